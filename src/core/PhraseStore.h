@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/Phrase.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <stdexcept>
+
+namespace pm {
+
+// A save of the phrase file failed; the list stayed as it was.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The phrase list's owner. Every change saves the whole file first and is
+// published only after the save succeeded; changing operations throw
+// StoreError when the save fails.
+class PhraseStore : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual const QList<Phrase>& phrases() const = 0;
+    // Triggers of the enabled phrases, as stored, in list order.
+    QStringList enabledTriggers() const;
+    // Bumped on every published list; lets readers cache derived data.
+    quint64 version() const { return m_version; }
+
+    virtual void load() = 0;
+    virtual void add(const Phrase& phrase) = 0;
+    virtual void update(const Phrase& phrase) = 0;
+    virtual void remove(const QUuid& id) = 0; // "delete" is a keyword
+    virtual void setEnabled(const QUuid& id, bool enabled) = 0;
+
+    // Calls fn with the current list now and with every new list, for as long
+    // as context lives.
+    QMetaObject::Connection subscribe(QObject* context, std::function<void(const QList<Phrase>&)> fn);
+
+signals:
+    void published(const QList<pm::Phrase>& phrases);
+
+protected:
+    void publish(const QList<Phrase>& phrases)
+    {
+        ++m_version;
+        emit published(phrases);
+    }
+
+private:
+    quint64 m_version = 0;
+};
+
+} // namespace pm
