@@ -3,6 +3,7 @@
 #include "core/Action.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QString>
 #include <QUuid>
 
