@@ -23,7 +23,7 @@ QDateTime floorToSecond(const QDateTime& t)
     qint64 secs = ms / 1000;
     if (ms % 1000 < 0)
         --secs; // toward the past, also before 1970
-    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::UTC);
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
 }
 
 Phrase Phrase::make(QUuid id, QString trigger, Action action, bool enabled, double cooldownSeconds,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <chrono>
 #include <cstdint>
@@ -65,7 +66,7 @@ public:
 // the clock set to its due time.
 class ManualClock final : public Clock, public Scheduler {
 public:
-    explicit ManualClock(QDateTime wallStart = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::UTC));
+    explicit ManualClock(QDateTime wallStart = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
     ~ManualClock() override;
 
     QDateTime wallNow() const override;
