@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/PhraseStore.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace pm {
+
+// The phrase store on one JSON file, rewritten whole and atomically after
+// every change. A file that cannot be decoded, or cannot be read at all, is
+// moved aside and never overwritten: while it can be neither read nor moved,
+// every save fails instead of replacing it.
+class JSONPhraseStore final : public PhraseStore {
+    Q_OBJECT
+public:
+    using WallClock = std::function<QDateTime()>;
+
+    explicit JSONPhraseStore(QString filePath, WallClock now = {}, QObject* parent = nullptr);
+    JSONPhraseStore(const JSONPhraseStore&) = delete;
+    JSONPhraseStore& operator=(const JSONPhraseStore&) = delete;
+
+    const QString& filePath() const { return m_filePath; }
+    const QList<Phrase>& phrases() const override { return m_phrases; }
+
+    void load() override;
+    void add(const Phrase& phrase) override;
+    void update(const Phrase& phrase) override;
+    void remove(const QUuid& id) override;
+    void setEnabled(const QUuid& id, bool enabled) override;
+
+    // The name a bad file is moved to at time t: "config.json.corrupted-2025-01-31T09-15-02Z".
+    static QString backupPath(const QString& filePath, const QDateTime& t);
+    // True while a file that was not loaded still stands in the way of saves.
+    bool isBlocked() const { return m_blocked; }
+
+private:
+    void save(const QList<Phrase>& phrases);
+    bool backupCorruptFile();
+
+    QString m_filePath;
+    WallClock m_now;
+    QList<Phrase> m_phrases;
+    bool m_blocked = false;
+};
+
+} // namespace pm

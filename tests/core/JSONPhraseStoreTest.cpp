@@ -1,0 +1,228 @@
+#include "core/JSONPhraseStore.h"
+#include "core/PhraseJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace pm;
+
+namespace {
+
+const QDateTime fixedNow(QDate(2025, 1, 31), QTime(9, 15, 2), Qt::UTC);
+
+Phrase makePhrase(const QString& trigger, bool enabled = true, QUuid id = QUuid::createUuid())
+{
+    return Phrase::make(id, trigger, Action::toggleMute(), enabled, 1, 0, fixedNow);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString folder = tmp.filePath(QStringLiteral("Parlomatic"));
+    QString file = folder + QStringLiteral("/config.json");
+    JSONPhraseStore store{file, [] { return fixedNow; }};
+    QList<QList<Phrase>> published;
+
+    void SetUp() override
+    {
+        QObject::connect(&store, &PhraseStore::published, [this](const QList<Phrase>& l) { published.append(l); });
+    }
+    QString backup() const { return JSONPhraseStore::backupPath(file, fixedNow); }
+};
+
+} // namespace
+
+TEST_F(StoreTest, MissingFileLoadsEmptyAndCreatesNothing)
+{
+    store.load();
+    store.load();
+    EXPECT_EQ(published.size(), 2);
+    EXPECT_TRUE(store.phrases().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    store.add(makePhrase(QStringLiteral("first")));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(PhraseJson::decode(readAll(file)), store.phrases());
+}
+
+TEST_F(StoreTest, EmptyArrayLoadsAndStaysInPlace)
+{
+    writeFile(file, "[]");
+    store.load();
+    EXPECT_TRUE(store.phrases().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(backup()));
+}
+
+TEST_F(StoreTest, UndecodableFilesAreMovedAside)
+{
+    EXPECT_EQ(backup(), file + QStringLiteral(".corrupted-2025-01-31T09-15-02Z"));
+    const QByteArray good = PhraseJson::encode({makePhrase(QStringLiteral("a"))});
+    QByteArray oneBad = good;
+    oneBad.replace("toggleMute", "toggleMUTE");
+    for (const QByteArray& bad : {QByteArray(), QByteArray("{not json"), oneBad}) {
+        QFile::remove(backup());
+        writeFile(file, bad);
+        store.load();
+        EXPECT_TRUE(store.phrases().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(readAll(backup()), bad);
+    }
+
+    const Phrase p = makePhrase(QStringLiteral("new"));
+    store.add(p);
+    EXPECT_EQ(PhraseJson::decode(readAll(file)), QList<Phrase>{p});
+}
+
+TEST_F(StoreTest, UnreadableFileIsMovedAsideNotOverwritten)
+{
+    // A folder where the file should be cannot be read, even by root.
+    ASSERT_TRUE(QDir().mkpath(file));
+    writeFile(file + QStringLiteral("/keep.txt"), "user data");
+    store.load();
+    EXPECT_TRUE(store.phrases().isEmpty());
+    EXPECT_EQ(readAll(backup() + QStringLiteral("/keep.txt")), QByteArray("user data"));
+
+    store.add(makePhrase(QStringLiteral("a")));
+    EXPECT_EQ(store.phrases().size(), 1);
+}
+
+TEST_F(StoreTest, FileThatCannotBeMovedBlocksEverySave)
+{
+    // The backup name is taken (a second bad file in the same second), so the
+    // bad file stays; saving must not replace it.
+    writeFile(file, "garbage");
+    writeFile(backup(), "earlier backup");
+    store.load();
+    EXPECT_TRUE(store.phrases().isEmpty());
+    EXPECT_TRUE(store.isBlocked());
+    EXPECT_EQ(published.size(), 1);
+
+    EXPECT_THROW(store.add(makePhrase(QStringLiteral("a"))), StoreError);
+    EXPECT_THROW(store.remove(QUuid::createUuid()), StoreError);
+    EXPECT_EQ(readAll(file), QByteArray("garbage"));
+    EXPECT_EQ(readAll(backup()), QByteArray("earlier backup"));
+    EXPECT_TRUE(store.phrases().isEmpty());
+    EXPECT_EQ(published.size(), 1);
+
+    // Once the way is clear, the next save moves the file aside and goes on.
+    QFile::remove(backup());
+    const Phrase p = makePhrase(QStringLiteral("a"));
+    store.add(p);
+    EXPECT_EQ(readAll(backup()), QByteArray("garbage"));
+    EXPECT_EQ(PhraseJson::decode(readAll(file)), QList<Phrase>{p});
+    EXPECT_FALSE(store.isBlocked());
+}
+
+TEST_F(StoreTest, FailedSavesLeaveListFileAndSubscribersAlone)
+{
+    const Phrase a = makePhrase(QStringLiteral("a"));
+    store.load();
+    store.add(a);
+    const QByteArray before = readAll(file);
+    const int publishedBefore = static_cast<int>(published.size());
+
+    Phrase infinite = makePhrase(QStringLiteral("b"));
+    infinite.cooldownSeconds = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(store.add(infinite), StoreError);
+
+    Phrase tooDeep = makePhrase(QStringLiteral("c"));
+    for (int i = 0; i < maxMacroDepth; ++i)
+        tooDeep.action = Action::macro({tooDeep.action});
+    EXPECT_THROW(store.add(tooDeep), StoreError);
+
+    EXPECT_EQ(store.phrases(), QList<Phrase>{a});
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(published.size(), publishedBefore);
+}
+
+TEST_F(StoreTest, FolderThatCannotBeCreatedFailsTheSave)
+{
+    // A plain file where the folder should be.
+    writeFile(tmp.filePath(QStringLiteral("blocker")), "x");
+    JSONPhraseStore blocked(tmp.filePath(QStringLiteral("blocker/Parlomatic/config.json")));
+    int count = 0;
+    QObject::connect(&blocked, &PhraseStore::published, [&] { ++count; });
+    EXPECT_THROW(blocked.add(makePhrase(QStringLiteral("a"))), StoreError);
+    EXPECT_TRUE(blocked.phrases().isEmpty());
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(StoreTest, ChangingOperationsPublishOncePerChange)
+{
+    const QUuid dup = QUuid::createUuid();
+    const Phrase first = makePhrase(QStringLiteral("same"), true, dup);
+    const Phrase second = makePhrase(QStringLiteral("other"), true, dup);
+    store.load();
+    store.add(first);
+    store.add(second);
+    EXPECT_EQ(store.phrases().size(), 2);
+
+    Phrase edited = first;
+    edited.trigger = QStringLiteral("edited");
+    store.update(edited);
+    EXPECT_EQ(store.phrases()[0].trigger, QStringLiteral("edited"));
+    EXPECT_EQ(store.phrases()[1].trigger, QStringLiteral("other"));
+
+    const int beforeNoops = static_cast<int>(published.size());
+    store.update(makePhrase(QStringLiteral("nobody")));
+    store.setEnabled(QUuid::createUuid(), false);
+    EXPECT_EQ(published.size(), beforeNoops);
+
+    store.setEnabled(dup, true); // same value still saves
+    EXPECT_EQ(published.size(), beforeNoops + 1);
+
+    store.remove(QUuid::createUuid()); // unknown id still rewrites and publishes
+    EXPECT_EQ(published.size(), beforeNoops + 2);
+    EXPECT_EQ(store.phrases().size(), 2);
+
+    store.remove(dup);
+    EXPECT_TRUE(store.phrases().isEmpty());
+    EXPECT_EQ(published.size(), beforeNoops + 3);
+    EXPECT_EQ(published.back(), store.phrases());
+    EXPECT_EQ(PhraseJson::decode(readAll(file)), store.phrases());
+}
+
+TEST_F(StoreTest, ReloadReadsWhatWasSaved)
+{
+    store.load();
+    store.add(makePhrase(QStringLiteral("open mail")));
+    store.add(makePhrase(QStringLiteral("off"), false));
+    store.add(makePhrase(QStringLiteral("open mail")));
+    EXPECT_EQ(store.enabledTriggers(), (QStringList{QStringLiteral("open mail"), QStringLiteral("open mail")}));
+
+    JSONPhraseStore again(file);
+    again.load();
+    EXPECT_EQ(again.phrases(), store.phrases());
+}
+
+TEST_F(StoreTest, SubscribeDeliversCurrentListFirst)
+{
+    store.load();
+    store.add(makePhrase(QStringLiteral("a")));
+    QObject context;
+    QList<int> sizes;
+    store.subscribe(&context, [&](const QList<Phrase>& l) { sizes.append(static_cast<int>(l.size())); });
+    store.add(makePhrase(QStringLiteral("b")));
+    EXPECT_EQ(sizes, (QList<int>{1, 2}));
+}

@@ -1,0 +1,279 @@
+#include "core/PhraseJson.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace pm;
+
+namespace {
+
+const char* const workedExample = R"([
+  {
+    "action" : {
+      "shortcut" : {
+        "_0" : {
+          "keyCode" : 20,
+          "modifiers" : 9
+        }
+      }
+    },
+    "completion" : {
+      "systemSound" : {
+        "name" : "Glass"
+      }
+    },
+    "cooldownSeconds" : 2,
+    "createdAt" : "2025-01-31T09:15:02Z",
+    "enabled" : true,
+    "id" : "5C1A9E3B-7D24-4F8A-B6E0-93D2C4A1F078",
+    "postLaunchDelayMs" : 300,
+    "trigger" : "take screenshot"
+  }
+])";
+
+QDateTime created() { return QDateTime(QDate(2025, 1, 31), QTime(9, 15, 2), Qt::UTC); }
+
+Phrase screenshotPhrase()
+{
+    return Phrase::make(QUuid::fromString(QStringLiteral("5c1a9e3b-7d24-4f8a-b6e0-93d2c4a1f078")),
+        QStringLiteral("take screenshot"), Action::shortcut(20, ModifierSet(9)), true, 2, 300, created(),
+        PhraseCompletion::systemSound(QStringLiteral("Glass")));
+}
+
+Phrase withAction(Action a, std::optional<PhraseCompletion> c = std::nullopt)
+{
+    Phrase p = screenshotPhrase();
+    p.action = std::move(a);
+    p.completion = std::move(c);
+    return p;
+}
+
+// A phrase object around an action object given as JSON text.
+QByteArray fileWithAction(const char* action)
+{
+    return QByteArray(R"([{"action":)") + action
+        + R"(,"cooldownSeconds":1,"createdAt":"2025-01-31T09:15:02Z","enabled":true,)"
+          R"("id":"5C1A9E3B-7D24-4F8A-B6E0-93D2C4A1F078","postLaunchDelayMs":0,"trigger":"t"}])";
+}
+
+// A whole phrase object with one field's JSON text replaced (or dropped when null).
+QByteArray fileWithField(const char* key, const char* value)
+{
+    struct Field {
+        const char* key;
+        const char* value;
+    };
+    const Field fields[] = {
+        {"action", R"({"toggleMute":{}})"},
+        {"cooldownSeconds", "1"},
+        {"createdAt", R"("2025-01-31T09:15:02Z")"},
+        {"enabled", "true"},
+        {"id", R"("5C1A9E3B-7D24-4F8A-B6E0-93D2C4A1F078")"},
+        {"postLaunchDelayMs", "0"},
+        {"trigger", R"("t")"},
+    };
+    QByteArray out = "[{";
+    bool first = true;
+    for (const Field& f : fields) {
+        const char* v = qstrcmp(f.key, key) == 0 ? value : f.value;
+        if (!v)
+            continue;
+        if (!first)
+            out += ',';
+        first = false;
+        out += '"';
+        out += f.key;
+        out += "\":";
+        out += v;
+    }
+    if (qstrcmp(key, "completion") == 0) {
+        out += ",\"completion\":";
+        out += value;
+    }
+    return out + "}]";
+}
+
+Action nested(int depth)
+{
+    Action a = Action::wait(1);
+    for (int i = 1; i < depth; ++i)
+        a = Action::macro({a});
+    return a;
+}
+
+} // namespace
+
+TEST(PhraseJson, WorkedExampleByteForByte)
+{
+    EXPECT_EQ(PhraseJson::encode({screenshotPhrase()}), QByteArray(workedExample));
+    const QList<Phrase> read = PhraseJson::decode(workedExample);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.front(), screenshotPhrase());
+}
+
+TEST(PhraseJson, RoundTripsEveryCase)
+{
+    const Phrase cases[] = {
+        withAction(Action::shortcut(0, ModifierSet(1024))),
+        withAction(Action::openApp(QStringLiteral("org.gnome.Nautilus"))),
+        withAction(Action::openAppThenShortcut(QStringLiteral("org.gnome.Terminal"), {17, ModifierSet(1)})),
+        withAction(Action::toggleMute()),
+        withAction(Action::openSettings()),
+        withAction(Action::openURL(QStringLiteral("https://example.org/a?b=\"c\"&d=\\e"))),
+        withAction(Action::openFolder(QStringLiteral("~/Documents/\u00e9t\u00e9"), true)),
+        withAction(Action::windowAction(WindowAction::prevDesktop)),
+        withAction(Action::systemControl(SystemAction::hideFrontApp)),
+        withAction(Action::appleScript(QStringLiteral("echo \"hi\"\n\tdone\x01"))),
+        withAction(Action::runShortcut(QStringLiteral("Morning \U0001F305"))),
+        withAction(Action::wait(std::numeric_limits<std::int64_t>::min())),
+        withAction(Action::macro({})),
+        withAction(Action::macro({Action::macro({Action::wait(5)}), Action::toggleMute()})),
+        withAction(nested(maxMacroDepth)),
+        withAction(Action::toggleMute(), PhraseCompletion::customSound(QStringLiteral("ding.aiff"))),
+        withAction(Action::toggleMute(), PhraseCompletion::spoken(QStringLiteral("done"))),
+        withAction(Action::toggleMute(), PhraseCompletion::spoken(QStringLiteral("done"), QString())),
+        withAction(Action::toggleMute(), PhraseCompletion::spoken(QStringLiteral("done"), QStringLiteral("en-us"))),
+    };
+    for (const Phrase& p : cases) {
+        Phrase q = p;
+        q.cooldownSeconds = 0.1; // a number that needs its shortest exact form
+        q.postLaunchDelayMs = std::numeric_limits<std::int64_t>::max();
+        const QByteArray bytes = PhraseJson::encode({p, q});
+        const QList<Phrase> back = PhraseJson::decode(bytes);
+        ASSERT_EQ(back.size(), 2) << bytes.constData();
+        EXPECT_EQ(back[0], p) << bytes.constData();
+        EXPECT_EQ(back[1], q) << bytes.constData();
+    }
+    EXPECT_EQ(PhraseJson::encode({}), QByteArray("[]"));
+    EXPECT_TRUE(PhraseJson::decode("[]").isEmpty());
+}
+
+TEST(PhraseJson, AbsentOptionalsAreLeftOut)
+{
+    const QByteArray noCompletion = PhraseJson::encode({withAction(Action::toggleMute())});
+    EXPECT_FALSE(noCompletion.contains("completion"));
+    EXPECT_FALSE(noCompletion.contains("null"));
+    const QByteArray noVoice = PhraseJson::encode({withAction(Action::toggleMute(), PhraseCompletion::spoken(QStringLiteral("x")))});
+    EXPECT_FALSE(noVoice.contains("voiceID"));
+}
+
+TEST(PhraseJson, LenientWhereTheFormAllows)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        Action action;
+    } cases[] = {
+        {"extra key beside the case", fileWithAction(R"({"toggleMute":{},"colour":"red"})"), Action::toggleMute()},
+        {"anything inside toggleMute", fileWithAction(R"({"toggleMute":{"x":[1,2]}})"), Action::toggleMute()},
+        {"modifiers with unnamed bits", fileWithAction(R"({"shortcut":{"_0":{"keyCode":65535,"modifiers":1024}}})"),
+            Action::shortcut(65535, ModifierSet(1024))},
+        {"empty macro", fileWithAction(R"({"macro":{"steps":[]}})"), Action::macro({})},
+    };
+    for (const auto& c : cases) {
+        const QList<Phrase> read = PhraseJson::decode(c.file);
+        ASSERT_EQ(read.size(), 1) << c.name;
+        EXPECT_EQ(read.front().action, c.action) << c.name;
+    }
+
+    const QList<Phrase> nullCompletion = PhraseJson::decode(fileWithField("completion", "null"));
+    ASSERT_EQ(nullCompletion.size(), 1);
+    EXPECT_FALSE(nullCompletion.front().completion.has_value());
+
+    const QList<Phrase> nullVoice = PhraseJson::decode(fileWithField("completion", R"({"spoken":{"text":"x","voiceID":null}})"));
+    ASSERT_EQ(nullVoice.size(), 1);
+    EXPECT_EQ(nullVoice.front().completion, PhraseCompletion::spoken(QStringLiteral("x")));
+
+    const QList<Phrase> lowerId = PhraseJson::decode(fileWithField("id", R"("5c1a9e3b-7d24-4f8a-b6e0-93d2c4a1f078")"));
+    ASSERT_EQ(lowerId.size(), 1);
+    EXPECT_EQ(lowerId.front().id, screenshotPhrase().id);
+
+    const QList<Phrase> offset = PhraseJson::decode(fileWithField("createdAt", R"("2025-01-31T10:15:02+01:00")"));
+    ASSERT_EQ(offset.size(), 1);
+    EXPECT_EQ(offset.front().createdAt, created());
+}
+
+TEST(PhraseJson, FailuresFailTheWholeList)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"not JSON", "[{"},
+        {"empty file", ""},
+        {"not an array", "{}"},
+        {"element not an object", "[1]"},
+        {"missing id", fileWithField("id", nullptr)},
+        {"null trigger", fileWithField("trigger", "null")},
+        {"enabled as number", fileWithField("enabled", "1")},
+        {"cooldown as string", fileWithField("cooldownSeconds", R"("2")")},
+        {"cooldown overflowing to infinity", fileWithField("cooldownSeconds", "1e400")},
+        {"delay with a fraction", fileWithField("postLaunchDelayMs", "1.5")},
+        {"delay beyond 64 bits", fileWithField("postLaunchDelayMs", "9223372036854775808")},
+        {"id with braces", fileWithField("id", R"("{5C1A9E3B-7D24-4F8A-B6E0-93D2C4A1F078}")")},
+        {"id too short", fileWithField("id", R"("5C1A9E3B-7D24-4F8A-B6E0-93D2C4A1F07")")},
+        {"date with fraction", fileWithField("createdAt", R"("2025-01-31T09:15:02.5Z")")},
+        {"date without zone", fileWithField("createdAt", R"("2025-01-31T09:15:02")")},
+        {"date out of range", fileWithField("createdAt", R"("2025-02-30T09:15:02Z")")},
+        {"completion of unknown case", fileWithField("completion", R"({"beep":{}})")},
+        {"spoken without text", fileWithField("completion", R"({"spoken":{}})")},
+        {"empty action", fileWithAction("{}")},
+        {"two cases", fileWithAction(R"({"toggleMute":{},"openSettings":{}})")},
+        {"only unknown keys", fileWithAction(R"({"launchRocket":{}})")},
+        {"case value not an object", fileWithAction(R"({"toggleMute":true})")},
+        {"capitalised window command", fileWithAction(R"({"windowAction":{"_0":"MissionControl"}})")},
+        {"unknown system control", fileWithAction(R"({"systemControl":{"_0":"selfDestruct"}})")},
+        {"keyCode too large", fileWithAction(R"({"shortcut":{"_0":{"keyCode":65536,"modifiers":0}}})")},
+        {"keyCode negative", fileWithAction(R"({"shortcut":{"_0":{"keyCode":-1,"modifiers":0}}})")},
+        {"modifiers as array", fileWithAction(R"({"shortcut":{"_0":{"keyCode":1,"modifiers":[1]}}})")},
+        {"steps not an array", fileWithAction(R"({"macro":{"steps":{}}})")},
+        {"bad step deep inside", fileWithAction(R"({"macro":{"steps":[{"macro":{"steps":[{"wait":{}}]}}]}})")},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(PhraseJson::decode(c.file), JsonFormatError) << c.name;
+
+    try {
+        PhraseJson::decode(fileWithAction(R"({"toggleMute":{},"openSettings":{}})"));
+    } catch (const JsonFormatError& e) {
+        EXPECT_STREQ(e.what(), "Invalid number of keys found, expected one.");
+    }
+}
+
+TEST(PhraseJson, OneBadPhraseAmongGoodOnesYieldsNothing)
+{
+    QList<Phrase> many;
+    for (int i = 0; i < 100; ++i)
+        many.append(withAction(Action::systemControl(SystemAction::volumeUp)));
+    QByteArray bytes = PhraseJson::encode(many);
+    bytes.replace(bytes.lastIndexOf("volumeUp"), 8, "volumeUP");
+    EXPECT_THROW(PhraseJson::decode(bytes), JsonFormatError);
+}
+
+TEST(PhraseJson, NestingIsCappedOnBothSides)
+{
+    EXPECT_THROW(PhraseJson::encode({withAction(nested(maxMacroDepth + 1))}), JsonFormatError);
+
+    // A file nested far deeper than any real macro fails cleanly instead of
+    // exhausting the stack.
+    for (int depth : {maxMacroDepth + 1, 5000, 200000}) {
+        QByteArray action;
+        for (int i = 0; i < depth - 1; ++i)
+            action += R"({"macro":{"steps":[)";
+        action += R"({"wait":{"ms":1}})";
+        for (int i = 0; i < depth - 1; ++i)
+            action += "]}}";
+        EXPECT_THROW(PhraseJson::decode(fileWithAction(action.constData())), JsonFormatError) << depth;
+    }
+}
+
+TEST(PhraseJson, NonFiniteCooldownCannotBeWritten)
+{
+    for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+             std::numeric_limits<double>::quiet_NaN()}) {
+        Phrase p = screenshotPhrase();
+        p.cooldownSeconds = bad;
+        EXPECT_THROW(PhraseJson::encode({p}), JsonFormatError);
+    }
+}
