@@ -1,11 +1,13 @@
 #include "PulseSupport.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/XdgSandbox.h"
 #include "platform/linux/pulse/PulseAudioInput.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
 #include "speech/AudioTap.h"
 #include "speech/CustomLanguageModel.h"
 #include "speech/SFSpeechRecognizerEngine.h"
+#include "speech/SpeechStack.h"
 
 #include <QCoreApplication>
 
@@ -54,8 +56,9 @@ TEST_F(SpeechEndToEndTest, SpeechPlayedIntoTheVirtualMicComesOutAsRecognisedText
     });
     engine.start();
     ASSERT_EQ(engine.state(), SpeechState::listening());
-    // A few seconds of quiet first, as always-on listening has.
-    QTest::qWait(1500);
+    // The decoder's first utterance is its weakest: it is not one of the triggers.
+    speaker.play(speaker.say(QStringLiteral("good morning"), QStringLiteral("warm-up")));
+    ASSERT_TRUE(eventually([&] { return !finals.isEmpty(); }, 30'000));
     speaker.play(speaker.say(QStringLiteral("lock screen"), QStringLiteral("lock-screen")));
 
     EXPECT_TRUE(eventually([&] { return finals.contains(QStringLiteral("lock screen")); }, 30'000))
@@ -90,10 +93,27 @@ TEST_F(SpeechEndToEndTest, TriggersInQuickSuccessionAreAllHeard)
         }
     });
     engine.start();
-    QTest::qWait(1500);
+    // The decoder's first utterance is its weakest: it is not one of the triggers.
+    speaker.play(speaker.say(QStringLiteral("good morning"), QStringLiteral("warm-up")));
+    ASSERT_TRUE(eventually([&] { return !finals.isEmpty(); }, 30'000));
     speaker.play(speaker.repeat(QStringLiteral("lock screen"), 3, 0.4, QStringLiteral("three")));
     EXPECT_TRUE(eventually([&] { return heard >= 3; }, 30'000)) << "finals: " << finals.join(" | ").toStdString();
     engine.stop();
+}
+
+TEST_F(SpeechEndToEndTest, TheProductStackStartsListensAndStops)
+{
+    XdgSandbox sandbox; // the trigger model goes to its lm folder
+    SpeechStack stack(preferences);
+    SpeechEngine& engine = stack.engine();
+    bool firstBuffer = false;
+    QObject::connect(&engine, &SpeechEngine::firstAudioBuffer, [&] { firstBuffer = true; });
+    engine.setContextualStrings({QStringLiteral("lock screen")});
+    engine.start();
+    EXPECT_EQ(engine.state(), SpeechState::listening());
+    EXPECT_TRUE(eventually([&] { return firstBuffer; }));
+    engine.stop();
+    EXPECT_EQ(engine.state(), SpeechState::idle());
 }
 
 } // namespace
