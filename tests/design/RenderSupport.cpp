@@ -14,14 +14,14 @@
 
 namespace pm::test {
 
-QImage render(QWidget& widget, const QString& name)
+QImage render(QWidget& widget, const QString& name, const QColor& background)
 {
     widget.ensurePolished();
     if (widget.layout())
         widget.layout()->activate();
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(1.0);
-    image.fill(Qt::transparent);
+    image.fill(background);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     saveRender(image, name);
     return image;
