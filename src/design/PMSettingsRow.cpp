@@ -27,8 +27,8 @@ PMSettingsRow::PMSettingsRow(const QString& title, const QString& subtitle, QWid
     row->setSpacing(0);
     row->addLayout(column, 0);
     // 12 between items, with a flexible space of at least 16 between them.
-    row->addSpacing(12);
-    row->addSpacerItem(new QSpacerItem(16, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    row->addSpacing(12 + 16);
+    row->addStretch(1);
     if (trailing) {
         row->addSpacing(12);
         row->addWidget(trailing, 0, Qt::AlignVCenter);

@@ -137,9 +137,13 @@ QSize PMText::sizeHint() const
 
 QSize PMText::minimumSizeHint() const
 {
+    // Wrapped text may narrow down to a word or so; its height then comes from
+    // heightForWidth at the width it gets, not from the narrowest case.
+    const QFontMetricsF fm(font());
+    const int line = int(std::ceil(fm.lineSpacing()));
     if (m_wrap)
-        return {std::min(sizeHint().width(), 40), heightForWidth(std::min(sizeHint().width(), 40))};
-    return {0, sizeHint().height()};
+        return {std::min(sizeHint().width(), 40), line};
+    return {0, line};
 }
 
 void PMText::paintEvent(QPaintEvent*)
