@@ -140,11 +140,9 @@ TEST_F(ButtonTest, SecondaryGhostAndFocusLooks)
     EXPECT_COLOR_NEAR(down.pixelColor(ghost->rect().center().x(), 6), PMTheme::raised, 3);
     test::release(*ghost, ghost->rect().center());
 
-    secondary->setFocus(Qt::TabFocusReason);
-    if (secondary->hasFocus()) {
-        const QImage focused = test::render(*secondary, QStringLiteral("button-secondary-focused"), PMTheme::panel);
-        EXPECT_NE(focused, sec);
-    }
+    ASSERT_TRUE(test::focus(*secondary));
+    const QImage focused = test::render(*secondary, QStringLiteral("button-secondary-focused"), PMTheme::panel);
+    EXPECT_NE(focused, sec) << "keyboard focus shows";
 }
 
 TEST_F(ButtonTest, PillButtonsShrinkAndDimWithAnEaseOut)

@@ -60,6 +60,15 @@ void hover(QWidget& widget, QPoint at)
     QTest::mouseMove(&widget, at);
 }
 
+bool focus(QWidget& widget)
+{
+    QWidget* window = widget.window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    widget.setFocus(Qt::TabFocusReason);
+    return widget.hasFocus();
+}
+
 void leave(QWidget& widget)
 {
     QEvent leaveEvent(QEvent::Leave);

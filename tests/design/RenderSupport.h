@@ -25,6 +25,8 @@ void press(QWidget& widget, QPoint at);
 void release(QWidget& widget, QPoint at);
 void hover(QWidget& widget, QPoint at);
 void leave(QWidget& widget);
+// Activates the widget's window and gives the widget keyboard focus.
+bool focus(QWidget& widget);
 
 } // namespace pm::test
 
