@@ -55,9 +55,10 @@ PMPermissionCard::PMPermissionCard(const QString& icon, const QString& title, co
     , m_cta(new PMButton(ButtonStyle::primary, ctaLabel, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    m_subtitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_subtitle->setWrap(true);
     m_subtitle->setMaxLines(2);
-    m_subtitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_subtitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (!ctaIcon.isEmpty()) {
         m_cta->setSymbol(ctaIcon);
         m_cta->setSymbolFont(11, QFont::Bold);

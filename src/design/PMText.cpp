@@ -41,6 +41,8 @@ void PMText::setWrap(bool wrap)
 {
     m_wrap = wrap;
     QSizePolicy policy = sizePolicy();
+    // A fixed vertical policy would cap the height at one line's hint.
+    policy.setVerticalPolicy(wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(wrap);
     setSizePolicy(policy);
     updateGeometry();
