@@ -41,7 +41,7 @@ QPainterPath glyphPath(HUDGlyph glyph, QPointF c, qreal size)
         return circle(c, r).subtracted(cut);
     }
     case HUDGlyph::infoCircle: {
-        QPainterPath ring = stroked(circle(c, r * 0.92), r * 0.14);
+        QPainterPath ring = stroked(circle(c, r * 0.9), r * 0.2);
         QPainterPath bar;
         bar.moveTo(c + QPointF(0, -r * 0.08));
         bar.lineTo(c + QPointF(0, r * 0.5));

@@ -20,7 +20,7 @@ double level(float amplitude)
     return l < 1 ? std::max(l, 0.2) : 1.0;
 }
 
-bool animates(float amplitude) { return std::isfinite(amplitude) && amplitude >= stillBelow; }
+bool animates(float amplitude) { return std::isfinite(amplitude) && amplitude >= static_cast<float>(stillBelow); }
 
 QList<QRectF> bars(QSizeF size, float amplitude, int barCount, double time)
 {
