@@ -56,13 +56,13 @@ void NotchHUDPanel::markAsNotification()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    // The property must be on the window before its native window exists.
+    // The plugin reads the property when it creates the native window, and a
+    // QWindow exists only with one: make both, mark it, and let the first show
+    // create the native window again, now with the type.
     create();
     if (QWindow* window = windowHandle()) {
         window->setProperty(xcbWindowTypeProperty, xcbNotificationType);
-        // Re-applying the flags makes the plugin write the window type now.
-        window->setFlags(window->flags() ^ Qt::WindowStaysOnTopHint);
-        window->setFlags(window->flags() ^ Qt::WindowStaysOnTopHint);
+        window->destroy();
     }
 }
 

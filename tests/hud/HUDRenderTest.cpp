@@ -118,10 +118,12 @@ TEST_F(HUDRenderTest, EveryStageRendersItsGlyphsTextAndShape)
 
         // The row sits in the 56-pixel body below the 24-pixel menu bar strip.
         EXPECT_EQ(row.row.top(), 24);
-        if (look.leading.isValid())
+        if (look.leading.isValid()) {
             EXPECT_GT(countNear(image, row.leading, look.leading, 40), 10);
-        if (look.trailing.isValid())
+        }
+        if (look.trailing.isValid()) {
             EXPECT_GT(countNear(image, row.trailing, look.trailing, 70), 3);
+        }
         const auto [first, last] = inkColumns(image, row.text);
         ASSERT_GE(first, 0) << "text is drawn";
         const qreal width = hudTextWidth(look.stage.text(), look.stage.isCompact());
@@ -206,10 +208,11 @@ TEST_F(HUDRenderTest, ATextThatFitsIsNeverCut)
             const qreal width = hudTextWidth(text, kind == HUDStageKind::state || kind == HUDStageKind::heard);
             const HUDLayout l = hudLayout(screen, width, hudRowChrome(kind));
             const QString shown = hudShownText(text, kind, hudRowLayout(l.panelSize(), kind).text.width());
-            if (l.frame.width() < hud_metrics::maxBodyWidth || width + hudRowChrome(kind) <= hud_metrics::maxBodyWidth)
+            if (width + hudRowChrome(kind) <= hud_metrics::maxBodyWidth) {
                 EXPECT_EQ(shown, text) << hudStageName(kind).toStdString() << " n=" << n;
-            else
+            } else {
                 EXPECT_NE(shown, text);
+            }
         }
     }
 }
