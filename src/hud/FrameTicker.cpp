@@ -5,7 +5,9 @@
 namespace pm {
 
 FrameTicker::FrameTicker(AnimationClock& clock, double maxRate, std::function<void()> onFrame)
-    : m_clock(clock), m_interval(1.0 / maxRate), m_onFrame(std::move(onFrame))
+    : m_clock(clock)
+    , m_interval(1.0 / maxRate)
+    , m_onFrame(std::move(onFrame))
 {
 }
 

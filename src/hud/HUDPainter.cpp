@@ -70,8 +70,8 @@ void paintTrailing(QPainter& p, const HUDScene& s, HUDStageKind kind, const QRec
 bool sameLeading(HUDStageKind a, HUDStageKind b)
 {
     auto badge = [](HUDStageKind k) {
-        return k == HUDStageKind::listening || k == HUDStageKind::success || k == HUDStageKind::heard ||
-            k == HUDStageKind::matching;
+        return k == HUDStageKind::listening || k == HUDStageKind::success || k == HUDStageKind::heard
+            || k == HUDStageKind::matching;
     };
     return a == b || (badge(a) && badge(b));
 }
@@ -83,7 +83,8 @@ HUDRowLayout hudRowLayout(QSizeF panelSize, HUDStageKind kind)
     const qreal top = std::max(panelSize.height() - bodyHeight, rowMinTopInset);
     const qreal bottom = panelSize.height() - rowBottomInset;
     HUDRowLayout l;
-    l.row = QRectF(rowInsetX, top, std::max<qreal>(panelSize.width() - 2 * rowInsetX, 0), std::max<qreal>(bottom - top, 0));
+    l.row = QRectF(
+        rowInsetX, top, std::max<qreal>(panelSize.width() - 2 * rowInsetX, 0), std::max<qreal>(bottom - top, 0));
     const qreal cy = l.row.center().y();
     l.leading = QRectF(l.row.left(), cy - glyphSize / 2, glyphSize, glyphSize);
     const qreal tw = hudTrailingWidth(kind);

@@ -15,9 +15,12 @@ struct LevelThrottle::Relay {
     LevelThrottle* owner = nullptr;
 };
 
-LevelThrottle::LevelThrottle(Clock& clock, Scheduler& scheduler, std::function<void(float)> onLevel,
-    std::chrono::milliseconds interval)
-    : m_clock(clock), m_scheduler(scheduler), m_onLevel(std::move(onLevel)), m_interval(interval)
+LevelThrottle::LevelThrottle(
+    Clock& clock, Scheduler& scheduler, std::function<void(float)> onLevel, std::chrono::milliseconds interval)
+    : m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_onLevel(std::move(onLevel))
+    , m_interval(interval)
 {
 }
 

@@ -44,8 +44,9 @@ void paint(QPainter& painter, const QRectF& frame, double time)
 } // namespace matching_dots
 
 MatchingDots::MatchingDots(QWidget* parent, AnimationClock* clock)
-    : QWidget(parent), m_clock(clock ? *clock : AnimationClock::defaultClock()),
-      m_ticker(m_clock, matching_dots::framesPerSecond, [this] { update(); })
+    : QWidget(parent)
+    , m_clock(clock ? *clock : AnimationClock::defaultClock())
+    , m_ticker(m_clock, matching_dots::framesPerSecond, [this] { update(); })
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -31,15 +31,15 @@ NotchHUDController::NotchHUDController(Preferences& preferences, QObject* parent
 }
 
 NotchHUDController::NotchHUDController(Services services, QObject* parent)
-    : QObject(parent),
-      m_clock(services.clock),
-      m_scheduler(services.scheduler),
-      m_preferences(services.preferences),
-      m_screens(services.screens),
-      m_makeSurface(std::move(services.makeSurface)),
-      m_measure(std::move(services.measure)),
-      m_state(services.scheduler),
-      m_levels(services.clock, services.scheduler, [this](float level) { m_state.setAmplitude(level); })
+    : QObject(parent)
+    , m_clock(services.clock)
+    , m_scheduler(services.scheduler)
+    , m_preferences(services.preferences)
+    , m_screens(services.screens)
+    , m_makeSurface(std::move(services.makeSurface))
+    , m_measure(std::move(services.measure))
+    , m_state(services.scheduler)
+    , m_levels(services.clock, services.scheduler, [this](float level) { m_state.setAmplitude(level); })
 {
     if (!m_makeSurface)
         m_makeSurface = notchHUDPanelFactory();
@@ -83,10 +83,7 @@ void NotchHUDController::showMatching(const QString& trigger)
     });
 }
 
-void NotchHUDController::showState(const QString& message)
-{
-    transientShow(HUDStage::state(message), stateDisplay);
-}
+void NotchHUDController::showState(const QString& message) { transientShow(HUDStage::state(message), stateDisplay); }
 
 void NotchHUDController::showHeard(const QString& caption) { transientShow(HUDStage::heard(caption), heardDisplay); }
 
@@ -161,9 +158,9 @@ void NotchHUDController::scheduleCollapse(std::chrono::milliseconds delay, bool 
 {
     m_collapseTimer.cancel();
     if (respectMinimumVisible) {
-        const auto shown = m_openedAt ? std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            m_clock.monotonicNow() - *m_openedAt)
-                                      : minVisible;
+        const auto shown = m_openedAt
+            ? std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.monotonicNow() - *m_openedAt)
+            : minVisible;
         delay = std::max(minVisible - shown, minAfterResult);
     }
     m_collapseTimer = m_scheduler.after(delay, [this] { collapse(); });

@@ -14,10 +14,7 @@ namespace {
 constexpr const char* xcbWindowTypeProperty = "_q_xcb_wm_window_type";
 constexpr int xcbNotificationType = 0x000800;
 
-QRect pixelRect(const QRectF& r)
-{
-    return QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height()));
-}
+QRect pixelRect(const QRectF& r) { return QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height())); }
 
 QRectF lerp(const QRectF& a, const QRectF& b, double t)
 {
@@ -35,10 +32,12 @@ HUDSurfaceFactory notchHUDPanelFactory(AnimationClock* clock)
 }
 
 NotchHUDPanel::NotchHUDPanel(HUDStateHolder& state, AnimationClock* clock)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-              Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
-      m_clock(clock ? *clock : AnimationClock::defaultClock()), m_view(new NotchHUDView(state, &m_clock, this)),
-      m_glide(curves::easeInOut(glideSeconds), 1, &m_clock)
+    : QWidget(nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+            | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint)
+    , m_clock(clock ? *clock : AnimationClock::defaultClock())
+    , m_view(new NotchHUDView(state, &m_clock, this))
+    , m_glide(curves::easeInOut(glideSeconds), 1, &m_clock)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -16,10 +16,14 @@ constexpr double rowFadeInDelay = 0.08;
 } // namespace
 
 NotchHUDView::NotchHUDView(HUDStateHolder& state, AnimationClock* clock, QWidget* parent)
-    : QWidget(parent), m_state(state), m_clock(clock ? *clock : AnimationClock::defaultClock()),
-      m_open(Theme::notchSpring, 0, &m_clock), m_rowOpacity(curves::easeOut(rowFadeSeconds), 0, &m_clock),
-      m_stageProgress(Theme::notchCurve, 1, &m_clock), m_shownStage(state.stage()),
-      m_ticker(m_clock, matching_dots::framesPerSecond, [this] { update(); })
+    : QWidget(parent)
+    , m_state(state)
+    , m_clock(clock ? *clock : AnimationClock::defaultClock())
+    , m_open(Theme::notchSpring, 0, &m_clock)
+    , m_rowOpacity(curves::easeOut(rowFadeSeconds), 0, &m_clock)
+    , m_stageProgress(Theme::notchCurve, 1, &m_clock)
+    , m_shownStage(state.stage())
+    , m_ticker(m_clock, matching_dots::framesPerSecond, [this] { update(); })
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -29,7 +33,10 @@ NotchHUDView::NotchHUDView(HUDStateHolder& state, AnimationClock* clock, QWidget
     m_stageProgress.setOnFrame(repaint);
     connect(&m_state, &HUDStateHolder::stageChanged, this, &NotchHUDView::stageChanged);
     connect(&m_state, &HUDStateHolder::displayedTextChanged, this, [this] { update(); });
-    connect(&m_state, &HUDStateHolder::amplitudeChanged, this, [this] { updateTicker(); update(); });
+    connect(&m_state, &HUDStateHolder::amplitudeChanged, this, [this] {
+        updateTicker();
+        update();
+    });
     if (m_shownStage.isActive()) {
         m_open.jumpTo(1);
         m_rowOpacity.jumpTo(1);

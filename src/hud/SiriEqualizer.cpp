@@ -61,9 +61,10 @@ void paint(QPainter& painter, const QRectF& frame, float amplitude, int barCount
 } // namespace equalizer
 
 SiriEqualizer::SiriEqualizer(QWidget* parent, AnimationClock* clock)
-    : QWidget(parent), m_clock(clock ? *clock : AnimationClock::defaultClock()),
-      m_fill([](const QRectF& r) { return QBrush(Theme::gradient(r)); }),
-      m_ticker(m_clock, equalizer::framesPerSecond, [this] { update(); })
+    : QWidget(parent)
+    , m_clock(clock ? *clock : AnimationClock::defaultClock())
+    , m_fill([](const QRectF& r) { return QBrush(Theme::gradient(r)); })
+    , m_ticker(m_clock, equalizer::framesPerSecond, [this] { update(); })
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -62,7 +62,10 @@ public:
         m_log.onScreen = false;
     }
     bool isOnScreen() const override { return m_log.onScreen; }
-    QRectF targetFrame() const override { return m_log.layouts.isEmpty() ? QRectF() : m_log.layouts.last().first.frame; }
+    QRectF targetFrame() const override
+    {
+        return m_log.layouts.isEmpty() ? QRectF() : m_log.layouts.last().first.frame;
+    }
 
 private:
     Log& m_log;

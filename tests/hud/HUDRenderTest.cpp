@@ -60,7 +60,11 @@ std::pair<int, int> inkColumns(const QImage& image, const QRectF& area)
 
 class HUDRenderTest : public ::testing::Test {
 protected:
-    HUDRenderTest() { view.resize(layout.panelSize().toSize()); view.setLayout(layout); }
+    HUDRenderTest()
+    {
+        view.resize(layout.panelSize().toSize());
+        view.setLayout(layout);
+    }
 
     // Shows `stage` and lets every animation settle (typewriter included).
     QImage settle(const HUDStage& stage, float amplitude = 0)
@@ -80,8 +84,8 @@ protected:
 
     ManualAnimationClock clock;
     HUDStateHolder state{clock.manualClock()};
-    HUDLayout layout = hudLayout(
-        HUDScreen{"DP-1", {0, 0, 1920, 1080}, {0, 24, 1920, 1056}, 0, {}, {}}, 80, hudRowChrome(HUDStageKind::listening));
+    HUDLayout layout = hudLayout(HUDScreen{"DP-1", {0, 0, 1920, 1080}, {0, 24, 1920, 1056}, 0, {}, {}}, 80,
+        hudRowChrome(HUDStageKind::listening));
     NotchHUDView view{state, &clock};
 };
 
@@ -244,8 +248,8 @@ TEST_F(HUDRenderTest, OutsideTextIsShownAsPlainText)
 
 TEST_F(HUDRenderTest, ANotchedScreenHangsThePillBelowItsMenuBar)
 {
-    HUDScreen notched{"Built-in", {0, 0, 1512, 982}, {0, 37, 1512, 945}, 37, QRectF(0, 0, 656, 37),
-        QRectF(856, 0, 656, 37)};
+    HUDScreen notched{
+        "Built-in", {0, 0, 1512, 982}, {0, 37, 1512, 945}, 37, QRectF(0, 0, 656, 37), QRectF(856, 0, 656, 37)};
     const HUDLayout l = hudLayout(notched, hudTextWidth("copy", false), hudRowChrome(HUDStageKind::listening));
     view.resize(l.panelSize().toSize());
     view.setLayout(l);

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-
 #include <cstdlib>
 
 namespace pm {
@@ -58,7 +57,7 @@ protected:
         below.activateWindow();
         below.raise();
         ASSERT_TRUE(waitFor([&] { return probe.activeWindow() == below.winId(); })) << "the window manager did "
-                                                                                        "not activate the window";
+                                                                                       "not activate the window";
         ASSERT_TRUE(waitFor([&] { return probe.inputFocus() == below.winId(); }));
         hud = std::make_unique<NotchHUDController>(prefs);
     }

@@ -133,7 +133,8 @@ TEST_F(NotchHUDControllerTest, FailureTexts)
         {ActionError::appNotInstalled(QStringLiteral("org.gnome.Nautilus")), QStringLiteral("App not found")},
         {ActionError::launchTimeout(QStringLiteral("org.gnome.Nautilus")), QStringLiteral("App didn't launch")},
         {ActionError::postEventDenied(), QStringLiteral("Enable in Accessibility")},
-        {ActionError::unknown(QStringLiteral("Script exited with status 2")), QStringLiteral("Script exited with status 2")},
+        {ActionError::unknown(QStringLiteral("Script exited with status 2")),
+            QStringLiteral("Script exited with status 2")},
     };
     for (const auto& [error, text] : cases) {
         hud().show(QStringLiteral("files"), nullptr);
@@ -389,13 +390,29 @@ TEST_F(NotchHUDControllerTest, ALevelInFlightWhenTheFeedEndsIsDropped)
     EXPECT_EQ(hud().state().amplitude(), 0.0f);
 }
 
+TEST_F(NotchHUDControllerTest, TheShownTextIsLoggedOnlyAsPrivate)
+{
+    LogStore::setFilePath(dir.filePath("hud.log"));
+    LogStore::setStderrEnabled(false);
+    hud().show(QStringLiteral("secret words"), nullptr);
+    hud().showResult(ActionResult::failure(ActionError::unknown(QStringLiteral("secret failure"))));
+    const auto entries = LogStore::recent(10);
+    LogStore::setFilePath({});
+    LogStore::setStderrEnabled(true);
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.last().message.startsWith(QStringLiteral("HUD show: text=<private> frame=(748, 0, 424, 56)")))
+        << entries.last().message.toStdString();
+    for (const LogEntry& e : entries)
+        EXPECT_FALSE(e.line.contains(QStringLiteral("secret"))) << e.line.toStdString();
+}
+
 TEST(HUDStateHolder, LevelsAreCleanedUp)
 {
     ManualClock clock;
     HUDStateHolder holder(clock);
-    const std::pair<float, float> cases[] = {{0.25f, 0.25f}, {-0.5f, 0}, {1.5f, 1},
-        {std::numeric_limits<float>::infinity(), 0}, {-std::numeric_limits<float>::infinity(), 0},
-        {std::numeric_limits<float>::quiet_NaN(), 0}};
+    const std::pair<float, float> cases[]
+        = {{0.25f, 0.25f}, {-0.5f, 0}, {1.5f, 1}, {std::numeric_limits<float>::infinity(), 0},
+            {-std::numeric_limits<float>::infinity(), 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& [in, out] : cases) {
         holder.setAmplitude(0.7f);
         holder.setAmplitude(in);

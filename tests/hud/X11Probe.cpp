@@ -17,9 +17,10 @@ unsigned long windowProperty(Display* d, Window w, const char* name)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     unsigned long value = 0;
-    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1, False, AnyPropertyType, &type, &format, &count,
-            &after, &data) == Success &&
-        data && count > 0 && format == 32)
+    if (XGetWindowProperty(
+            d, w, XInternAtom(d, name, False), 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data)
+            == Success
+        && data && count > 0 && format == 32)
         value = reinterpret_cast<unsigned long*>(data)[0];
     if (data)
         XFree(data);
@@ -91,8 +92,9 @@ QList<QString> X11Probe::windowTypes(unsigned long window) const
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False), 0, 16, False,
-            XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-        data) {
+            XA_ATOM, &type, &format, &count, &after, &data)
+            == Success
+        && data) {
         for (unsigned long i = 0; i < count; ++i) {
             char* name = XGetAtomName(m_display, reinterpret_cast<Atom*>(data)[i]);
             out.append(QString::fromLatin1(name));
