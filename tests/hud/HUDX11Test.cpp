@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +33,15 @@ bool waitFor(F done, int timeoutMs = 10'000)
 // A plain frameless window under the pill that counts the clicks it gets.
 class Target final : public QWidget {
 public:
-    Target() : QWidget(nullptr, Qt::FramelessWindowHint) { setWindowTitle(QStringLiteral("below the HUD")); }
+    static constexpr QRgb colour = 0xffc83c3c;
+    Target() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        setWindowTitle(QStringLiteral("below the HUD"));
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor::fromRgb(colour));
+        setPalette(p);
+        setAutoFillBackground(true);
+    }
     QList<QPoint> presses;
 
 protected:
@@ -157,6 +166,37 @@ TEST_F(HUDX11Test, EveryStageOnARealDisplay)
     ASSERT_TRUE(waitFor([&] { return !hudShown(); }));
 
     EXPECT_EQ(probe.inputFocus(), focusBefore) << "no stage took the focus";
+}
+
+// Around the pill the panel is transparent: with a compositing manager the
+// window below shows through the rounded corners. Uses the desktop's
+// compositor, or starts xcompmgr for the test when there is none.
+TEST_F(HUDX11Test, ThePanelIsTransparentAroundThePill)
+{
+    QProcess compositor;
+    if (!probe.hasCompositor()) {
+        compositor.start(QStringLiteral("xcompmgr"), {});
+        ASSERT_TRUE(compositor.waitForStarted()) << "no compositing manager runs and xcompmgr cannot be started "
+                                                    "(scripts/install-deps installs it)";
+        ASSERT_TRUE(waitFor([&] { return probe.hasCompositor(); }));
+    }
+    auto rgb = [&](QPoint at) { return QColor::fromRgb(static_cast<QRgb>(probe.pixel(at))); };
+
+    hud->show(QStringLiteral("copy"), nullptr);
+    const QRect pill(screen.center().x() + 1 - 212, screen.top(), 424, 56);
+    ASSERT_TRUE(waitFor([&] { return settledAt(pill); }));
+    // Body near black; the corner outside the rounding shows the window below.
+    EXPECT_TRUE(waitFor([&] { return rgb(pill.topLeft() + QPoint(4, 20)).lightness() < 20; }));
+    EXPECT_TRUE(waitFor([&] {
+        const QColor c = rgb(pill.bottomLeft() + QPoint(1, -1));
+        return c.red() > 150 && c.green() < 100;
+    })) << "corner shows "
+        << rgb(pill.bottomLeft() + QPoint(1, -1)).name().toStdString();
+
+    if (compositor.state() != QProcess::NotRunning) {
+        compositor.terminate();
+        compositor.waitForFinished();
+    }
 }
 
 } // namespace

@@ -48,6 +48,12 @@ bool X11Probe::hasWindowManager() const
     return windowProperty(m_display, DefaultRootWindow(m_display), "_NET_SUPPORTING_WM_CHECK") != 0;
 }
 
+bool X11Probe::hasCompositor() const
+{
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(m_display));
+    return XGetSelectionOwner(m_display, XInternAtom(m_display, name.constData(), False)) != None;
+}
+
 unsigned long X11Probe::inputFocus() const
 {
     Window focus = 0;

@@ -24,6 +24,8 @@ public:
     bool hasXTest() const;
     // An EWMH window manager announces itself on the root window.
     bool hasWindowManager() const;
+    // A compositing manager owns the _NET_WM_CM_S<screen> selection.
+    bool hasCompositor() const;
 
     unsigned long inputFocus() const;
     // _NET_ACTIVE_WINDOW of the root window, or 0.
