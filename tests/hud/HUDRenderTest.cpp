@@ -3,7 +3,9 @@
 #include "hud/HUDGeometry.h"
 #include "hud/HUDPainter.h"
 #include "hud/HUDStyle.h"
+#include "hud/NotchHUDPanel.h"
 #include "hud/NotchHUDView.h"
+#include "hud/SiriEqualizer.h"
 
 #include <QDir>
 #include <QImage>
@@ -258,6 +260,65 @@ TEST_F(HUDRenderTest, ANotchedScreenHangsThePillBelowItsMenuBar)
     EXPECT_EQ(image.size(), QSize(320, 93));
     EXPECT_EQ(hudRowLayout(image.size(), HUDStageKind::listening).row.top(), 37);
     EXPECT_LE(distance(image.pixelColor(160, 10), Theme::background), 2) << "the pill covers the notch";
+}
+
+// The level bars as other windows use them: their own fill, any bar count,
+// frames only while they move.
+TEST(SiriEqualizerWidget, DrawsItsBarsInTheCallersFillAndAnimatesOnlyWhenLoud)
+{
+    ManualAnimationClock clock;
+    SiriEqualizer bars(nullptr, &clock);
+    bars.resize(120, 30);
+    bars.setFill([](const QRectF&) { return QBrush(QColor(0x6e, 0x6e, 0x82)); });
+    auto grabBars = [&] {
+        QImage image(bars.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        bars.render(&image);
+        return image;
+    };
+    bars.setAmplitude(0.5f);
+    const QImage loud = grabBars();
+    save(loud, QStringLiteral("equalizer-120x30"));
+    // Five bars, 20.5 pixels in all, centred: columns 49.75 to 70.25.
+    EXPECT_GT(countNear(loud, QRectF(50, 0, 20, 30), QColor(0x6e, 0x6e, 0x82), 8), 20);
+    EXPECT_EQ(countNear(loud, QRectF(0, 0, 49, 30), Qt::transparent, 0), 49 * 30);
+    EXPECT_EQ(countNear(loud, QRectF(71, 0, 49, 30), Qt::transparent, 0), 49 * 30);
+
+    bars.show();
+    EXPECT_GT(clock.manualClock().pendingCount(), 0) << "moving bars ask for frames";
+    clock.advance(200ms);
+    EXPECT_NE(grabBars(), loud);
+    bars.setAmplitude(0);
+    clock.advance(100ms);
+    EXPECT_EQ(clock.manualClock().pendingCount(), 0) << "still bars ask for none";
+    const QImage still = grabBars();
+    clock.advance(500ms);
+    EXPECT_EQ(grabBars(), still);
+
+    bars.setBarCount(0);
+    EXPECT_EQ(countNear(grabBars(), QRectF(0, 0, 120, 30), Qt::transparent, 0), 120 * 30);
+}
+
+TEST(NotchHUDPanelGlide, TheFirstLayoutPlacesLaterOnesGlide)
+{
+    ManualAnimationClock clock;
+    HUDStateHolder state(clock.manualClock());
+    NotchHUDPanel panel(state, &clock);
+    HUDLayout a;
+    a.frame = QRectF(748, 0, 424, 56);
+    HUDLayout b;
+    b.frame = QRectF(680, 0, 560, 80);
+    panel.applyLayout(a, false);
+    EXPECT_EQ(panel.geometry(), QRect(748, 0, 424, 56));
+    panel.applyLayout(b, true);
+    EXPECT_EQ(panel.targetFrame(), b.frame);
+    clock.advance(140ms);
+    const QRect mid = panel.geometry();
+    EXPECT_GT(mid.width(), 424);
+    EXPECT_LT(mid.width(), 560);
+    EXPECT_EQ(panel.view().size(), mid.size()) << "the view follows the panel";
+    clock.advance(200ms);
+    EXPECT_EQ(panel.geometry(), QRect(680, 0, 560, 80));
 }
 
 } // namespace
