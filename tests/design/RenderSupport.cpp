@@ -14,14 +14,14 @@
 
 namespace pm::test {
 
-QImage render(QWidget& widget, const QString& name)
+QImage render(QWidget& widget, const QString& name, const QColor& background)
 {
     widget.ensurePolished();
     if (widget.layout())
         widget.layout()->activate();
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(1.0);
-    image.fill(Qt::transparent);
+    image.fill(background);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     saveRender(image, name);
     return image;
@@ -58,6 +58,15 @@ void hover(QWidget& widget, QPoint at)
     QEnterEvent enter(at, widget.mapToGlobal(at), widget.mapToGlobal(at));
     QApplication::sendEvent(&widget, &enter);
     QTest::mouseMove(&widget, at);
+}
+
+bool focus(QWidget& widget)
+{
+    QWidget* window = widget.window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    widget.setFocus(Qt::TabFocusReason);
+    return widget.hasFocus();
 }
 
 void leave(QWidget& widget)

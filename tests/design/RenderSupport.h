@@ -8,9 +8,9 @@ class QWidget;
 
 namespace pm::test {
 
-// Renders a widget at its current size at one pixel per logical pixel onto a
-// transparent image, and writes it as <name>.png to the render folder.
-QImage render(QWidget& widget, const QString& name);
+// Renders a widget at its current size at one pixel per logical pixel onto an
+// image filled with `background`, and writes it as <name>.png to the render folder.
+QImage render(QWidget& widget, const QString& name, const QColor& background = Qt::transparent);
 // Writes an image to the render folder as <name>.png.
 void saveRender(const QImage& image, const QString& name);
 
@@ -25,6 +25,8 @@ void press(QWidget& widget, QPoint at);
 void release(QWidget& widget, QPoint at);
 void hover(QWidget& widget, QPoint at);
 void leave(QWidget& widget);
+// Activates the widget's window and gives the widget keyboard focus.
+bool focus(QWidget& widget);
 
 } // namespace pm::test
 
