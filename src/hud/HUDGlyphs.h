@@ -8,8 +8,8 @@ class QPainter;
 
 namespace pm {
 
-// The symbols of the pill, drawn as vector paths centred in `frame`, about
-// `size` pixels tall, in one colour.
+// The symbols of the pill, from the design system's registry, centred in
+// `frame` at a text size of `size`, in one colour.
 enum class HUDGlyph { exclamationCircleFill, infoCircle, checkmarkCircleFill, xmark, waveform };
 
 void paintHUDGlyph(QPainter& painter, HUDGlyph glyph, const QRectF& frame, qreal size, const QColor& color);
