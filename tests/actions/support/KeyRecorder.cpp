@@ -1,8 +1,6 @@
 #include "support/KeyRecorder.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xproto.h>
-#include <X11/extensions/record.h>
+#include "platform/linux/x11/Xlib.h"
 
 #include <poll.h>
 
@@ -84,6 +82,11 @@ std::vector<KeyRecorder::Event> KeyRecorder::waitFor(std::size_t count, std::chr
 unsigned long KeyRecorder::keysymOf(int keycode) const
 {
     return XkbKeycodeToKeysym(m_control, KeyCode(keycode), 0, 0);
+}
+
+int KeyRecorder::keycodeOf(const char* keysymName) const
+{
+    return XKeysymToKeycode(m_control, XStringToKeysym(keysymName));
 }
 
 std::vector<int> KeyRecorder::keysDown() const

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/extensions/record.h>
+#include "platform/linux/x11/Xlib.h"
 
 #include <chrono>
 #include <vector>
@@ -40,6 +39,8 @@ public:
 
     // The keysym at level 0 (no modifier) of a keycode.
     unsigned long keysymOf(int keycode) const;
+    // The keycode that types a keysym name on this display, 0 when none.
+    int keycodeOf(const char* keysymName) const;
     // Keycodes the server holds down now (XQueryKeymap).
     std::vector<int> keysDown() const;
 

@@ -107,7 +107,8 @@ Result<qint64> launchDetached(const DesktopEntry& entry)
     auto args = execArguments(entry);
     if (!args)
         return R::failure(args.error());
-    QString program = args->takeFirst();
+    QStringList argv = args.value();
+    QString program = argv.takeFirst();
     if (!program.contains(u'/')) {
         const QString found = QStandardPaths::findExecutable(program);
         if (found.isEmpty())
@@ -115,7 +116,7 @@ Result<qint64> launchDetached(const DesktopEntry& entry)
         program = found;
     }
     qint64 pid = 0;
-    if (!QProcess::startDetached(program, *args, entry.workingDirectory, &pid))
+    if (!QProcess::startDetached(program, argv, entry.workingDirectory, &pid))
         return R::failure(QStringLiteral("Cannot start %1").arg(program));
     return pid;
 }

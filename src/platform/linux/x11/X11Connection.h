@@ -2,11 +2,12 @@
 
 #include <QString>
 
-#include <X11/Xlib.h>
-
 #include <memory>
 #include <string>
 #include <unordered_map>
+
+// X headers last: they define plain words as macros.
+#include "platform/linux/x11/Xlib.h"
 
 namespace pm::x11 {
 

@@ -1,9 +1,8 @@
 #include "platform/linux/x11/X11KeyInjector.h"
 
 #include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/Xlib.h"
 
-#include <X11/XKBlib.h>
-#include <X11/extensions/XTest.h>
 
 namespace pm::x11 {
 namespace {
@@ -75,7 +74,7 @@ private:
         return m_connection && !m_connection->lost();
     }
 
-    Status fake(int evdevCode, Bool down)
+    Status fake(int evdevCode, int down)
     {
         if (!usable())
             return failed(m_reason);

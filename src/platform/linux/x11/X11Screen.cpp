@@ -1,9 +1,8 @@
 #include "platform/Screen.h"
 
 #include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/Xlib.h"
 
-#include <X11/Xutil.h>
-#include <X11/extensions/dpms.h>
 
 #include <bit>
 

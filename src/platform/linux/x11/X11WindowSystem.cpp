@@ -1,9 +1,8 @@
 #include "platform/WindowSystem.h"
 
 #include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/Xlib.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 
 #include <optional>
 
@@ -12,6 +11,8 @@ namespace {
 
 using x11::Connection;
 using x11::ErrorTrap;
+using x11::noneId;
+using x11::success;
 
 constexpr long sourcePager = 2; // EWMH source indication: a pager or tool acting for the user
 constexpr long iconicState = 3; // ICCCM WM_STATE IconicState
@@ -133,14 +134,14 @@ private:
     std::vector<unsigned long> cardinals(Window w, const char* name, Atom type)
     {
         std::vector<unsigned long> out;
-        Atom actualType = None;
+        Atom actualType = noneId;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         ErrorTrap trap(*m_connection);
         const int status = XGetWindowProperty(
             display(), w, atom(name), 0, 1L << 16, False, type, &actualType, &format, &count, &after, &data);
-        if (status == Success && !trap.failed() && data && format == 32 && actualType == type) {
+        if (status == success && !trap.failed() && data && format == 32 && actualType == type) {
             const auto* items = reinterpret_cast<const unsigned long*>(data);
             out.assign(items, items + count);
         }
@@ -169,7 +170,7 @@ private:
 
     QString text(Window w, const char* name, Atom type)
     {
-        Atom actualType = None;
+        Atom actualType = noneId;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
@@ -177,7 +178,7 @@ private:
         ErrorTrap trap(*m_connection);
         if (XGetWindowProperty(display(), w, atom(name), 0, 1024, False, type, &actualType, &format, &count, &after,
                 &data)
-                == Success
+                == success
             && !trap.failed() && data && format == 8)
             out = type == XA_STRING ? QString::fromLatin1(reinterpret_cast<const char*>(data), int(count))
                                     : QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
