@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(test::haveX11Desktop());
         ws = makeWindowSystem();
         box.writeApp(box.userApps(), "org.parlomatic.TestApp.desktop",
-            QByteArray("\"") + PM_TEST_WINDOW + "\" --class PmLaunched --title \"Launched %c\" %U",
+            QByteArray("\"") + PM_TEST_WINDOW + "\" --class PmLaunched --title %c %U",
             "StartupWMClass=PmLaunched\n");
     }
     void TearDown() override
@@ -54,7 +54,7 @@ TEST_F(X11Launcher, LaunchesTheEntrysProgramAndSeesItRunning)
     EXPECT_TRUE(launcher.isRunning(id));
     const auto launched = test::windowsOf(*ws, QStringLiteral("PmLaunched"));
     ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0].title, QStringLiteral("Launched Test App")) << "%c is the entry's name";
+    EXPECT_EQ(launched[0].title, QStringLiteral("Test App")) << "%c is the entry's name, as one argument";
     EXPECT_EQ(ws->activeWindow().value(), launched[0].id);
 
     // Launching what runs only brings it forward.

@@ -60,21 +60,30 @@ TEST(X11Screen, SavesNumberedPngFiles)
     EXPECT_FALSE(saveScreenshotPng(QImage(), folder, when).ok());
 }
 
-TEST(X11Screen, SleepsTheDisplaysThroughDpms)
+// Xvfb has no DPMS, so on the test desktop this checks the typed failure;
+// on a display with DPMS it checks that the displays went off.
+TEST(X11Screen, SleepsTheDisplaysThroughDpmsOrSaysWhyNot)
 {
     ASSERT_TRUE(test::haveX11Desktop());
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
+    int event = 0, error = 0;
+    const bool hasDpms = DPMSQueryExtension(d, &event, &error) && DPMSCapable(d);
     CARD16 level = 0;
     BOOL wasEnabled = False;
-    DPMSInfo(d, &level, &wasEnabled);
+    if (hasDpms)
+        DPMSInfo(d, &level, &wasEnabled);
 
-    const Status s = makeScreenControl()->sleepDisplays();
+    const auto s = makeScreenControl()->sleepDisplays();
+    if (!hasDpms) {
+        EXPECT_EQ(s.error(), QStringLiteral("Display sleep is not available on this desktop (no DPMS)"));
+        XCloseDisplay(d);
+        return;
+    }
     ASSERT_TRUE(s.ok()) << s.error().toStdString();
     BOOL enabled = False;
     DPMSInfo(d, &level, &enabled);
     EXPECT_EQ(level, DPMSModeOff);
-
     DPMSForceLevel(d, DPMSModeOn);
     if (!wasEnabled)
         DPMSDisable(d);

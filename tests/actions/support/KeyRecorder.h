@@ -3,6 +3,7 @@
 #include "platform/linux/x11/Xlib.h"
 
 #include <chrono>
+#include <ostream>
 #include <vector>
 
 namespace pm::test {
@@ -19,6 +20,10 @@ public:
         friend bool operator==(const Event& a, const Event& b)
         {
             return a.press == b.press && a.keycode == b.keycode && a.state == b.state;
+        }
+        friend void PrintTo(const Event& e, std::ostream* os)
+        {
+            *os << (e.press ? "press " : "release ") << e.keycode << " state 0x" << std::hex << e.state << std::dec;
         }
     };
 
