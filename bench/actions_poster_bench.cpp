@@ -114,8 +114,8 @@ void BM_ShortcutToKeyArrival(benchmark::State& state)
     }
     state.counters["median_key_down_ms"] = median(toPress);
     state.counters["median_last_key_up_ms"] = median(toRelease);
-    std::printf("shortcut to key down at the test client: median %.3f ms over %zu runs\n", median(toPress),
-        toPress.size());
+    std::printf(
+        "shortcut to key down at the test client: median %.3f ms over %zu runs\n", median(toPress), toPress.size());
     std::printf("shortcut to last key up (after the 3 ms gap): median %.3f ms\n", median(toRelease));
 }
 BENCHMARK(BM_ShortcutToKeyArrival)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);

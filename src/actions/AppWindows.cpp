@@ -8,10 +8,7 @@
 namespace pm {
 namespace {
 
-bool sameName(const QString& a, const QString& b)
-{
-    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // "env A=1 prog" runs prog.
 QString programOf(const QStringList& args)

@@ -24,7 +24,8 @@ const ClientWindow* find(const std::vector<ClientWindow>& list, WindowId id)
 } // namespace
 
 EwmhWindowCommands::EwmhWindowCommands(WindowSystem& windows, std::int64_t ownPid)
-    : m_windows(windows), m_ownPid(ownPid)
+    : m_windows(windows)
+    , m_ownPid(ownPid)
 {
 }
 
@@ -38,17 +39,36 @@ EwmhWindowCommands::Outcome EwmhWindowCommands::perform(WindowAction action)
     std::optional<AppKey> reactivate;
     ActionResult r;
     switch (action) {
-    case WindowAction::hideFrontApp: r = hideFrontApp(); break;
-    case WindowAction::minimizeFrontWindow: r = minimizeFrontWindow(reactivate); break;
-    case WindowAction::closeFrontWindow: r = closeFrontWindow(); break;
-    case WindowAction::unminimizeLast: r = unminimizeLast(); break;
-    case WindowAction::hideOthers: r = hideOthers(); break;
-    case WindowAction::showAll: r = showAll(); break;
-    case WindowAction::showDesktop: r = showDesktop(); break;
-    case WindowAction::nextDesktop: r = switchDesktop(+1); break;
-    case WindowAction::prevDesktop: r = switchDesktop(-1); break;
+    case WindowAction::hideFrontApp:
+        r = hideFrontApp();
+        break;
+    case WindowAction::minimizeFrontWindow:
+        r = minimizeFrontWindow(reactivate);
+        break;
+    case WindowAction::closeFrontWindow:
+        r = closeFrontWindow();
+        break;
+    case WindowAction::unminimizeLast:
+        r = unminimizeLast();
+        break;
+    case WindowAction::hideOthers:
+        r = hideOthers();
+        break;
+    case WindowAction::showAll:
+        r = showAll();
+        break;
+    case WindowAction::showDesktop:
+        r = showDesktop();
+        break;
+    case WindowAction::nextDesktop:
+        r = switchDesktop(+1);
+        break;
+    case WindowAction::prevDesktop:
+        r = switchDesktop(-1);
+        break;
     case WindowAction::missionControl:
-    case WindowAction::appExpose: break;
+    case WindowAction::appExpose:
+        break;
     }
     return {r, reactivate};
 }

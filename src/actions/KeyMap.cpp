@@ -1,8 +1,7 @@
 #include "actions/KeyMap.h"
 
-#include <linux/input-event-codes.h>
-
 #include <array>
+#include <linux/input-event-codes.h>
 
 namespace pm::keymap {
 namespace {

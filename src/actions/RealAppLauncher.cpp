@@ -49,15 +49,9 @@ RealAppLauncher::RealAppLauncher(WindowSystemFactory factory) : d(std::make_uniq
     d->pool.setMaxThreadCount(4);
 }
 
-RealAppLauncher::~RealAppLauncher()
-{
-    d->pool.waitForDone();
-}
+RealAppLauncher::~RealAppLauncher() { d->pool.waitForDone(); }
 
-bool RealAppLauncher::isInstalled(const QString& bundleID)
-{
-    return apps::findDesktopEntry(bundleID).has_value();
-}
+bool RealAppLauncher::isInstalled(const QString& bundleID) { return apps::findDesktopEntry(bundleID).has_value(); }
 
 bool RealAppLauncher::isRunning(const QString& bundleID)
 {

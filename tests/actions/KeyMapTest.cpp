@@ -1,10 +1,9 @@
 #include "actions/KeyMap.h"
 #include "core/KeyTable.h"
 
-#include <linux/input-event-codes.h>
-
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
 #include <set>
 
 namespace pm {
@@ -14,8 +13,8 @@ TEST(KeyTable, HasSixtyEightDistinctKeysInFiveGroupsInOrder)
 {
     const auto groups = keyGroups();
     ASSERT_EQ(groups.size(), 5u);
-    const std::pair<const char*, std::size_t> expected[] = {
-        {"Letters", 26}, {"Digits", 10}, {"Function", 12}, {"Keys", 9}, {"Punctuation", 11}};
+    const std::pair<const char*, std::size_t> expected[]
+        = {{"Letters", 26}, {"Digits", 10}, {"Function", 12}, {"Keys", 9}, {"Punctuation", 11}};
     std::size_t offset = 0;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         EXPECT_EQ(groups[i].title, QString::fromUtf8(expected[i].first));
@@ -73,10 +72,9 @@ TEST(KeyMap, EveryTableKeyHasItsOwnLinuxKey)
 
 TEST(KeyMap, MapsByPhysicalPosition)
 {
-    const std::pair<std::uint16_t, int> cases[] = {
-        {0, KEY_A}, {6, KEY_Z}, {12, KEY_Q}, {13, KEY_W}, {16, KEY_Y}, {18, KEY_1}, {29, KEY_0},
-        {27, KEY_MINUS}, {24, KEY_EQUAL}, {33, KEY_LEFTBRACE}, {30, KEY_RIGHTBRACE}, {50, KEY_GRAVE},
-        {10, KEY_102ND}, {51, KEY_BACKSPACE}, {117, KEY_DELETE}, {36, KEY_ENTER}, {76, KEY_KPENTER},
+    const std::pair<std::uint16_t, int> cases[] = {{0, KEY_A}, {6, KEY_Z}, {12, KEY_Q}, {13, KEY_W}, {16, KEY_Y},
+        {18, KEY_1}, {29, KEY_0}, {27, KEY_MINUS}, {24, KEY_EQUAL}, {33, KEY_LEFTBRACE}, {30, KEY_RIGHTBRACE},
+        {50, KEY_GRAVE}, {10, KEY_102ND}, {51, KEY_BACKSPACE}, {117, KEY_DELETE}, {36, KEY_ENTER}, {76, KEY_KPENTER},
         {53, KEY_ESC}, {122, KEY_F1}, {111, KEY_F12}, {105, KEY_F13}, {123, KEY_LEFT}, {126, KEY_UP},
         {55, KEY_LEFTMETA}, {54, KEY_RIGHTMETA}, {58, KEY_LEFTALT}, {59, KEY_LEFTCTRL}, {114, KEY_INSERT}};
     for (const auto& [mac, evdev] : cases)

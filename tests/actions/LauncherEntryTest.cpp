@@ -125,9 +125,7 @@ TEST(AppWindows, TellAnApplicationsWindowsFromOthers)
 {
     AppIdentity withClass{"org.example.Editor", "EditorMain", "editor", {}};
     AppIdentity plain{"org.example.Editor", "", "editor", {4242}};
-    auto names = [](std::int64_t pid) {
-        return pid == 77 ? QStringList{"editor"} : QStringList{"other"};
-    };
+    auto names = [](std::int64_t pid) { return pid == 77 ? QStringList{"editor"} : QStringList{"other"}; };
     auto window = [](const char* instance, const char* cls, std::int64_t pid) {
         ClientWindow w;
         w.instanceName = QString::fromUtf8(instance);

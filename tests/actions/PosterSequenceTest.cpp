@@ -2,10 +2,9 @@
 #include "platform/Keyboard.h"
 #include "platform/linux/uinput/UInputKeyInjector.h"
 
-#include <linux/input-event-codes.h>
-
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
 #include <map>
 #include <set>
 

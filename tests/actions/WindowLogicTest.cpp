@@ -158,9 +158,9 @@ TEST(WindowCommands, MinimizeAsksForAFollowUpActivation)
 TEST(WindowCommands, DesktopSwitchStopsAtTheEnds)
 {
     Desk d;
-    const std::tuple<int, WindowAction, int> cases[] = {{0, WindowAction::prevDesktop, 0},
-        {0, WindowAction::nextDesktop, 1}, {2, WindowAction::nextDesktop, 3}, {3, WindowAction::nextDesktop, 3},
-        {3, WindowAction::prevDesktop, 2}};
+    const std::tuple<int, WindowAction, int> cases[]
+        = {{0, WindowAction::prevDesktop, 0}, {0, WindowAction::nextDesktop, 1}, {2, WindowAction::nextDesktop, 3},
+            {3, WindowAction::nextDesktop, 3}, {3, WindowAction::prevDesktop, 2}};
     for (const auto& [from, action, to] : cases) {
         d.wm.desktop = from;
         EXPECT_TRUE(d.commands.perform(action).result.isSuccess());

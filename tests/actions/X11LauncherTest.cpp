@@ -25,8 +25,7 @@ protected:
         ASSERT_TRUE(test::haveX11Desktop());
         ws = makeWindowSystem();
         box.writeApp(box.userApps(), "org.parlomatic.TestApp.desktop",
-            QByteArray("\"") + PM_TEST_WINDOW + "\" --class PmLaunched --title %c %U",
-            "StartupWMClass=PmLaunched\n");
+            QByteArray("\"") + PM_TEST_WINDOW + "\" --class PmLaunched --title %c %U", "StartupWMClass=PmLaunched\n");
     }
     void TearDown() override
     {
@@ -96,7 +95,8 @@ TEST_F(X11Launcher, RefusesWhatIsNotAnInstalledApplication)
         const QString badId = QString::fromUtf8(bad);
         EXPECT_FALSE(launcher.isInstalled(badId));
         EXPECT_FALSE(launcher.isRunning(badId));
-        EXPECT_EQ(await(launcher.launchAndWait(badId, 1.0)), ActionResult::failure(ActionError::appNotInstalled(badId)));
+        EXPECT_EQ(
+            await(launcher.launchAndWait(badId, 1.0)), ActionResult::failure(ActionError::appNotInstalled(badId)));
         EXPECT_EQ(await(launcher.activate(badId)), ActionResult::failure(ActionError::appNotInstalled(badId)));
     }
     const ActionResult broken = await(launcher.launchAndWait(QStringLiteral("org.parlomatic.Broken"), 1.0));

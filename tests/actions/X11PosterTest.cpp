@@ -2,10 +2,9 @@
 #include "actions/RealCGEventPoster.h"
 #include "core/KeyTable.h"
 #include "platform/linux/x11/X11KeyInjector.h"
+#include "platform/linux/x11/Xlib.h"
 #include "support/KeyRecorder.h"
 #include "support/X11TestEnv.h"
-
-#include "platform/linux/x11/Xlib.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +43,13 @@ protected:
 const std::map<QString, const char*>& expectedKeysyms()
 {
     static const std::map<QString, const char*> m = [] {
-        std::map<QString, const char*> t{{"Space", "space"}, {"Return", "Return"}, {"Tab", "Tab"},
-            {"Esc", "Escape"}, {"Delete", "BackSpace"}, {"\u2190", "Left"}, {"\u2192", "Right"},
-            {"\u2193", "Down"}, {"\u2191", "Up"}, {",", "comma"}, {".", "period"}, {"/", "slash"},
-            {";", "semicolon"}, {"'", "apostrophe"}, {"[", "bracketleft"}, {"]", "bracketright"},
-            {"\\", "backslash"}, {"`", "grave"}, {"-", "minus"}, {"=", "equal"}};
-        static const char* letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
-            "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
+        std::map<QString, const char*> t{{"Space", "space"}, {"Return", "Return"}, {"Tab", "Tab"}, {"Esc", "Escape"},
+            {"Delete", "BackSpace"}, {"\u2190", "Left"}, {"\u2192", "Right"}, {"\u2193", "Down"}, {"\u2191", "Up"},
+            {",", "comma"}, {".", "period"}, {"/", "slash"}, {";", "semicolon"}, {"'", "apostrophe"},
+            {"[", "bracketleft"}, {"]", "bracketright"}, {"\\", "backslash"}, {"`", "grave"}, {"-", "minus"},
+            {"=", "equal"}};
+        static const char* letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p",
+            "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
         for (int i = 0; i < 26; ++i)
             t[QString(QChar('A' + i))] = letters[i];
         static const char* digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};

@@ -1,11 +1,10 @@
 #include "platform/Screen.h"
+#include "platform/linux/x11/Xlib.h"
 #include "support/X11TestEnv.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
-
-#include "platform/linux/x11/Xlib.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,8 @@ TEST(X11Screen, GrabsTheWholeScreenAsShown)
     test::ensureApplication();
     ASSERT_TRUE(test::haveX11Desktop());
     test::TestWindows windows;
-    const auto ids = windows.open(QStringLiteral("PmRedWindow"), 1, {QStringLiteral("--color"), QStringLiteral("ff0000")});
+    const auto ids
+        = windows.open(QStringLiteral("PmRedWindow"), 1, {QStringLiteral("--color"), QStringLiteral("ff0000")});
     ASSERT_EQ(ids.size(), 1u);
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
@@ -38,7 +38,8 @@ TEST(X11Screen, GrabsTheWholeScreenAsShown)
             return false;
         image = *grab;
         return image.pixel(x, y) == qRgb(255, 0, 0);
-    })) << std::hex << image.pixel(x, y);
+    })) << std::hex
+        << image.pixel(x, y);
     EXPECT_EQ(image.size(), QSize(width, height));
 }
 
@@ -70,7 +71,7 @@ TEST(X11Screen, SleepsTheDisplaysThroughDpmsOrSaysWhyNot)
     int event = 0, error = 0;
     const bool hasDpms = DPMSQueryExtension(d, &event, &error) && DPMSCapable(d);
     CARD16 level = 0;
-    BOOL wasEnabled = False;
+    BOOL wasEnabled = x11::xlibFalse;
     if (hasDpms)
         DPMSInfo(d, &level, &wasEnabled);
 
@@ -81,7 +82,7 @@ TEST(X11Screen, SleepsTheDisplaysThroughDpmsOrSaysWhyNot)
         return;
     }
     ASSERT_TRUE(s.ok()) << s.error().toStdString();
-    BOOL enabled = False;
+    BOOL enabled = x11::xlibFalse;
     DPMSInfo(d, &level, &enabled);
     EXPECT_EQ(level, DPMSModeOff);
     DPMSForceLevel(d, DPMSModeOn);

@@ -40,9 +40,18 @@ protected:
         f.waitForFinished();
         return f.result();
     }
-    bool activeIs(WindowId id) { return waitUntil([&] { return ws->activeWindow().value() == id; }); }
-    bool hides(WindowId id) { return waitUntil([&] { return isHidden(*ws, id); }); }
-    bool shows(WindowId id) { return waitUntil([&] { return !isHidden(*ws, id); }); }
+    bool activeIs(WindowId id)
+    {
+        return waitUntil([&] { return ws->activeWindow().value() == id; });
+    }
+    bool hides(WindowId id)
+    {
+        return waitUntil([&] { return isHidden(*ws, id); });
+    }
+    bool shows(WindowId id)
+    {
+        return waitUntil([&] { return !isHidden(*ws, id); });
+    }
 
     std::unique_ptr<WindowSystem> ws;
     test::TestWindows windows;
@@ -149,7 +158,8 @@ TEST_F(X11Windows, CloseFrontWindowClosesOnlyIt)
 TEST_F(X11Windows, CommandsThisDesktopLacksFailByName)
 {
     EXPECT_EQ(errorText(run(WindowAction::missionControl)), "Mission Control is not available on this desktop");
-    EXPECT_EQ(errorText(run(WindowAction::appExpose)), QString::fromUtf8("App Exposé is not available on this desktop"));
+    EXPECT_EQ(
+        errorText(run(WindowAction::appExpose)), QString::fromUtf8("App Exposé is not available on this desktop"));
 }
 
 } // namespace

@@ -38,8 +38,8 @@ public:
         f.write(text);
         return path;
     }
-    QString writeApp(const QString& folder, const QString& relativePath, const QByteArray& exec,
-        const QByteArray& extra = {}) const
+    QString writeApp(
+        const QString& folder, const QString& relativePath, const QByteArray& exec, const QByteArray& extra = {}) const
     {
         return write(folder, relativePath,
             "[Desktop Entry]\nType=Application\nName=Test App\nIcon=test-icon\nExec=" + exec + "\n" + extra);

@@ -14,13 +14,14 @@ KeyRecorder::KeyRecorder()
     if (!m_control || !m_data || !XRecordQueryVersion(m_control, &major, &minor))
         return;
     XRecordRange* range = XRecordAllocRange();
-    range->device_events.first = KeyPress;
-    range->device_events.last = KeyRelease;
+    range->device_events.first = x11::keyPressEvent;
+    range->device_events.last = x11::keyReleaseEvent;
     XRecordClientSpec clients = XRecordAllClients;
     m_context = XRecordCreateContext(m_control, 0, &clients, 1, &range, 1);
     XFree(range);
-    XSync(m_control, False);
-    if (!m_context || !XRecordEnableContextAsync(m_data, m_context, &KeyRecorder::onData, reinterpret_cast<XPointer>(this)))
+    XSync(m_control, x11::xlibFalse);
+    if (!m_context
+        || !XRecordEnableContextAsync(m_data, m_context, &KeyRecorder::onData, reinterpret_cast<XPointer>(this)))
         return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (!m_started && std::chrono::steady_clock::now() < deadline)
@@ -31,9 +32,9 @@ KeyRecorder::~KeyRecorder()
 {
     if (m_context) {
         XRecordDisableContext(m_control, m_context);
-        XSync(m_control, False);
+        XSync(m_control, x11::xlibFalse);
         XRecordFreeContext(m_control, m_context);
-        XSync(m_control, False);
+        XSync(m_control, x11::xlibFalse);
     }
     if (m_data)
         XCloseDisplay(m_data);
@@ -49,9 +50,9 @@ void KeyRecorder::onData(XPointer self, XRecordInterceptData* data)
     if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
         const auto* event = reinterpret_cast<const xEvent*>(data->data);
         const int type = event->u.u.type & 0x7f;
-        if (type == KeyPress || type == KeyRelease)
-            recorder->m_events.push_back(
-                {type == KeyPress, event->u.u.detail, event->u.keyButtonPointer.state, std::chrono::steady_clock::now()});
+        if (type == x11::keyPressEvent || type == x11::keyReleaseEvent)
+            recorder->m_events.push_back({type == x11::keyPressEvent, event->u.u.detail,
+                event->u.keyButtonPointer.state, std::chrono::steady_clock::now()});
     }
     XRecordFreeData(data);
 }
@@ -70,7 +71,8 @@ std::vector<KeyRecorder::Event> KeyRecorder::waitFor(std::size_t count, std::chr
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     if (m_started) {
         while (m_events.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 break;
             pump(std::min(left, std::chrono::milliseconds(20)));
@@ -79,10 +81,7 @@ std::vector<KeyRecorder::Event> KeyRecorder::waitFor(std::size_t count, std::chr
     return m_events;
 }
 
-unsigned long KeyRecorder::keysymOf(int keycode) const
-{
-    return XkbKeycodeToKeysym(m_control, KeyCode(keycode), 0, 0);
-}
+unsigned long KeyRecorder::keysymOf(int keycode) const { return XkbKeycodeToKeysym(m_control, KeyCode(keycode), 0, 0); }
 
 int KeyRecorder::keycodeOf(const char* keysymName) const
 {

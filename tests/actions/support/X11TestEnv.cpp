@@ -12,8 +12,8 @@ testing::AssertionResult haveX11Desktop()
         return testing::AssertionFailure() << "DISPLAY is not set: start the test desktop with scripts/ci-services";
     auto ws = makeWindowSystem();
     if (Status s = ws->available(); !s)
-        return testing::AssertionFailure() << s.error().toStdString()
-                                           << " (start the test desktop with scripts/ci-services)";
+        return testing::AssertionFailure()
+            << s.error().toStdString() << " (start the test desktop with scripts/ci-services)";
     return testing::AssertionSuccess();
 }
 
@@ -40,10 +40,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     }
 }
 
-TestWindows::~TestWindows()
-{
-    endAll();
-}
+TestWindows::~TestWindows() { endAll(); }
 
 std::vector<WindowId> TestWindows::open(const QString& className, int count, const QStringList& extra)
 {

@@ -25,8 +25,7 @@ void ensureApplication();
 
 // Polls until the condition holds; the window manager answers requests
 // asynchronously. Returns the condition's last answer.
-bool waitUntil(const std::function<bool()>& condition,
-    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // Test windows in processes of their own (pm_test_window), ended with the
 // object.

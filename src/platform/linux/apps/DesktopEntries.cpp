@@ -20,12 +20,25 @@ QString unescapeValue(QStringView v)
         }
         const QChar c = v[++i];
         switch (c.unicode()) {
-        case 's': out += u' '; break;
-        case 'n': out += u'\n'; break;
-        case 't': out += u'\t'; break;
-        case 'r': out += u'\r'; break;
-        case '\\': out += u'\\'; break;
-        default: out += u'\\'; out += c; break; // kept for Exec's quoting rules
+        case 's':
+            out += u' ';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case '\\':
+            out += u'\\';
+            break;
+        default:
+            out += u'\\';
+            out += c;
+            break; // kept for Exec's quoting rules
         }
     }
     return out;
@@ -61,10 +74,7 @@ QString findIn(const QString& folder, const QString& id, int depth = 0)
 
 } // namespace
 
-QString normalizedId(const QString& id)
-{
-    return id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id;
-}
+QString normalizedId(const QString& id) { return id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id; }
 
 bool isValidDesktopId(const QString& id)
 {

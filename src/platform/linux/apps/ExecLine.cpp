@@ -27,8 +27,7 @@ Result<std::vector<Token>> tokenize(const QString& exec)
         if (inQuotes) {
             if (c == u'"') {
                 inQuotes = false;
-            } else if (c == u'\\' && i + 1 < exec.size()
-                && QStringView(u"\"`$\\").contains(exec[i + 1])) {
+            } else if (c == u'\\' && i + 1 < exec.size() && QStringView(u"\"`$\\").contains(exec[i + 1])) {
                 current.push_back({exec[++i], true});
             } else {
                 current.push_back({c, true});
@@ -85,11 +84,29 @@ Result<QStringList> execArguments(const DesktopEntry& entry)
                 return R::failure(QStringLiteral("%1: Exec line ends in a lone %").arg(entry.id));
             const QChar code = t[++i].c;
             switch (code.unicode()) {
-            case '%': arg += u'%'; break;
-            case 'c': arg += entry.name; break;
-            case 'k': arg += entry.filePath; break;
-            case 'i': arg += entry.icon; break;
-            case 'f': case 'F': case 'u': case 'U': case 'd': case 'D': case 'n': case 'N': case 'v': case 'm': break;
+            case '%':
+                arg += u'%';
+                break;
+            case 'c':
+                arg += entry.name;
+                break;
+            case 'k':
+                arg += entry.filePath;
+                break;
+            case 'i':
+                arg += entry.icon;
+                break;
+            case 'f':
+            case 'F':
+            case 'u':
+            case 'U':
+            case 'd':
+            case 'D':
+            case 'n':
+            case 'N':
+            case 'v':
+            case 'm':
+                break;
             default:
                 return R::failure(QStringLiteral("%1: Exec line has the unknown field code %%2").arg(entry.id, code));
             }

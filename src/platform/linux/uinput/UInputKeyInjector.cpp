@@ -19,14 +19,13 @@ const QHash<QString, int>& keysymCodes()
 {
     static const QHash<QString, int> table = [] {
         QHash<QString, int> t{{"Print", KEY_SYSRQ}, {"Super_L", KEY_LEFTMETA}, {"Super_R", KEY_RIGHTMETA},
-            {"Control_L", KEY_LEFTCTRL}, {"Control_R", KEY_RIGHTCTRL}, {"Alt_L", KEY_LEFTALT},
-            {"Alt_R", KEY_RIGHTALT}, {"Shift_L", KEY_LEFTSHIFT}, {"Shift_R", KEY_RIGHTSHIFT},
-            {"Escape", KEY_ESC}, {"Delete", KEY_DELETE}, {"BackSpace", KEY_BACKSPACE}, {"Return", KEY_ENTER},
-            {"Tab", KEY_TAB}, {"space", KEY_SPACE}, {"Home", KEY_HOME}, {"End", KEY_END}, {"Left", KEY_LEFT},
-            {"Right", KEY_RIGHT}, {"Up", KEY_UP}, {"Down", KEY_DOWN}, {"Page_Up", KEY_PAGEUP},
-            {"Page_Down", KEY_PAGEDOWN}, {"Insert", KEY_INSERT}, {"period", KEY_DOT}, {"comma", KEY_COMMA},
-            {"grave", KEY_GRAVE}, {"minus", KEY_MINUS}, {"equal", KEY_EQUAL}, {"slash", KEY_SLASH},
-            {"XF86AudioPlay", KEY_PLAYPAUSE}, {"XF86AudioNext", KEY_NEXTSONG},
+            {"Control_L", KEY_LEFTCTRL}, {"Control_R", KEY_RIGHTCTRL}, {"Alt_L", KEY_LEFTALT}, {"Alt_R", KEY_RIGHTALT},
+            {"Shift_L", KEY_LEFTSHIFT}, {"Shift_R", KEY_RIGHTSHIFT}, {"Escape", KEY_ESC}, {"Delete", KEY_DELETE},
+            {"BackSpace", KEY_BACKSPACE}, {"Return", KEY_ENTER}, {"Tab", KEY_TAB}, {"space", KEY_SPACE},
+            {"Home", KEY_HOME}, {"End", KEY_END}, {"Left", KEY_LEFT}, {"Right", KEY_RIGHT}, {"Up", KEY_UP},
+            {"Down", KEY_DOWN}, {"Page_Up", KEY_PAGEUP}, {"Page_Down", KEY_PAGEDOWN}, {"Insert", KEY_INSERT},
+            {"period", KEY_DOT}, {"comma", KEY_COMMA}, {"grave", KEY_GRAVE}, {"minus", KEY_MINUS}, {"equal", KEY_EQUAL},
+            {"slash", KEY_SLASH}, {"XF86AudioPlay", KEY_PLAYPAUSE}, {"XF86AudioNext", KEY_NEXTSONG},
             {"XF86AudioPrev", KEY_PREVIOUSSONG}, {"XF86AudioStop", KEY_STOPCD}, {"XF86AudioMute", KEY_MUTE},
             {"XF86AudioRaiseVolume", KEY_VOLUMEUP}, {"XF86AudioLowerVolume", KEY_VOLUMEDOWN},
             {"XF86AudioMicMute", KEY_MICMUTE}, {"XF86MonBrightnessUp", KEY_BRIGHTNESSUP},
@@ -68,7 +67,8 @@ public:
 
     QString unavailableReason() override
     {
-        return canPostEvents() ? QString() : QStringLiteral("%1 is not writable, so key events cannot be posted").arg(m_path);
+        return canPostEvents() ? QString()
+                               : QStringLiteral("%1 is not writable, so key events cannot be posted").arg(m_path);
     }
 
     Result<int> codeForKeysym(const QString& name) override
@@ -142,10 +142,7 @@ private:
 
 } // namespace
 
-bool isWritable(const QString& devicePath)
-{
-    return access(devicePath.toLocal8Bit().constData(), W_OK) == 0;
-}
+bool isWritable(const QString& devicePath) { return access(devicePath.toLocal8Bit().constData(), W_OK) == 0; }
 
 std::unique_ptr<KeyInjector> makeKeyInjector(const QString& devicePath)
 {

@@ -20,8 +20,9 @@ Result<QString> saveScreenshotPng(const QImage& image, const QString& folder, co
         return R::failure(QStringLiteral("The screenshot is empty"));
     if (!QDir().mkpath(folder))
         return R::failure(QStringLiteral("Cannot make the folder %1").arg(folder));
-    const QString stem = QStringLiteral("Screenshot %1 at %2")
-                             .arg(when.toString(QStringLiteral("yyyy-MM-dd")), when.toString(QStringLiteral("HH.mm.ss")));
+    const QString stem
+        = QStringLiteral("Screenshot %1 at %2")
+              .arg(when.toString(QStringLiteral("yyyy-MM-dd")), when.toString(QStringLiteral("HH.mm.ss")));
     QString path = QDir(folder).filePath(stem + QStringLiteral(".png"));
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = QDir(folder).filePath(QStringLiteral("%1 (%2).png").arg(stem).arg(n));

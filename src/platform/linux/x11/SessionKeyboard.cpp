@@ -1,5 +1,4 @@
 #include "platform/Keyboard.h"
-
 #include "platform/linux/uinput/UInputKeyInjector.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 

@@ -74,17 +74,14 @@ Connection::~Connection()
     registry.erase(m_display);
 }
 
-void Connection::onLost(Display*, void* self)
-{
-    static_cast<Connection*>(self)->m_lost = true;
-}
+void Connection::onLost(Display*, void* self) { static_cast<Connection*>(self)->m_lost = true; }
 
 Atom Connection::atom(const char* name)
 {
     auto it = m_atoms.find(name);
     if (it != m_atoms.end())
         return it->second;
-    const Atom a = XInternAtom(m_display, name, False);
+    const Atom a = XInternAtom(m_display, name, x11::xlibFalse);
     m_atoms.emplace(name, a);
     return a;
 }
@@ -92,7 +89,7 @@ Atom Connection::atom(const char* name)
 ErrorTrap::ErrorTrap(Connection& connection) : m_connection(connection)
 {
     if (!connection.lost())
-        XSync(connection.display(), False); // earlier errors are not this trap's
+        XSync(connection.display(), x11::xlibFalse); // earlier errors are not this trap's
     std::lock_guard lock(registryMutex);
     installHandler();
     TrapState& state = registry[connection.display()];
@@ -104,7 +101,7 @@ ErrorTrap::ErrorTrap(Connection& connection) : m_connection(connection)
 ErrorTrap::~ErrorTrap()
 {
     if (!m_connection.lost())
-        XSync(m_connection.display(), False);
+        XSync(m_connection.display(), x11::xlibFalse);
     std::lock_guard lock(registryMutex);
     TrapState& state = registry[m_connection.display()];
     // An enclosing trap also sees what failed inside this one.
@@ -117,7 +114,7 @@ QString ErrorTrap::sync()
     const QString lostText = QStringLiteral("The connection to the X server was lost");
     if (m_connection.lost())
         return lostText;
-    XSync(m_connection.display(), False);
+    XSync(m_connection.display(), x11::xlibFalse);
     if (m_connection.lost())
         return lostText;
     XErrorEvent first;

@@ -3,7 +3,6 @@
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/Xlib.h"
 
-
 namespace pm::x11 {
 namespace {
 
@@ -54,8 +53,8 @@ public:
         return succeeded();
     }
 
-    Status press(int evdevCode) override { return fake(evdevCode, True); }
-    Status release(int evdevCode) override { return fake(evdevCode, False); }
+    Status press(int evdevCode) override { return fake(evdevCode, x11::xlibTrue); }
+    Status release(int evdevCode) override { return fake(evdevCode, x11::xlibFalse); }
 
     Status flush() override
     {
@@ -91,9 +90,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<KeyInjector> makeXTestKeyInjector()
-{
-    return std::make_unique<XTestKeyInjector>();
-}
+std::unique_ptr<KeyInjector> makeXTestKeyInjector() { return std::make_unique<XTestKeyInjector>(); }
 
 } // namespace pm::x11

@@ -1,8 +1,6 @@
 #include "platform/Screen.h"
-
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/Xlib.h"
-
 
 #include <bit>
 
@@ -57,9 +55,8 @@ public:
         ErrorTrap trap(*m_connection);
         if (!XGetWindowAttributes(d, m_connection->root(), &attributes))
             return Result<QImage>::failure(QStringLiteral("Cannot read the size of the screen"));
-        XImage* image
-            = XGetImage(d, m_connection->root(), 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                AllPlanes, ZPixmap);
+        XImage* image = XGetImage(
+            d, m_connection->root(), 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
         if (!image) {
             const QString error = trap.sync();
             return Result<QImage>::failure(
@@ -80,7 +77,7 @@ public:
             return failed(QStringLiteral("Display sleep is not available on this desktop (no DPMS)"));
         ErrorTrap trap(*m_connection);
         CARD16 level = 0;
-        BOOL enabled = False;
+        BOOL enabled = x11::xlibFalse;
         DPMSInfo(d, &level, &enabled);
         // As "xset dpms force off" does: forcing a level needs DPMS switched on.
         if (!enabled)
@@ -108,9 +105,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScreenControl> makeScreenControl()
-{
-    return std::make_unique<X11ScreenControl>();
-}
+std::unique_ptr<ScreenControl> makeScreenControl() { return std::make_unique<X11ScreenControl>(); }
 
 } // namespace pm

@@ -1,8 +1,6 @@
 #include "platform/WindowSystem.h"
-
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/Xlib.h"
-
 
 #include <optional>
 
@@ -97,10 +95,7 @@ public:
         return !v.empty() && v.front() != 0;
     }
 
-    Status setShowingDesktop(bool on) override
-    {
-        return clientMessage(root(), "_NET_SHOWING_DESKTOP", {on ? 1 : 0});
-    }
+    Status setShowingDesktop(bool on) override { return clientMessage(root(), "_NET_SHOWING_DESKTOP", {on ? 1 : 0}); }
 
     Result<int> currentDesktop() override { return rootCardinal("_NET_CURRENT_DESKTOP"); }
     Result<int> desktopCount() override { return rootCardinal("_NET_NUMBER_OF_DESKTOPS"); }
@@ -140,7 +135,7 @@ private:
         unsigned char* data = nullptr;
         ErrorTrap trap(*m_connection);
         const int status = XGetWindowProperty(
-            display(), w, atom(name), 0, 1L << 16, False, type, &actualType, &format, &count, &after, &data);
+            display(), w, atom(name), 0, 1L << 16, x11::xlibFalse, type, &actualType, &format, &count, &after, &data);
         if (status == success && !trap.failed() && data && format == 32 && actualType == type) {
             const auto* items = reinterpret_cast<const unsigned long*>(data);
             out.assign(items, items + count);
@@ -176,8 +171,8 @@ private:
         unsigned char* data = nullptr;
         QString out;
         ErrorTrap trap(*m_connection);
-        if (XGetWindowProperty(display(), w, atom(name), 0, 1024, False, type, &actualType, &format, &count, &after,
-                &data)
+        if (XGetWindowProperty(
+                display(), w, atom(name), 0, 1024, x11::xlibFalse, type, &actualType, &format, &count, &after, &data)
                 == success
             && !trap.failed() && data && format == 8)
             out = type == XA_STRING ? QString::fromLatin1(reinterpret_cast<const char*>(data), int(count))
@@ -239,7 +234,7 @@ private:
         for (long v : data)
             event.xclient.data.l[i++] = v;
         ErrorTrap trap(*m_connection);
-        XSendEvent(display(), root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSendEvent(display(), root(), x11::xlibFalse, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         return result(trap.sync(), type);
     }
 
@@ -249,9 +244,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<WindowSystem> makeWindowSystem()
-{
-    return std::make_unique<X11WindowSystem>();
-}
+std::unique_ptr<WindowSystem> makeWindowSystem() { return std::make_unique<X11WindowSystem>(); }
 
 } // namespace pm
