@@ -102,13 +102,27 @@ private:
         for (char ch : utf8) {
             const auto c = static_cast<unsigned char>(ch);
             switch (c) {
-            case '"': m_out += "\\\""; break;
-            case '\\': m_out += "\\\\"; break;
-            case '\n': m_out += "\\n"; break;
-            case '\r': m_out += "\\r"; break;
-            case '\t': m_out += "\\t"; break;
-            case '\b': m_out += "\\b"; break;
-            case '\f': m_out += "\\f"; break;
+            case '"':
+                m_out += "\\\"";
+                break;
+            case '\\':
+                m_out += "\\\\";
+                break;
+            case '\n':
+                m_out += "\\n";
+                break;
+            case '\r':
+                m_out += "\\r";
+                break;
+            case '\t':
+                m_out += "\\t";
+                break;
+            case '\b':
+                m_out += "\\b";
+                break;
+            case '\f':
+                m_out += "\\f";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -369,8 +383,8 @@ QUuid parseUuid(const QString& s)
 
 QDateTime parseDate(const QString& s)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(Z|([+-])(\\d{2}):(\\d{2}))$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(Z|([+-])(\\d{2}):(\\d{2}))$"));
     const auto m = re.match(s);
     if (!m.hasMatch())
         fail(QStringLiteral("Malformed date."));
@@ -394,8 +408,8 @@ Shortcut readShortcut(const QJsonObject& o)
 {
     Shortcut s;
     s.keyCode = static_cast<std::uint16_t>(requiredInteger(o, "keyCode", 0, 65535));
-    s.modifiers = ModifierSet(requiredInteger(
-        o, "modifiers", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
+    s.modifiers = ModifierSet(
+        requiredInteger(o, "modifiers", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
     return s;
 }
 
@@ -463,8 +477,8 @@ Action readAction(const QJsonValue& value, int depth)
     case 10:
         return Action::runShortcut(requiredString(v, "name"));
     case 11:
-        return Action::wait(requiredInteger(
-            v, "ms", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
+        return Action::wait(
+            requiredInteger(v, "ms", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
     default: {
         const QJsonValue steps = required(v, "steps");
         if (!steps.isArray())
@@ -472,7 +486,7 @@ Action readAction(const QJsonValue& value, int depth)
         std::vector<Action> out;
         const QJsonArray array = steps.toArray();
         out.reserve(static_cast<std::size_t>(array.size()));
-        for (const QJsonValue& step : array)
+        for (const auto& step : array)
             out.push_back(readAction(step, depth + 1));
         return Action::macro(std::move(out));
     }
@@ -574,7 +588,7 @@ QList<Phrase> decode(const QByteArray& bytes)
     QList<Phrase> out;
     const QJsonArray array = doc.array();
     out.reserve(array.size());
-    for (const QJsonValue& v : array)
+    for (const auto& v : array)
         out.append(readPhrase(v));
     return out;
 }
