@@ -9,20 +9,26 @@
 
 namespace pm {
 
-// One command run as a child process: the program by absolute path and its
-// arguments as a list, so nothing in them is ever read by a shell.
+// One command run as a child process: the program and its arguments as a
+// list, so nothing in them is ever read by a shell.
 struct ChildProcessRequest {
+    // An absolute path, or a bare command name looked up on searchPath when
+    // the child starts (a missing command is notStarted, naming it).
     QString program;
     QStringList arguments;
-    // At the time-out the child's whole process group is killed.
+    QString searchPath; // colon-separated folders; empty: the current PATH
     std::chrono::milliseconds timeout{30'000};
+    // At the time-out the child's whole process group is killed; a launcher
+    // that may stay in the foreground (xdg-open) is instead left running,
+    // its pipes still drained and its exit still collected.
+    bool killAtTimeout = true;
     // Bytes kept of each output stream; the rest is read and dropped, so a
     // child that writes without end never blocks on a full pipe.
     qsizetype keepBytes = 1 << 20;
 };
 
 struct ChildProcessOutcome {
-    enum class Ending { exited, signalled, timedOut, notStarted };
+    enum class Ending { exited, signalled, timedOut, leftRunning, notStarted };
     Ending ending = Ending::notStarted;
     int exitCode = -1; // when exited
     int signal = 0; // when signalled

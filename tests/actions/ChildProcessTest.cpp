@@ -1,6 +1,5 @@
-#include "platform/ChildProcess.h"
-
 #include "QtTestApp.h"
+#include "platform/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +85,26 @@ TEST(ChildProcess, TimeOutKillsTheWholeProcessGroup)
     EXPECT_TRUE(test::spinUntil([&] { return processIsGone(grandchild); }, 5000));
 }
 
+TEST(ChildProcess, ALauncherLeftRunningAtItsTimeOutKeepsRunningAndIsStillDrained)
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("done"));
+    ChildProcessRequest r;
+    r.program = QStringLiteral("/bin/sh");
+    // Keeps writing after the time-out: with the pipes closed it would die
+    // of SIGPIPE before it could leave the marker.
+    r.arguments = {QStringLiteral("-c"),
+        QStringLiteral(
+            "i=0; while [ $i -lt 40 ]; do echo line; echo err >&2; sleep 0.02; i=$((i+1)); done; touch \"$1\""),
+        QStringLiteral("sh"), marker};
+    r.timeout = 100ms;
+    r.killAtTimeout = false;
+    const auto out = runChildProcess(r);
+    EXPECT_EQ(out.ending, Ending::leftRunning);
+    EXPECT_TRUE(test::spinUntil([&] { return QFile::exists(marker); }, 10'000));
+    EXPECT_TRUE(test::spinUntil([&] { return processIsGone(out.pid); }, 10'000));
+}
+
 TEST(ChildProcess, MegabytesOfOutputOnBothStreamsDoNotBlock)
 {
     ChildProcessRequest r;
@@ -124,7 +143,9 @@ TEST(ChildProcess, AProgramThatCannotStartIsReportedNotRun)
     plain.close();
     const Case cases[] = {
         {QStringLiteral("/nonexistent/tool"), QStringLiteral("/nonexistent/tool")},
-        {QStringLiteral("sh"), QStringLiteral("Not an absolute program path")},
+        {QStringLiteral("bin/sh"), QStringLiteral("Not an absolute program path")},
+        {QStringLiteral("no-such-command-here"),
+            QStringLiteral("the no-such-command-here command was not found on PATH")},
         {plain.fileName(), plain.fileName()},
     };
     for (const Case& c : cases) {
@@ -155,6 +176,23 @@ TEST(ChildProcess, StartedChildReportsOnTheCallersThreadWithoutBlockingIt)
     });
     ASSERT_TRUE(test::spinUntil([&] { return called; }));
     EXPECT_EQ(seenOn, QThread::currentThread());
+}
+
+TEST(ChildProcess, ABareCommandNameIsLookedUpOnTheGivenSearchPath)
+{
+    QTemporaryDir dir;
+    QFile tool(dir.filePath(QStringLiteral("greet")));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\necho \"hello $1\"\n");
+    tool.close();
+    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
+    ChildProcessRequest r;
+    r.program = QStringLiteral("greet");
+    r.arguments = {QStringLiteral("you")};
+    r.searchPath = dir.path();
+    const auto out = runChildProcess(r);
+    ASSERT_TRUE(out.succeeded()) << out.error.toStdString();
+    EXPECT_EQ(out.standardOutput, "hello you\n");
 }
 
 TEST(ExecutableLookup, FindsOnlyExecutableFilesInAbsoluteFolders)

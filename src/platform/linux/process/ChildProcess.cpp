@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
-#include <thread>
-#include <vector>
-
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -41,6 +41,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
     bool valid() const { return m_fd >= 0; }
     void reset(int fd = -1)
     {
@@ -116,7 +117,43 @@ void fillEnding(ChildProcessOutcome& out, int status)
 // Waits for pid without letting EINTR through.
 void reap(pid_t pid, int& status)
 {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+}
+
+// Drains and discards what a child left running still writes, and collects
+// its exit, on a thread of its own; without it the child would die of a
+// closed pipe or stay a zombie.
+void keepDraining(pid_t pid, int outFd, int errFd)
+{
+    auto keeper = [pid, outFd, errFd] {
+        Stream streams[2];
+        QByteArray discard;
+        streams[0].fd.reset(outFd);
+        streams[1].fd.reset(errFd);
+        for (Stream& s : streams)
+            s.sink = &discard;
+        while (streams[0].fd.valid() || streams[1].fd.valid()) {
+            pollfd fds[2];
+            int n = 0;
+            for (Stream& s : streams) {
+                if (s.fd.valid())
+                    fds[n++] = {s.fd.get(), POLLIN, 0};
+            }
+            ::poll(fds, static_cast<nfds_t>(n), -1);
+            for (Stream& s : streams)
+                drain(s);
+        }
+        int status = 0;
+        reap(pid, status);
+    };
+    try {
+        std::thread(std::move(keeper)).detach();
+    } catch (const std::exception&) {
+        // Without a thread the pipes close here; the child may see them broken.
+        for (int fd : {outFd, errFd}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
     }
 }
 
@@ -167,7 +204,16 @@ Spawned spawn(const ChildProcessRequest& request, int outFd, int errFd)
 ChildProcessOutcome runChildProcess(const ChildProcessRequest& request)
 {
     ChildProcessOutcome out;
-    if (!request.program.startsWith(QLatin1Char('/'))) {
+    ChildProcessRequest resolved = request;
+    if (!request.program.contains(QLatin1Char('/'))) {
+        const QString path
+            = request.searchPath.isEmpty() ? QString::fromLocal8Bit(qgetenv("PATH")) : request.searchPath;
+        resolved.program = findExecutable(request.program, path);
+        if (resolved.program.isEmpty()) {
+            out.error = QStringLiteral("the %1 command was not found on PATH").arg(request.program);
+            return out;
+        }
+    } else if (!request.program.startsWith(QLatin1Char('/'))) {
         out.error = QStringLiteral("Not an absolute program path: %1").arg(request.program);
         return out;
     }
@@ -184,7 +230,7 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request)
         s.keep = std::max<qsizetype>(request.keepBytes, 0);
 
     const auto started = Clock::now();
-    const Spawned child = spawn(request, outWrite.get(), errWrite.get());
+    const Spawned child = spawn(resolved, outWrite.get(), errWrite.get());
     outWrite.reset();
     errWrite.reset();
     if (child.error != 0) {
@@ -200,6 +246,11 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request)
 
     while (!exited) {
         const auto now = Clock::now();
+        if (now >= deadline && !request.killAtTimeout) {
+            keepDraining(child.pid, streams[0].fd.release(), streams[1].fd.release());
+            out.ending = ChildProcessOutcome::Ending::leftRunning;
+            return out;
+        }
         if (now >= deadline) {
             ::kill(-child.pid, SIGKILL);
             reap(child.pid, status);
@@ -261,7 +312,8 @@ QFuture<ChildProcessOutcome> startChildProcess(ChildProcessRequest request)
         }).detach();
     } catch (const std::exception& e) {
         ChildProcessOutcome out;
-        out.error = QStringLiteral("Cannot start a thread for the child process: %1").arg(QString::fromLocal8Bit(e.what()));
+        out.error
+            = QStringLiteral("Cannot start a thread for the child process: %1").arg(QString::fromLocal8Bit(e.what()));
         promise->addResult(out);
         promise->finish();
     }

@@ -20,9 +20,6 @@ QString findExecutable(const QString& name, const QString& searchPath)
     return {};
 }
 
-QString findExecutable(const QString& name)
-{
-    return findExecutable(name, QString::fromLocal8Bit(qgetenv("PATH")));
-}
+QString findExecutable(const QString& name) { return findExecutable(name, QString::fromLocal8Bit(qgetenv("PATH"))); }
 
 } // namespace pm
