@@ -1,16 +1,32 @@
 #pragma once
 
+#include "platform/Logger.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFuture>
+#include <QTemporaryDir>
 
 #include <functional>
 
 namespace pm::test {
 
+// Log lines of the code under test go to a file of the test's own.
+inline void quietLogs()
+{
+    static QTemporaryDir dir;
+    static const bool once = [] {
+        LogStore::setFilePath(dir.filePath(QStringLiteral("test.log")));
+        LogStore::setStderrEnabled(false);
+        return true;
+    }();
+    (void)once;
+}
+
 // One QCoreApplication for the whole test program, made on first use.
 inline void ensureQtApp()
 {
+    quietLogs();
     if (QCoreApplication::instance())
         return;
     static int argc = 1;
