@@ -31,7 +31,8 @@ ChildProcessRequest scriptRequest(const QString& source, std::chrono::millisecon
 {
     ChildProcessRequest r;
     r.program = QStringLiteral("/bin/sh");
-    r.arguments = {QStringLiteral("-c"), source};
+    // $0 is what sh names in its own messages: "script: 1: foo: not found".
+    r.arguments = {QStringLiteral("-c"), source, QStringLiteral("script")};
     r.timeout = timeout;
     r.keepBytes = keptOutput;
     return r;

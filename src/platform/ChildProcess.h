@@ -22,8 +22,9 @@ struct ChildProcessRequest {
     // that may stay in the foreground (xdg-open) is instead left running,
     // its pipes still drained and its exit still collected.
     bool killAtTimeout = true;
-    // Bytes kept of each output stream; the rest is read and dropped, so a
-    // child that writes without end never blocks on a full pipe.
+    // Bytes kept of each output stream, the last ones written; the rest is
+    // read and dropped, so a child that writes without end never blocks on
+    // a full pipe.
     qsizetype keepBytes = 1 << 20;
 };
 

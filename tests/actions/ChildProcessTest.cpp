@@ -110,14 +110,17 @@ TEST(ChildProcess, MegabytesOfOutputOnBothStreamsDoNotBlock)
     ChildProcessRequest r;
     r.program = QStringLiteral("/bin/sh");
     r.arguments = {QStringLiteral("-c"),
-        QStringLiteral("head -c 8000000 /dev/zero >&2 & head -c 8000000 /dev/zero; wait; echo done >&2")};
+        QStringLiteral("head -c 8000000 /dev/zero >&2 & head -c 8000000 /dev/zero; wait; echo end; echo done >&2")};
     r.keepBytes = 4096;
     r.timeout = 20s;
     const auto out = runChildProcess(r);
     EXPECT_EQ(out.ending, Ending::exited);
     EXPECT_EQ(out.exitCode, 0);
+    // The last bytes are kept: that is where a complaint usually is.
     EXPECT_EQ(out.standardOutput.size(), 4096);
+    EXPECT_TRUE(out.standardOutput.endsWith("\0end\n"));
     EXPECT_EQ(out.standardError.size(), 4096);
+    EXPECT_TRUE(out.standardError.endsWith("\0done\n"));
 }
 
 TEST(ChildProcess, ABackgroundChildHoldingThePipesDoesNotHoldTheResult)

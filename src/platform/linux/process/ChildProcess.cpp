@@ -80,9 +80,12 @@ void drain(Stream& s)
     while (s.fd.valid()) {
         const ssize_t n = ::read(s.fd.get(), buf, sizeof buf);
         if (n > 0) {
-            const qsizetype room = s.keep - s.sink->size();
-            if (room > 0)
-                s.sink->append(buf, std::min<qsizetype>(room, n));
+            if (s.keep <= 0)
+                continue;
+            s.sink->append(buf, n);
+            // Trimmed in bulk, so the front is not moved for every read.
+            if (s.sink->size() > 2 * s.keep + qsizetype(sizeof buf))
+                s.sink->remove(0, s.sink->size() - s.keep);
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -90,6 +93,14 @@ void drain(Stream& s)
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
         s.fd.reset(); // end of stream or a read error
+    }
+}
+
+void keepTails(Stream (&streams)[2])
+{
+    for (Stream& s : streams) {
+        if (s.sink && s.sink->size() > s.keep)
+            s.sink->remove(0, s.sink->size() - s.keep);
     }
 }
 
@@ -249,6 +260,7 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request)
         if (now >= deadline && !request.killAtTimeout) {
             keepDraining(child.pid, streams[0].fd.release(), streams[1].fd.release());
             out.ending = ChildProcessOutcome::Ending::leftRunning;
+            keepTails(streams);
             return out;
         }
         if (now >= deadline) {
@@ -257,6 +269,7 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request)
             for (Stream& s : streams)
                 drain(s);
             out.ending = ChildProcessOutcome::Ending::timedOut;
+            keepTails(streams);
             return out;
         }
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
@@ -297,6 +310,7 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request)
             drain(s);
     }
     fillEnding(out, status);
+    keepTails(streams);
     return out;
 }
 
