@@ -58,7 +58,7 @@ protected:
     {
         QFile tool(tools.filePath(QStringLiteral("shortcuts")));
         ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-        tool.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$(dirname \"$0\")/args\"\n");
+        tool.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"${0%/*}/args\"\n");
         tool.write(body.toUtf8());
         tool.close();
         tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
