@@ -27,7 +27,7 @@ public:
 
 private:
     struct Impl;
-    std::shared_ptr<Impl> d;
+    std::unique_ptr<Impl> d; // the destructor waits for running commands
 };
 
 } // namespace pm

@@ -30,7 +30,7 @@ public:
 
 private:
     struct Impl;
-    std::shared_ptr<Impl> d; // shared with running tasks, so they outlive a destroyed launcher safely
+    std::unique_ptr<Impl> d; // the destructor waits for running tasks
 };
 
 } // namespace pm
