@@ -90,7 +90,10 @@ double envDouble(const char* name, double fallback)
 class Engine final : public BenchEngine {
 public:
     Engine(QString name, const QList<Phrase>& phrases)
-        : m_name(std::move(name)), m_store(phrases), m_matchClock(m_clock), m_prefs(m_dir.filePath("prefs.json"))
+        : m_name(std::move(name))
+        , m_store(phrases)
+        , m_matchClock(m_clock)
+        , m_prefs(m_dir.filePath("prefs.json"))
     {
         m_prefs.registerDefaults();
         m_store.load();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Wav.h"
-
 #include "core/Phrase.h"
 
 #include <QString>

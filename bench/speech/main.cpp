@@ -3,7 +3,6 @@
 // and reports detection, false triggers, latency, speed and memory.
 #include "BenchEngine.h"
 #include "Wav.h"
-
 #include "core/PhraseJson.h"
 #include "matcher/WordList.h"
 #include "platform/Logger.h"
@@ -19,11 +18,10 @@
 #include <QMap>
 #include <QTextStream>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace pm;
 using namespace pm::bench;
@@ -126,9 +124,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Speech recogniser and matcher benchmark on WAV files"));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("phrases"), QStringLiteral("Phrase file (the product's JSON)."), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("cases"), QStringLiteral("Cases: WAV path, a tab, the expected trigger or nothing."),
-        QStringLiteral("FILE")});
+    parser.addOption(
+        {QStringLiteral("phrases"), QStringLiteral("Phrase file (the product's JSON)."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("cases"),
+        QStringLiteral("Cases: WAV path, a tab, the expected trigger or nothing."), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("engine"), QStringLiteral("parlomatic (default), general, grammar or kws."),
         QStringLiteral("NAME"), QStringLiteral("parlomatic")});
     parser.addOption({QStringLiteral("report"), QStringLiteral("Writes a JSON report."), QStringLiteral("FILE")});
@@ -193,7 +192,8 @@ int main(int argc, char** argv)
         const QString latency = hit && o.latencyMs ? QString::number(*o.latencyMs, 'f', 0) : QStringLiteral("-");
         out << "case=" << (i + 1) << " file=" << QFileInfo(c.file).fileName() << " group=" << group
             << " expected=" << (hasTrigger ? c.expected : QStringLiteral("-")) << " result=" << result
-            << (wrongFire ? " wrong=1" : "") << " fired=" << (fired.isEmpty() ? QStringLiteral("-") : fired.join(QLatin1Char(';')))
+            << (wrongFire ? " wrong=1" : "")
+            << " fired=" << (fired.isEmpty() ? QStringLiteral("-") : fired.join(QLatin1Char(';')))
             << " latency_ms=" << latency << " seconds=" << QString::number(audio.seconds(), 'f', 1) << Qt::endl;
         caseReports.append(QJsonObject{{"file", c.file}, {"group", group}, {"expected", c.expected}, {"result", result},
             {"wrong", wrongFire}, {"fired", QJsonArray::fromStringList(fired)},

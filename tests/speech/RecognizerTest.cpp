@@ -101,8 +101,8 @@ TEST_F(Authorization, GrantedOnlyWithStoredConsentAndWorkingModel)
 
 // Feeds a recording in 100 ms buffers from another thread, as capture does,
 // and collects what the session reports on the main thread.
-std::vector<RecognitionResult> recognise(SpeechRecognizer& recognizer, const RecognitionRequest& request,
-    const QString& file, int leadSeconds = 2)
+std::vector<RecognitionResult> recognise(
+    SpeechRecognizer& recognizer, const RecognitionRequest& request, const QString& file, int leadSeconds = 2)
 {
     std::vector<RecognitionResult> results;
     bool ended = false;
@@ -165,8 +165,8 @@ TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
     ManualClock clock;
     SystemMatchClock matchClock(clock);
     prefs.registerDefaults();
-    MemoryStore store({Phrase::make(QUuid::createUuid(), "ten of clubs", Action::toggleMute(), true, 0, 0,
-        clock.wallNow())});
+    MemoryStore store(
+        {Phrase::make(QUuid::createUuid(), "ten of clubs", Action::toggleMute(), true, 0, 0, clock.wallNow())});
     auto fired = [&](const QString& file) {
         DefaultMatcher matcher(store, matchClock, clock, prefs);
         RecognitionRequest request;
