@@ -29,6 +29,8 @@ PMSidebarItem::PMSidebarItem(
     , m_selected(selected)
 {
     setText(title);
+    // Labels are plain text: an ampersand is drawn, not taken as a mnemonic.
+    setShortcut(QKeySequence());
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
