@@ -37,6 +37,7 @@ PMSidebarItem::PMSidebarItem(
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(title);
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
 }
 
 void PMSidebarItem::setSelected(bool selected)
