@@ -138,7 +138,9 @@ void NotchHUDController::collapse()
 {
     cancelCloses();
     setStage(HUDStage::closing());
+    // The feed ends here: the next trigger starts from silence, not a stale level.
     m_levels.stop();
+    m_state.setAmplitude(0);
     m_closeTimer = m_scheduler.after(closeDuration, [this] {
         if (stage().kind() != HUDStageKind::closing)
             return;

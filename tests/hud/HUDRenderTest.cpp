@@ -209,7 +209,7 @@ TEST_F(HUDRenderTest, ATextThatFitsIsNeverCut)
     for (const HUDStageKind kind : {HUDStageKind::listening, HUDStageKind::matching, HUDStageKind::failure,
              HUDStageKind::state, HUDStageKind::heard}) {
         QString text;
-        for (int n = 1; n < 120; n += 3) {
+        for (int n = 1; n < 120; ++n) {
             text = QString(n, QLatin1Char('W')).replace(0, n / 3, QString(n / 3, QLatin1Char('i')));
             const qreal width = hudTextWidth(text, kind == HUDStageKind::state || kind == HUDStageKind::heard);
             const HUDLayout l = hudLayout(screen, width, hudRowChrome(kind));

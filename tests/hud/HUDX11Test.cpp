@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +62,8 @@ protected:
         prefs.registerDefaults();
 
         screen = QGuiApplication::primaryScreen()->geometry();
+        // A desktop panel along the top edge is the menu bar: the pill hangs below it.
+        menuBar = std::max(QGuiApplication::primaryScreen()->availableGeometry().top() - screen.top(), 0);
         below.setGeometry(screen.center().x() - 400, screen.top(), 800, 300);
         below.show();
         below.activateWindow();
@@ -79,7 +82,14 @@ protected:
     test::X11Probe probe;
     QTemporaryDir dir;
     Preferences prefs{dir.filePath("prefs.json")};
+    // Where a pill of `width` belongs: centred at the top of the screen, 56 below its menu bar.
+    QRect pillRect(int width = 424) const
+    {
+        return QRect(screen.left() + (screen.width() - width) / 2, screen.top(), width, menuBar + 56);
+    }
+
     QRect screen;
+    int menuBar = 0;
     Target below;
     std::unique_ptr<NotchHUDController> hud;
 };
@@ -90,7 +100,7 @@ TEST_F(HUDX11Test, TheHUDNeverTakesFocusPassesClicksThroughAndSitsAtTheTopCentre
     const unsigned long activeBefore = probe.activeWindow();
 
     hud->show(QStringLiteral("open terminal"), nullptr);
-    const QRect expected(screen.center().x() + 1 - 212, screen.top(), 424, 56);
+    const QRect expected = pillRect();
     ASSERT_TRUE(waitFor([&] { return settledAt(expected); }))
         << "HUD at " << probe.rootGeometry(hudWindow()).x() << "," << probe.rootGeometry(hudWindow()).y() << " "
         << probe.rootGeometry(hudWindow()).width() << "x" << probe.rootGeometry(hudWindow()).height();
@@ -119,11 +129,11 @@ TEST_F(HUDX11Test, TheHUDNeverTakesFocusPassesClicksThroughAndSitsAtTheTopCentre
 TEST_F(HUDX11Test, EveryStageOnARealDisplay)
 {
     const unsigned long focusBefore = probe.inputFocus();
-    const QRect base(screen.center().x() + 1 - 212, screen.top(), 424, 56);
+    const QRect base = pillRect();
     auto stageIs = [&](HUDStageKind kind) { return hud->stage().kind() == kind; };
     // The pill's body is drawn: near black at the left end of the body, whatever the compositor.
     auto bodyDrawn = [&] {
-        const unsigned long p = probe.pixel(base.topLeft() + QPoint(4, 20));
+        const unsigned long p = probe.pixel(base.topLeft() + QPoint(4, menuBar + 28));
         const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
         return r < 20 && g < 20 && b < 24;
     };
@@ -174,6 +184,12 @@ TEST_F(HUDX11Test, EveryStageOnARealDisplay)
 TEST_F(HUDX11Test, ThePanelIsTransparentAroundThePill)
 {
     QProcess compositor;
+    const auto stop = qScopeGuard([&] {
+        if (compositor.state() != QProcess::NotRunning) {
+            compositor.terminate();
+            compositor.waitForFinished();
+        }
+    });
     if (!probe.hasCompositor()) {
         compositor.start(QStringLiteral("xcompmgr"), {});
         ASSERT_TRUE(compositor.waitForStarted()) << "no compositing manager runs and xcompmgr cannot be started "
@@ -183,10 +199,10 @@ TEST_F(HUDX11Test, ThePanelIsTransparentAroundThePill)
     auto rgb = [&](QPoint at) { return QColor::fromRgb(static_cast<QRgb>(probe.pixel(at))); };
 
     hud->show(QStringLiteral("copy"), nullptr);
-    const QRect pill(screen.center().x() + 1 - 212, screen.top(), 424, 56);
+    const QRect pill = pillRect();
     ASSERT_TRUE(waitFor([&] { return settledAt(pill); }));
     // Body near black; the corner outside the rounding shows the window below.
-    EXPECT_TRUE(waitFor([&] { return rgb(pill.topLeft() + QPoint(4, 20)).lightness() < 20; }));
+    EXPECT_TRUE(waitFor([&] { return rgb(pill.topLeft() + QPoint(4, menuBar + 28)).lightness() < 20; }));
     EXPECT_TRUE(waitFor([&] {
         const QColor c = rgb(pill.bottomLeft() + QPoint(1, -1));
         return c.red() > 150 && c.green() < 100;

@@ -381,13 +381,16 @@ TEST_F(NotchHUDControllerTest, LevelsFromAnotherThreadArriveThrottledOnTheMainTh
     EXPECT_FALSE(levels.subscribed()) << "closing ends the feed";
 }
 
-TEST_F(NotchHUDControllerTest, ALevelInFlightWhenTheFeedEndsIsDropped)
+TEST_F(NotchHUDControllerTest, ClosingEndsTheFeedAndDropsALevelInFlight)
 {
     hud().show(QStringLiteral("louder"), &levels);
+    levels.push(0.5f);
+    ASSERT_TRUE(pumpUntil([&] { return hud().state().amplitude() == 0.5f; }));
+    clock.advance(100ms);
     levels.push(0.4f); // queued, not yet delivered
     hud().collapse();
     QCoreApplication::processEvents();
-    EXPECT_EQ(hud().state().amplitude(), 0.0f);
+    EXPECT_EQ(hud().state().amplitude(), 0.0f) << "silence, neither the old level nor the late one";
 }
 
 TEST_F(NotchHUDControllerTest, TheShownTextIsLoggedOnlyAsPrivate)
