@@ -133,7 +133,7 @@ QFuture<ActionResult> DefaultActionRunner::run(const Action& action, std::int64_
     return future;
 }
 
-void DefaultActionRunner::dispatch(const Action& action, std::int64_t delayMs, Done done)
+void DefaultActionRunner::dispatch(const Action& action, std::int64_t delayMs, const Done& done)
 {
     std::visit(
         [&](const auto& a) {
@@ -191,7 +191,7 @@ void DefaultActionRunner::dispatch(const Action& action, std::int64_t delayMs, D
         action.value);
 }
 
-void DefaultActionRunner::runShortcut(Shortcut shortcut, Done done)
+void DefaultActionRunner::runShortcut(Shortcut shortcut, const Done& done)
 {
     std::shared_ptr<CGEventPosting> poster = m_poster;
     if (!poster)
@@ -205,7 +205,7 @@ void DefaultActionRunner::runShortcut(Shortcut shortcut, Done done)
         done);
 }
 
-void DefaultActionRunner::openApp(const QString& bundleID, Done done)
+void DefaultActionRunner::openApp(const QString& bundleID, const Done& done)
 {
     std::shared_ptr<AppLaunching> launcher = m_launcher;
     if (!launcher)
@@ -226,7 +226,7 @@ void DefaultActionRunner::openApp(const QString& bundleID, Done done)
 }
 
 void DefaultActionRunner::openAppThenShortcut(
-    const QString& bundleID, Shortcut shortcut, std::int64_t delayMs, Done done)
+    const QString& bundleID, Shortcut shortcut, std::int64_t delayMs, const Done& done)
 {
     std::shared_ptr<AppLaunching> launcher = m_launcher;
     if (!launcher)
@@ -259,7 +259,7 @@ void DefaultActionRunner::openAppThenShortcut(
         });
 }
 
-void DefaultActionRunner::openUrl(const QString& text, Done done)
+void DefaultActionRunner::openUrl(const QString& text, const Done& done)
 {
     const auto url = urlFromActionText(text);
     if (!url)
@@ -267,7 +267,7 @@ void DefaultActionRunner::openUrl(const QString& text, Done done)
     std::shared_ptr<DesktopOpener> opener = m_services.opener;
     if (!opener)
         return done(failureText(QStringLiteral("Failed to open URL: no opener on this desktop")));
-    const QUrl target = *url;
+    const QUrl& target = *url;
     whenDone(workers::run<ActionResult>(workers::hostCalls(),
                  [opener, target] {
                      const Status s = opener->openUrl(target);
@@ -277,7 +277,7 @@ void DefaultActionRunner::openUrl(const QString& text, Done done)
         done);
 }
 
-void DefaultActionRunner::openFolder(const QString& path, bool reveal, Done done)
+void DefaultActionRunner::openFolder(const QString& path, bool reveal, const Done& done)
 {
     std::shared_ptr<DesktopOpener> opener = m_services.opener;
     const QString home = m_services.home.isEmpty() ? QDir::homePath() : m_services.home;
@@ -299,14 +299,14 @@ void DefaultActionRunner::openFolder(const QString& path, bool reveal, Done done
         done);
 }
 
-void DefaultActionRunner::runScript(const QString& source, Done done)
+void DefaultActionRunner::runScript(const QString& source, const Done& done)
 {
     const auto timeout = m_services.scriptTimeout;
     startChildProcess(scriptRequest(source, timeout))
         .then(m_context.get(), [timeout, done](const ChildProcessOutcome& out) { done(scriptResult(out, timeout)); });
 }
 
-void DefaultActionRunner::runNamedShortcut(const QString& name, Done done)
+void DefaultActionRunner::runNamedShortcut(const QString& name, const Done& done)
 {
     startChildProcess(shortcutRequest(name, m_services.shortcutTimeout, m_services.searchPath))
         .then(m_context.get(), [name, done](const ChildProcessOutcome& out) { done(shortcutResult(out, name)); });
@@ -323,7 +323,7 @@ void DefaultActionRunner::runMacro(const std::shared_ptr<MacroRun>& macro)
     auto finishedStep = [this, macro](std::size_t index, const ActionResult& r) {
         if (!r.isSuccess()) {
             runnerLog().error(QStringLiteral("Macro step %1/%2 failed: %3"),
-                {pub(static_cast<long long>(index + 1)), pub(static_cast<long long>(macro->steps.size())),
+                {pub(static_cast<long long>(index) + 1), pub(static_cast<long long>(macro->steps.size())),
                     priv(describe(*r.error))});
             macro->done(r);
             return false;

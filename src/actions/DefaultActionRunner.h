@@ -56,14 +56,14 @@ private:
     using Done = std::function<void(const ActionResult&)>;
     struct MacroRun;
 
-    void dispatch(const Action& action, std::int64_t delayMs, Done done);
-    void runShortcut(Shortcut shortcut, Done done);
-    void openApp(const QString& bundleID, Done done);
-    void openAppThenShortcut(const QString& bundleID, Shortcut shortcut, std::int64_t delayMs, Done done);
-    void openUrl(const QString& text, Done done);
-    void openFolder(const QString& path, bool reveal, Done done);
-    void runScript(const QString& source, Done done);
-    void runNamedShortcut(const QString& name, Done done);
+    void dispatch(const Action& action, std::int64_t delayMs, const Done& done);
+    void runShortcut(Shortcut shortcut, const Done& done);
+    void openApp(const QString& bundleID, const Done& done);
+    void openAppThenShortcut(const QString& bundleID, Shortcut shortcut, std::int64_t delayMs, const Done& done);
+    void openUrl(const QString& text, const Done& done);
+    void openFolder(const QString& path, bool reveal, const Done& done);
+    void runScript(const QString& source, const Done& done);
+    void runNamedShortcut(const QString& name, const Done& done);
     void runMacro(const std::shared_ptr<MacroRun>& macro);
     void pause(std::int64_t ms, std::function<void()> then);
     void whenDone(QFuture<ActionResult> future, Done done);

@@ -1,7 +1,6 @@
+#include "QtTestApp.h"
 #include "platform/DesktopServices.h"
 #include "platform/linux/desktop/LogindBacklight.h"
-
-#include "QtTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +23,8 @@ protected:
 TEST_F(NoBus, EveryServiceNamesTheMissingBus)
 {
     EXPECT_EQ(makeRadios()->bluetoothPowered().error(), QStringLiteral("BlueZ is not reachable: no system bus"));
-    EXPECT_EQ(makeRadios()->setWifiEnabled(true).error(),
-        QStringLiteral("NetworkManager is not reachable: no system bus"));
+    EXPECT_EQ(
+        makeRadios()->setWifiEnabled(true).error(), QStringLiteral("NetworkManager is not reachable: no system bus"));
     EXPECT_EQ(makeScreenLocker()->lockScreen().error(),
         QStringLiteral("The screen saver service is not reachable: no session bus; logind is not reachable: no "
                        "system bus"));

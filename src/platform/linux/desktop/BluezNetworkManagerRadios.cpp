@@ -74,7 +74,7 @@ public:
         if (!adapters)
             return failed(adapters.error());
         for (const QString& path : *adapters) {
-            const Status s = dbus::setProperty(bluez, path, adapterInterface, QStringLiteral("Powered"), on);
+            Status s = dbus::setProperty(bluez, path, adapterInterface, QStringLiteral("Powered"), on);
             if (!s)
                 return s;
         }

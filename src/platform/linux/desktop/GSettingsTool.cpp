@@ -41,7 +41,7 @@ QString unquoted(QString value)
 
 Result<QString> get(const QString& schema, const QString& key)
 {
-    const auto out = runTool({QStringLiteral("get"), schema, key});
+    auto out = runTool({QStringLiteral("get"), schema, key});
     if (!out)
         return out;
     return unquoted(*out);
@@ -55,7 +55,7 @@ Status set(const QString& schema, const QString& key, const QString& value)
 
 Status setAndVerify(const QString& schema, const QString& key, const QString& value)
 {
-    if (const Status s = set(schema, key, value); !s)
+    if (Status s = set(schema, key, value); !s)
         return s;
     const auto now = get(schema, key);
     if (!now)

@@ -55,7 +55,7 @@ public:
         const auto scheme = gsettings::get(interfaceSchema, QStringLiteral("color-scheme"));
         if (scheme)
             return *scheme == QLatin1String("prefer-dark");
-        const auto viaPortal = portalPrefersDark();
+        auto viaPortal = portalPrefersDark();
         if (viaPortal)
             return viaPortal;
         return Result<bool>::failure(
@@ -90,7 +90,7 @@ public:
         if (desktopIsGnomeLike())
             return gsettings::setAndVerify(notificationSchema, QStringLiteral("show-banners"),
                 on ? QStringLiteral("false") : QStringLiteral("true"));
-        if (const Status s = checkInhibitions(); !s)
+        if (Status s = checkInhibitions(); !s)
             return s;
         return on ? inhibit() : uninhibit();
     }

@@ -62,7 +62,7 @@ public:
             {QStringList{QUrl::fromLocalFile(absolutePath).toString(QUrl::FullyEncoded)}, QString()});
         if (reply)
             return succeeded();
-        const Status folder = openPath(QFileInfo(absolutePath).absolutePath());
+        Status folder = openPath(QFileInfo(absolutePath).absolutePath());
         if (folder)
             return folder;
         return failed(QStringLiteral("cannot show the item in the %1: %2; %3")

@@ -176,10 +176,12 @@ struct Spawned {
 Spawned spawn(const ChildProcessRequest& request, int outFd, int errFd)
 {
     std::vector<QByteArray> args;
+    args.reserve(request.arguments.size() + 1);
     args.push_back(QFile::encodeName(request.program));
     for (const QString& a : request.arguments)
         args.push_back(a.toUtf8());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (QByteArray& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
