@@ -70,7 +70,7 @@ Status PulseConnection::connect(const QString& clientName)
 
     // Never spawn a server: no server is an error the caller reports.
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return failed(QStringLiteral("Couldn't connect to the sound server: %1").arg(errorText()));
+        return failed(QStringLiteral("No sound server: %1").arg(errorText()));
     if (pa_threaded_mainloop_start(m_loop) < 0)
         return failed(QStringLiteral("Couldn't start the sound server connection"));
 
@@ -80,7 +80,7 @@ Status PulseConnection::connect(const QString& clientName)
         if (state == PA_CONTEXT_READY)
             return succeeded();
         if (!PA_CONTEXT_IS_GOOD(state))
-            return failed(QStringLiteral("Couldn't connect to the sound server: %1").arg(errorText()));
+            return failed(QStringLiteral("No sound server: %1").arg(errorText()));
         pa_threaded_mainloop_wait(m_loop);
     }
 }
