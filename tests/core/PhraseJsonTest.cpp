@@ -279,3 +279,15 @@ TEST(PhraseJson, NonFiniteCooldownCannotBeWritten)
         EXPECT_THROW(PhraseJson::encode({p}), JsonFormatError);
     }
 }
+
+TEST(PhraseJson, DatesTheReaderCouldNotTakeBackAreNotWritten)
+{
+    for (const QDateTime& bad : {QDateTime(), QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC)}) {
+        Phrase p = screenshotPhrase();
+        p.createdAt = bad;
+        EXPECT_THROW(PhraseJson::encode({p}), JsonFormatError);
+    }
+    Phrase early = screenshotPhrase();
+    early.createdAt = QDateTime(QDate(1, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    EXPECT_EQ(PhraseJson::decode(PhraseJson::encode({early})).front(), early);
+}
