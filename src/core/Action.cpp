@@ -39,10 +39,7 @@ bool operator==(const OpenAppThenShortcut& a, const OpenAppThenShortcut& b)
 bool operator==(const ToggleMute&, const ToggleMute&) { return true; }
 bool operator==(const OpenSettings&, const OpenSettings&) { return true; }
 bool operator==(const OpenURL& a, const OpenURL& b) { return textEquals(a.url, b.url); }
-bool operator==(const OpenFolder& a, const OpenFolder& b)
-{
-    return textEquals(a.path, b.path) && a.reveal == b.reveal;
-}
+bool operator==(const OpenFolder& a, const OpenFolder& b) { return textEquals(a.path, b.path) && a.reveal == b.reveal; }
 bool operator==(const Window& a, const Window& b) { return a.command == b.command; }
 bool operator==(const System& a, const System& b) { return a.command == b.command; }
 bool operator==(const AppleScript& a, const AppleScript& b) { return textEquals(a.source, b.source); }

@@ -72,11 +72,13 @@ struct Action {
     Value value;
 
     Action() : value(actions::ToggleMute{}) {}
+    // clang-format off
     template <typename T>
         requires std::is_constructible_v<Value, T&&> && (!std::is_same_v<std::decay_t<T>, Action>)
-    Action(T&& v) : value(std::forward<T>(v)) // NOLINT(google-explicit-constructor)
+    Action(T&& v) : value(std::forward<T>(v)) // NOLINT(google-explicit-constructor, bugprone-forwarding-reference-overload)
     {
     }
+    // clang-format on
 
     static Action shortcut(Shortcut s) { return actions::ShortcutAction{s}; }
     static Action shortcut(std::uint16_t keyCode, ModifierSet m) { return actions::ShortcutAction{{keyCode, m}}; }

@@ -94,11 +94,9 @@ void JSONPhraseStore::save(const QList<Phrase>& phrases)
 
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly))
-        throw StoreError(
-            QStringLiteral("Could not write %1: %2").arg(m_filePath, file.errorString()).toStdString());
+        throw StoreError(QStringLiteral("Could not write %1: %2").arg(m_filePath, file.errorString()).toStdString());
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw StoreError(
-            QStringLiteral("Could not write %1: %2").arg(m_filePath, file.errorString()).toStdString());
+        throw StoreError(QStringLiteral("Could not write %1: %2").arg(m_filePath, file.errorString()).toStdString());
 
     m_phrases = phrases;
     publish(m_phrases);

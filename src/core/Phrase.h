@@ -3,8 +3,8 @@
 #include "core/Action.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QString>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <optional>

@@ -4,11 +4,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace pm::PhraseJson {
@@ -99,16 +100,39 @@ private:
     {
         m_out += '"';
         const QByteArray utf8 = s.toUtf8();
+        const bool plain = std::none_of(utf8.begin(), utf8.end(), [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return c < 0x20 || c == '"' || c == '\\';
+        });
+        if (plain) {
+            m_out += utf8;
+            m_out += '"';
+            return;
+        }
         for (char ch : utf8) {
             const auto c = static_cast<unsigned char>(ch);
             switch (c) {
-            case '"': m_out += "\\\""; break;
-            case '\\': m_out += "\\\\"; break;
-            case '\n': m_out += "\\n"; break;
-            case '\r': m_out += "\\r"; break;
-            case '\t': m_out += "\\t"; break;
-            case '\b': m_out += "\\b"; break;
-            case '\f': m_out += "\\f"; break;
+            case '"':
+                m_out += "\\\"";
+                break;
+            case '\\':
+                m_out += "\\\\";
+                break;
+            case '\n':
+                m_out += "\\n";
+                break;
+            case '\r':
+                m_out += "\\r";
+                break;
+            case '\t':
+                m_out += "\\t";
+                break;
+            case '\b':
+                m_out += "\\b";
+                break;
+            case '\f':
+                m_out += "\\f";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -358,44 +382,70 @@ long long requiredInteger(const QJsonObject& o, const char* key, long long lo, l
     return n;
 }
 
+bool isHex(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
 QUuid parseUuid(const QString& s)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    if (!re.match(s).hasMatch())
+    // 8-4-4-4-12 hexadecimal digits with hyphens, nothing else (no braces).
+    bool ok = s.size() == 36;
+    for (qsizetype i = 0; ok && i < 36; ++i)
+        ok = (i == 8 || i == 13 || i == 18 || i == 23) ? s[i] == QLatin1Char('-') : isHex(s[i]);
+    if (!ok)
         fail(QStringLiteral("Malformed identifier."));
     return QUuid::fromString(s);
 }
 
+// Reads `count` decimal digits at `at`, or -1.
+int digits(const QString& s, qsizetype at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t u = s[at + i].unicode();
+        if (u < '0' || u > '9')
+            return -1;
+        value = value * 10 + (u - '0');
+    }
+    return value;
+}
+
+// An internet date and time to the second: 2025-01-31T09:15:02Z or with an
+// offset such as +01:00; no fractional seconds.
 QDateTime parseDate(const QString& s)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(Z|([+-])(\\d{2}):(\\d{2}))$"));
-    const auto m = re.match(s);
-    if (!m.hasMatch())
-        fail(QStringLiteral("Malformed date."));
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!date.isValid() || !time.isValid())
-        fail(QStringLiteral("Malformed date."));
+    const auto bad = [] { fail(QStringLiteral("Malformed date.")); };
+    if (s.size() != 20 && s.size() != 25)
+        bad();
+    const auto at = [&](qsizetype i, char c) { return s[i] == QLatin1Char(c); };
+    if (!at(4, '-') || !at(7, '-') || !at(10, 'T') || !at(13, ':') || !at(16, ':'))
+        bad();
+    const QDate date(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
+    const int hh = digits(s, 11, 2), mm = digits(s, 14, 2), ss = digits(s, 17, 2);
+    if (digits(s, 0, 4) < 0 || !date.isValid() || hh < 0 || mm < 0 || ss < 0 || hh > 23 || mm > 59 || ss > 59)
+        bad();
     int offset = 0;
-    if (m.captured(7) != QLatin1String("Z")) {
-        const int hours = m.captured(9).toInt();
-        const int minutes = m.captured(10).toInt();
-        if (hours > 23 || minutes > 59)
-            fail(QStringLiteral("Malformed date."));
-        offset = (hours * 3600 + minutes * 60) * (m.captured(8) == QLatin1String("-") ? -1 : 1);
+    if (s.size() == 20) {
+        if (!at(19, 'Z'))
+            bad();
+    } else {
+        const int oh = digits(s, 20, 2), om = digits(s, 23, 2);
+        if ((!at(19, '+') && !at(19, '-')) || !at(22, ':') || oh < 0 || om < 0 || oh > 23 || om > 59)
+            bad();
+        offset = (oh * 3600 + om * 60) * (at(19, '-') ? -1 : 1);
     }
-    const QDateTime local(date, time, Qt::UTC);
-    return QDateTime::fromSecsSinceEpoch(local.toSecsSinceEpoch() - offset, Qt::UTC);
+    const qint64 secs = date.startOfDay(Qt::UTC).toSecsSinceEpoch() + hh * 3600 + mm * 60 + ss - offset;
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
 }
 
 Shortcut readShortcut(const QJsonObject& o)
 {
     Shortcut s;
     s.keyCode = static_cast<std::uint16_t>(requiredInteger(o, "keyCode", 0, 65535));
-    s.modifiers = ModifierSet(requiredInteger(
-        o, "modifiers", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
+    s.modifiers = ModifierSet(
+        requiredInteger(o, "modifiers", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
     return s;
 }
 
@@ -463,8 +513,8 @@ Action readAction(const QJsonValue& value, int depth)
     case 10:
         return Action::runShortcut(requiredString(v, "name"));
     case 11:
-        return Action::wait(requiredInteger(
-            v, "ms", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
+        return Action::wait(
+            requiredInteger(v, "ms", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
     default: {
         const QJsonValue steps = required(v, "steps");
         if (!steps.isArray())
@@ -472,7 +522,7 @@ Action readAction(const QJsonValue& value, int depth)
         std::vector<Action> out;
         const QJsonArray array = steps.toArray();
         out.reserve(static_cast<std::size_t>(array.size()));
-        for (const QJsonValue& step : array)
+        for (const auto& step : array)
             out.push_back(readAction(step, depth + 1));
         return Action::macro(std::move(out));
     }
@@ -530,7 +580,17 @@ Phrase readPhrase(const QJsonValue& value)
 
 QString formatDate(const QDateTime& t)
 {
-    return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+    const QDateTime u = t.toUTC();
+    const QDate d = u.date();
+    // The reader takes four-digit years only; anything else would make the
+    // whole file unreadable later.
+    if (!u.isValid() || d.year() < 0 || d.year() > 9999)
+        throw JsonFormatError("A date outside the years 0000 to 9999 cannot be saved.");
+    const QTime c = u.time();
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), c.hour(), c.minute(),
+        c.second());
+    return QString::fromLatin1(buf);
 }
 
 QByteArray encode(const QList<Phrase>& phrases)
@@ -574,7 +634,7 @@ QList<Phrase> decode(const QByteArray& bytes)
     QList<Phrase> out;
     const QJsonArray array = doc.array();
     out.reserve(array.size());
-    for (const QJsonValue& v : array)
+    for (const auto& v : array)
         out.append(readPhrase(v));
     return out;
 }

@@ -22,7 +22,8 @@ public:
 };
 
 // A pending one-shot call; cancelling after it ran, or twice, is harmless.
-// Destroying the handle does not cancel the call.
+// Destroying the handle does not cancel the call. isActive() turns false once
+// the call has run or been cancelled. Use it on the scheduler's thread.
 class TimerHandle {
 public:
     TimerHandle() = default;
@@ -39,15 +40,16 @@ private:
     std::shared_ptr<bool> m_cancelled;
 };
 
-// Runs a function once after a delay, on the thread that owns the scheduler
-// (the main thread in the program).
+// Runs a function once after a delay, never before after() has returned
+// (a zero or negative delay means the next turn of the event loop).
 class Scheduler {
 public:
     virtual ~Scheduler() = default;
     virtual TimerHandle after(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
 };
 
-// The real clock and a QTimer-based scheduler.
+// The real clock and a QTimer-based scheduler. The timer belongs to the
+// thread that calls after(), which needs a running event loop.
 class SystemClock final : public Clock {
 public:
     QDateTime wallNow() const override;
@@ -62,8 +64,9 @@ public:
 };
 
 // A clock and scheduler that move only when told, so timing rules are tested
-// without sleeping. advance() runs every due call in time order, each with
-// the clock set to its due time.
+// without sleeping. advance() runs every due call in time order (equal times
+// in scheduling order), each with the clock set to its due time; calls those
+// calls schedule run too when they fall due within the window.
 class ManualClock final : public Clock, public Scheduler {
 public:
     explicit ManualClock(QDateTime wallStart = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <concepts>
 #include <initializer_list>
 
 namespace pm {
@@ -18,9 +19,12 @@ struct LogArg {
 inline LogArg pub(const QString& s) { return {s, true}; }
 inline LogArg pub(const char* s) { return {QString::fromUtf8(s), true}; }
 inline LogArg pub(bool b) { return {b ? QStringLiteral("1") : QStringLiteral("0"), true}; }
-inline LogArg pub(long long v) { return {QString::number(v), true}; }
-inline LogArg pub(int v) { return {QString::number(v), true}; }
-inline LogArg pub(qsizetype v) { return {QString::number(v), true}; }
+// Every integer type (qsizetype, unsigned, ...); bool takes the overload above.
+template <std::integral T>
+inline LogArg pub(T v)
+{
+    return {QString::number(v), true};
+}
 inline LogArg pub(double v) { return {QString::number(v, 'f', 6), true}; }
 inline LogArg priv(const QString& s) { return {s, false}; }
 
@@ -31,11 +35,26 @@ public:
     Logger(QString subsystem, QString category);
 
     void log(LogLevel level, const QString& format, std::initializer_list<LogArg> args = {}) const;
-    void debug(const QString& format, std::initializer_list<LogArg> args = {}) const { log(LogLevel::debug, format, args); }
-    void info(const QString& format, std::initializer_list<LogArg> args = {}) const { log(LogLevel::info, format, args); }
-    void notice(const QString& format, std::initializer_list<LogArg> args = {}) const { log(LogLevel::notice, format, args); }
-    void error(const QString& format, std::initializer_list<LogArg> args = {}) const { log(LogLevel::error, format, args); }
-    void fault(const QString& format, std::initializer_list<LogArg> args = {}) const { log(LogLevel::fault, format, args); }
+    void debug(const QString& format, std::initializer_list<LogArg> args = {}) const
+    {
+        log(LogLevel::debug, format, args);
+    }
+    void info(const QString& format, std::initializer_list<LogArg> args = {}) const
+    {
+        log(LogLevel::info, format, args);
+    }
+    void notice(const QString& format, std::initializer_list<LogArg> args = {}) const
+    {
+        log(LogLevel::notice, format, args);
+    }
+    void error(const QString& format, std::initializer_list<LogArg> args = {}) const
+    {
+        log(LogLevel::error, format, args);
+    }
+    void fault(const QString& format, std::initializer_list<LogArg> args = {}) const
+    {
+        log(LogLevel::fault, format, args);
+    }
 
     const QString& subsystem() const { return m_subsystem; }
     const QString& category() const { return m_category; }
@@ -54,14 +73,17 @@ struct LogEntry {
     QString line; // the whole line as written
 };
 
-// The process-wide sink: a rotating file in the product folder plus stderr,
-// and an in-memory tail read back by the feedback form.
+// The process-wide sink: a rotating file in the product folder plus stderr.
+// The feedback form reads the file back. Lines look like
+// "2024-05-01T12:00:00.123Z info parlomatic.matcher/decision: message", with
+// backslashes and line breaks of the message escaped so each entry is one line.
 class LogStore {
 public:
     // Newest `count` entries whose subsystem starts with `subsystemPrefix`,
     // oldest first. Reads the rotating files, so earlier runs count too.
     static QList<LogEntry> recent(int count, const QString& subsystemPrefix = {});
-    // Where lines go; empty disables the file (stderr only). Default: Paths::logFile().
+    // Where lines go; empty disables the file (stderr only). Default:
+    // Paths::logFile(), resolved on first use; the folder is made on first write.
     static void setFilePath(const QString& path);
     static QString filePath();
     static void setStderrEnabled(bool enabled);

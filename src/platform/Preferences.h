@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QSettings;
 
@@ -27,7 +29,10 @@ inline constexpr auto globalPauseShortcut = "KeyboardShortcuts_globalPause";
 
 // A typed store over QSettings, written as JSON so that numbers and booleans
 // read back with their types. Registered defaults answer for absent keys but
-// are never written.
+// are never written. Every change is written at once, atomically; a file that
+// is not valid JSON is kept aside as "<file>.corrupted" and the store starts
+// empty. Safe to use from several threads; `changed` is emitted on the thread
+// that made the change.
 class Preferences final : public QObject {
     Q_OBJECT
 public:
@@ -50,23 +55,31 @@ public:
     std::optional<QVariant> stored(const QString& key) const;
     bool contains(const QString& key) const;
 
+    // A flag is a bool or a number (non-zero is true); anything else is no flag.
     // "Absent means false": true only when stored and true.
     bool storedBool(const QString& key) const;
-    // "Absent means default": stored value if it is a bool, else the default, else `fallback`.
+    // "Absent means default": the stored flag, else the default's, else `fallback`.
     bool boolValue(const QString& key, bool fallback = false) const;
+    // The same for numbers (a double read as an integer is rounded) and strings.
     double doubleValue(const QString& key, double fallback = 0) const;
     qint64 intValue(const QString& key, qint64 fallback = 0) const;
     QString stringValue(const QString& key, const QString& fallback = {}) const;
 
+    // An invalid value removes the key. Setting the value already stored, or
+    // removing an absent key, changes nothing and emits nothing.
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
     void sync();
 
 signals:
-    // Emitted after a stored value changed (set or removed).
+    // Emitted once after a stored value changed (set or removed).
     void changed(const QString& key);
 
 private:
+    std::pair<std::optional<QVariant>, QVariant> storedAndDefault(const QString& key) const;
+    void writeLocked();
+
+    mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_defaults;
 };

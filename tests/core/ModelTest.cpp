@@ -108,10 +108,12 @@ TEST(ActionModel, DepthCountsNestedMacros)
 
 TEST(CompletionModel, VoiceAbsentDiffersFromEmpty)
 {
-    EXPECT_FALSE(PhraseCompletion::spoken(QStringLiteral("done")) == PhraseCompletion::spoken(QStringLiteral("done"), QString()));
+    EXPECT_FALSE(PhraseCompletion::spoken(QStringLiteral("done"))
+        == PhraseCompletion::spoken(QStringLiteral("done"), QString()));
     EXPECT_EQ(PhraseCompletion::spoken(QStringLiteral("done"), QStringLiteral("en")),
         PhraseCompletion::spoken(QStringLiteral("done"), QStringLiteral("en")));
-    EXPECT_FALSE(PhraseCompletion::systemSound(QStringLiteral("x")) == PhraseCompletion::customSound(QStringLiteral("x")));
+    EXPECT_FALSE(
+        PhraseCompletion::systemSound(QStringLiteral("x")) == PhraseCompletion::customSound(QStringLiteral("x")));
 }
 
 TEST(ModifierSetModel, BitsAndSetOperations)
@@ -165,14 +167,16 @@ TEST(EngineTypes, Equality)
 {
     const QDateTime t = at(1000);
     EXPECT_FALSE((RecognizedText{QStringLiteral("hi"), false, t}) == (RecognizedText{QStringLiteral("hi"), true, t}));
-    EXPECT_FALSE((RecognizedText{QStringLiteral("hi"), false, t}) == (RecognizedText{QStringLiteral("hi"), false, at(1001)}));
+    EXPECT_FALSE(
+        (RecognizedText{QStringLiteral("hi"), false, t}) == (RecognizedText{QStringLiteral("hi"), false, at(1001)}));
     EXPECT_FALSE(SpeechState::paused(PauseReason::rateLimited) == SpeechState::paused(PauseReason::user));
     EXPECT_FALSE(SpeechState::error(QStringLiteral("a")) == SpeechState::error(QStringLiteral("b")));
     EXPECT_FALSE(SpeechState::needsLocaleDownload(QStringLiteral("en-US"), 0.1)
         == SpeechState::needsLocaleDownload(QStringLiteral("en-US"), 0.2));
     EXPECT_FALSE(ActionResult::failure(ActionError::appNotInstalled(QStringLiteral("x")))
         == ActionResult::failure(ActionError::launchTimeout(QStringLiteral("x"))));
-    EXPECT_EQ(ActionResult::failure(ActionError::postEventDenied()), ActionResult::failure(ActionError::postEventDenied()));
+    EXPECT_EQ(
+        ActionResult::failure(ActionError::postEventDenied()), ActionResult::failure(ActionError::postEventDenied()));
     EXPECT_FALSE(ActionResult::failure(ActionError::postEventDenied()) == ActionResult::success());
 
     const Phrase p = phrase();

@@ -155,7 +155,8 @@ TEST(PhraseJson, AbsentOptionalsAreLeftOut)
     const QByteArray noCompletion = PhraseJson::encode({withAction(Action::toggleMute())});
     EXPECT_FALSE(noCompletion.contains("completion"));
     EXPECT_FALSE(noCompletion.contains("null"));
-    const QByteArray noVoice = PhraseJson::encode({withAction(Action::toggleMute(), PhraseCompletion::spoken(QStringLiteral("x")))});
+    const QByteArray noVoice
+        = PhraseJson::encode({withAction(Action::toggleMute(), PhraseCompletion::spoken(QStringLiteral("x")))});
     EXPECT_FALSE(noVoice.contains("voiceID"));
 }
 
@@ -182,7 +183,8 @@ TEST(PhraseJson, LenientWhereTheFormAllows)
     ASSERT_EQ(nullCompletion.size(), 1);
     EXPECT_FALSE(nullCompletion.front().completion.has_value());
 
-    const QList<Phrase> nullVoice = PhraseJson::decode(fileWithField("completion", R"({"spoken":{"text":"x","voiceID":null}})"));
+    const QList<Phrase> nullVoice
+        = PhraseJson::decode(fileWithField("completion", R"({"spoken":{"text":"x","voiceID":null}})"));
     ASSERT_EQ(nullVoice.size(), 1);
     EXPECT_EQ(nullVoice.front().completion, PhraseCompletion::spoken(QStringLiteral("x")));
 
@@ -276,4 +278,16 @@ TEST(PhraseJson, NonFiniteCooldownCannotBeWritten)
         p.cooldownSeconds = bad;
         EXPECT_THROW(PhraseJson::encode({p}), JsonFormatError);
     }
+}
+
+TEST(PhraseJson, DatesTheReaderCouldNotTakeBackAreNotWritten)
+{
+    for (const QDateTime& bad : {QDateTime(), QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC)}) {
+        Phrase p = screenshotPhrase();
+        p.createdAt = bad;
+        EXPECT_THROW(PhraseJson::encode({p}), JsonFormatError);
+    }
+    Phrase early = screenshotPhrase();
+    early.createdAt = QDateTime(QDate(1, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    EXPECT_EQ(PhraseJson::decode(PhraseJson::encode({early})).front(), early);
 }

@@ -14,13 +14,10 @@ TEST(TextNormalizer, Table)
         {QStringLiteral("Take  Screenshot!"), QStringLiteral("take screenshot")},
         {QStringLiteral("What's up?"), QStringLiteral("what s up")},
         {QStringLiteral("zoom-in"), QStringLiteral("zoom in")},
-        {QStringLiteral("Caf\u00e9 2"), QStringLiteral("caf\u00e9 2")},
-        {QStringLiteral("F1"), QStringLiteral("f1")},
+        {QStringLiteral("Caf\u00e9 2"), QStringLiteral("caf\u00e9 2")}, {QStringLiteral("F1"), QStringLiteral("f1")},
         {QStringLiteral("100%"), QStringLiteral("100")},
-        {QStringLiteral("mute,\tmic,\nnow"), QStringLiteral("mute mic now")},
-        {QStringLiteral(" .,;!? -_ "), QString()},
-        {QString(), QString()},
-        {QStringLiteral("open \U0001F600 mail"), QStringLiteral("open mail")},
+        {QStringLiteral("mute,\tmic,\nnow"), QStringLiteral("mute mic now")}, {QStringLiteral(" .,;!? -_ "), QString()},
+        {QString(), QString()}, {QStringLiteral("open \U0001F600 mail"), QStringLiteral("open mail")},
         {QStringLiteral("\u03a3\u039f\u03a3"), QStringLiteral("\u03c3\u03bf\u03c3")}, // no final-sigma rule
         {QStringLiteral("\u00bd \uff21"), QStringLiteral("\u00bd \uff41")}, // compatibility forms kept
         {QStringLiteral("cafe\u0301"), QStringLiteral("cafe\u0301")}, // combining marks are kept
@@ -34,7 +31,8 @@ TEST(TextNormalizer, Table)
 
 TEST(TextNormalizer, Tokens)
 {
-    EXPECT_EQ(TextNormalizer::tokens(QStringLiteral("  Open, Mail ")), (QStringList{QStringLiteral("open"), QStringLiteral("mail")}));
+    EXPECT_EQ(TextNormalizer::tokens(QStringLiteral("  Open, Mail ")),
+        (QStringList{QStringLiteral("open"), QStringLiteral("mail")}));
     EXPECT_TRUE(TextNormalizer::tokens(QStringLiteral("!!")).isEmpty());
 }
 

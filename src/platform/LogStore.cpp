@@ -1,0 +1,203 @@
+#include "platform/LogLine.h"
+#include "platform/Logger.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <atomic>
+#include <cstdio>
+
+namespace pm {
+
+namespace {
+
+// One sink for the whole process. The speech engine and the audio thread log
+// too, so every field behind the mutex is only touched with it held.
+struct Sink {
+    QMutex mutex;
+    bool pathChosen = false;
+    QString path;
+    QFile file;
+    qint64 size = 0;
+    bool toStderr = true;
+    qint64 maxBytes = 1024 * 1024;
+    int keepFiles = 3;
+    std::atomic<int> minimumLevel{static_cast<int>(LogLevel::debug)};
+
+    const QString& currentPath()
+    {
+        if (!pathChosen) {
+            path = Paths::logFile();
+            pathChosen = true;
+        }
+        return path;
+    }
+
+    static QString rotated(const QString& base, int n) { return base + QLatin1Char('.') + QString::number(n); }
+
+    bool ensureOpen()
+    {
+        if (file.isOpen())
+            return true;
+        const QString& target = currentPath();
+        if (target.isEmpty())
+            return false;
+        Paths::ensureFolder(QFileInfo(target).absolutePath());
+        file.setFileName(target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        size = file.size();
+        return true;
+    }
+
+    void rotate()
+    {
+        file.close();
+        if (keepFiles <= 0) {
+            QFile::remove(path);
+            return;
+        }
+        QFile::remove(rotated(path, keepFiles));
+        for (int n = keepFiles - 1; n >= 1; --n)
+            QFile::rename(rotated(path, n), rotated(path, n + 1));
+        QFile::rename(path, rotated(path, 1));
+    }
+
+    void write(const QByteArray& bytes)
+    {
+        if (toStderr) {
+            std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+            std::fflush(stderr);
+        }
+        if (!ensureOpen())
+            return;
+        // Rotate before a line would push the file past the limit, so no
+        // file grows beyond it unless a single line does.
+        if (size > 0 && size + bytes.size() > maxBytes) {
+            rotate();
+            if (!ensureOpen())
+                return;
+        }
+        if (file.write(bytes) == bytes.size())
+            size += bytes.size();
+        file.flush();
+    }
+
+    void close()
+    {
+        file.close();
+        size = 0;
+    }
+};
+
+Sink& sink()
+{
+    // Never destroyed: threads may still log while the process exits.
+    static Sink* instance = new Sink;
+    return *instance;
+}
+
+QList<LogEntry> readEntries(const QString& fileName, const QString& subsystemPrefix)
+{
+    QList<LogEntry> entries;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    const QByteArray data = file.readAll();
+    for (const QByteArray& raw : data.split('\n')) {
+        if (raw.isEmpty())
+            continue;
+        auto entry = logline::parse(QString::fromUtf8(raw));
+        if (entry && entry->subsystem.startsWith(subsystemPrefix))
+            entries.append(std::move(*entry));
+    }
+    return entries;
+}
+
+} // namespace
+
+namespace detail {
+
+bool logLevelEnabled(LogLevel level) { return static_cast<int>(level) >= sink().minimumLevel.load(); }
+
+void writeLogLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    Sink& s = sink();
+    QMutexLocker lock(&s.mutex);
+    s.write(bytes);
+}
+
+} // namespace detail
+
+QList<LogEntry> LogStore::recent(int count, const QString& subsystemPrefix)
+{
+    if (count <= 0)
+        return {};
+    Sink& s = sink();
+    QMutexLocker lock(&s.mutex);
+    const QString base = s.currentPath();
+    if (base.isEmpty())
+        return {};
+    QList<LogEntry> entries;
+    for (int n = s.keepFiles; n >= 1; --n)
+        entries += readEntries(Sink::rotated(base, n), subsystemPrefix);
+    entries += readEntries(base, subsystemPrefix);
+    if (entries.size() > count)
+        entries.remove(0, entries.size() - count);
+    return entries;
+}
+
+void LogStore::setFilePath(const QString& path)
+{
+    Sink& s = sink();
+    QMutexLocker lock(&s.mutex);
+    s.close();
+    s.path = path;
+    s.pathChosen = true;
+}
+
+QString LogStore::filePath()
+{
+    Sink& s = sink();
+    QMutexLocker lock(&s.mutex);
+    return s.currentPath();
+}
+
+void LogStore::setStderrEnabled(bool enabled)
+{
+    Sink& s = sink();
+    QMutexLocker lock(&s.mutex);
+    s.toStderr = enabled;
+}
+
+void LogStore::setMinimumLevel(LogLevel level) { sink().minimumLevel.store(static_cast<int>(level)); }
+
+void LogStore::setRotation(qint64 maxBytes, int keepFiles)
+{
+    Sink& s = sink();
+    QMutexLocker lock(&s.mutex);
+    s.maxBytes = maxBytes;
+    s.keepFiles = keepFiles;
+}
+
+QString LogStore::levelName(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::debug:
+        return QStringLiteral("debug");
+    case LogLevel::info:
+        return QStringLiteral("info");
+    case LogLevel::notice:
+        return QStringLiteral("notice");
+    case LogLevel::error:
+        return QStringLiteral("error");
+    case LogLevel::fault:
+        return QStringLiteral("fault");
+    }
+    return QStringLiteral("unknown");
+}
+
+} // namespace pm

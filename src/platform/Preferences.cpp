@@ -1,0 +1,258 @@
+#include "platform/Preferences.h"
+
+#include "platform/JsonSettingsFormat.h"
+#include "platform/Logger.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cmath>
+
+namespace pm {
+
+namespace {
+
+const Logger& log()
+{
+    static const Logger logger(QStringLiteral("parlomatic.platform"), QStringLiteral("preferences"));
+    return logger;
+}
+
+QString defaultFilePath() { return Paths::configHome() + QStringLiteral("/Parlomatic/preferences.json"); }
+
+// Starting empty over a damaged file would overwrite it with the next change,
+// losing what the user could still recover by hand.
+void setAsideIfCorrupted(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = file.readAll();
+    file.close();
+    if (isReadableJsonSettings(data))
+        return;
+    const QString backup = path + QStringLiteral(".corrupted");
+    QFile::remove(backup);
+    if (QFile::rename(path, backup))
+        log().error("Preferences file was not valid JSON; kept it as %1 and started empty", {pub(backup)});
+    else
+        log().fault("Preferences file %1 is not valid JSON and could not be kept aside", {pub(path)});
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloating(const QVariant& v) { return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float; }
+
+std::optional<bool> asFlag(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (isNumber(v))
+        return v.toDouble() != 0;
+    return std::nullopt;
+}
+
+std::optional<double> asDouble(const QVariant& v)
+{
+    if (isNumber(v))
+        return v.toDouble();
+    return std::nullopt;
+}
+
+std::optional<qint64> asInt(const QVariant& v)
+{
+    if (!isNumber(v))
+        return std::nullopt;
+    if (!isFloating(v))
+        return v.toLongLong();
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::abs(d) > 9.0e18)
+        return std::nullopt;
+    return std::llround(d);
+}
+
+std::optional<QString> asString(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return std::nullopt;
+}
+
+// Same type and value: 300 and 300.0 differ, so changing the type is a change.
+bool sameStoredValue(const QVariant& a, const QVariant& b) { return a.metaType() == b.metaType() && a == b; }
+
+template <typename T, typename Convert>
+T typedValue(const std::optional<QVariant>& stored, const QVariant& fallbackValue, T fallback, Convert convert)
+{
+    if (stored)
+        if (auto v = convert(*stored))
+            return *v;
+    if (auto v = convert(fallbackValue))
+        return *v;
+    return fallback;
+}
+
+} // namespace
+
+Preferences::Preferences(const QString& filePath, QObject* parent) : QObject(parent)
+{
+    const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
+    setAsideIfCorrupted(path);
+    m_settings = std::make_unique<QSettings>(path, jsonSettingsFormat());
+}
+
+Preferences::~Preferences() = default;
+
+Preferences& Preferences::shared()
+{
+    // Never destroyed: every change is already on disk, and code running
+    // during exit may still read it.
+    static Preferences* instance = new Preferences();
+    return *instance;
+}
+
+void Preferences::registerDefaults()
+{
+    registerDefault(prefs::playSoundOnMatch, true);
+    registerDefault(prefs::showNotchHUD, true);
+    registerDefault(prefs::hudTarget, QStringLiteral("builtIn"));
+    registerDefault(prefs::autoPauseWhenOtherAppUsesMic, true);
+    registerDefault(prefs::avoidAirPodsCallQuality, true);
+    registerDefault(prefs::prefixHoldOffMs, 250);
+    registerDefault(prefs::debugLiveCaptions, false);
+    registerDefault(prefs::hideMenuBarIcon, false);
+    // hasCompletedOnboarding stays unregistered: absent means not completed.
+}
+
+void Preferences::registerDefault(const QString& key, const QVariant& value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_defaults.insert(key, value);
+}
+
+QVariant Preferences::value(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_settings->contains(key))
+        return m_settings->value(key);
+    return m_defaults.value(key);
+}
+
+std::optional<QVariant> Preferences::stored(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_settings->contains(key))
+        return m_settings->value(key);
+    return std::nullopt;
+}
+
+bool Preferences::contains(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->contains(key);
+}
+
+bool Preferences::storedBool(const QString& key) const
+{
+    const auto v = stored(key);
+    return v && asFlag(*v).value_or(false);
+}
+
+std::pair<std::optional<QVariant>, QVariant> Preferences::storedAndDefault(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    std::optional<QVariant> v;
+    if (m_settings->contains(key))
+        v = m_settings->value(key);
+    return {v, m_defaults.value(key)};
+}
+
+bool Preferences::boolValue(const QString& key, bool fallback) const
+{
+    const auto [v, def] = storedAndDefault(key);
+    return typedValue(v, def, fallback, asFlag);
+}
+
+double Preferences::doubleValue(const QString& key, double fallback) const
+{
+    const auto [v, def] = storedAndDefault(key);
+    return typedValue(v, def, fallback, asDouble);
+}
+
+qint64 Preferences::intValue(const QString& key, qint64 fallback) const
+{
+    const auto [v, def] = storedAndDefault(key);
+    return typedValue(v, def, fallback, asInt);
+}
+
+QString Preferences::stringValue(const QString& key, const QString& fallback) const
+{
+    const auto [v, def] = storedAndDefault(key);
+    return typedValue(v, def, fallback, asString);
+}
+
+void Preferences::setValue(const QString& key, const QVariant& value)
+{
+    if (!value.isValid()) {
+        remove(key);
+        return;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_settings->contains(key) && sameStoredValue(m_settings->value(key), value))
+            return;
+        m_settings->setValue(key, value);
+        writeLocked();
+    }
+    emit changed(key);
+}
+
+void Preferences::remove(const QString& key)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_settings->contains(key))
+            return;
+        m_settings->remove(key);
+        writeLocked();
+    }
+    emit changed(key);
+}
+
+void Preferences::sync()
+{
+    QMutexLocker lock(&m_mutex);
+    writeLocked();
+}
+
+void Preferences::writeLocked()
+{
+    // QSettings writes through QSaveFile: the old file stays whole until the
+    // new one has been written completely.
+    Paths::ensureFolder(QFileInfo(m_settings->fileName()).absolutePath());
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError)
+        log().error("Could not write preferences to %1 (status %2)",
+            {pub(m_settings->fileName()), pub(static_cast<int>(m_settings->status()))});
+}
+
+} // namespace pm

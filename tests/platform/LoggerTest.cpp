@@ -1,0 +1,242 @@
+#include "platform/Logger.h"
+#include "platform/XdgSandbox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace pm {
+namespace {
+
+class LoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sandbox.isValid());
+        LogStore::setFilePath(logPath());
+        LogStore::setStderrEnabled(false);
+        LogStore::setMinimumLevel(LogLevel::debug);
+        LogStore::setRotation(1024 * 1024, 3);
+    }
+
+    QString logPath() const { return sandbox.path(QStringLiteral("logs/test.log")); }
+
+    static QStringList fileLines(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    static QStringList messages(const QList<LogEntry>& entries)
+    {
+        QStringList out;
+        for (const auto& e : entries)
+            out << e.message;
+        return out;
+    }
+
+    test::XdgSandbox sandbox;
+    Logger log{QStringLiteral("parlomatic.test"), QStringLiteral("unit")};
+};
+
+TEST_F(LoggerTest, WritesOneParsableLinePerEntry)
+{
+    log.notice("Listening %1 after %2 ms", {pub("on"), pub(250)});
+    log.error("two\nlines with a \\n and \\ inside");
+
+    const QStringList lines = fileLines(logPath());
+    ASSERT_EQ(lines.size(), 2) << "the folder is created and each entry stays on one line";
+    const QRegularExpression shape(
+        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z notice parlomatic\.test/unit: Listening on after 250 ms$)");
+    EXPECT_TRUE(shape.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(R"(error parlomatic.test/unit: two\nlines with a \\n and \\ inside)"))
+        << lines[1].toStdString();
+
+    const auto entries = LogStore::recent(10);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[1].level, LogLevel::error);
+    EXPECT_EQ(entries[1].subsystem, "parlomatic.test");
+    EXPECT_EQ(entries[1].category, "unit");
+    EXPECT_EQ(entries[1].message, "two\nlines with a \\n and \\ inside") << "read back as it was logged";
+    EXPECT_EQ(entries[1].line, lines[1]);
+    EXPECT_EQ(entries[0].time, lines[0].section(' ', 0, 0));
+}
+
+TEST_F(LoggerTest, SubstitutesArgumentsInOnePass)
+{
+    struct Case {
+        const char* format;
+        std::vector<LogArg> args;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"%1 and %2", {pub("%2"), pub("x")}, "%2 and x"},
+        {"%2 before %1", {pub("a"), pub("b")}, "b before a"},
+        {"%1%1", {pub("ab")}, "abab"},
+        {"%3 has no argument, 100% stays", {pub("a")}, "%3 has no argument, 100% stays"},
+        {"%12 is one then two", {pub("one")}, "one2 is one then two"},
+        {"%10 with ten", {pub(1), pub(2), pub(3), pub(4), pub(5), pub(6), pub(7), pub(8), pub(9), pub(10)},
+            "10 with ten"},
+        {"trailing %", {}, "trailing %"},
+        {"%0 is no argument", {pub("a")}, "%0 is no argument"},
+        {"heard %1", {priv("%1 secret")}, "heard <private>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        // initializer_list has no constructor from a vector; rebuild one per arity used.
+        switch (c.args.size()) {
+        case 0:
+            log.info(c.format);
+            break;
+        case 1:
+            log.info(c.format, {c.args[0]});
+            break;
+        case 2:
+            log.info(c.format, {c.args[0], c.args[1]});
+            break;
+        default:
+            ASSERT_EQ(c.args.size(), 10u);
+            log.info(c.format,
+                {c.args[0], c.args[1], c.args[2], c.args[3], c.args[4], c.args[5], c.args[6], c.args[7], c.args[8],
+                    c.args[9]});
+        }
+        const auto last = LogStore::recent(1);
+        ASSERT_EQ(last.size(), 1);
+        EXPECT_EQ(last[0].message, c.expected);
+    }
+}
+
+TEST_F(LoggerTest, PrivateValuesNeverReachFileOrStderr)
+{
+    LogStore::setStderrEnabled(true);
+    ::testing::internal::CaptureStderr();
+    log.info("Final result, rotating. Text=%1 trigger=%2 count=%3",
+        {priv("open the pod bay doors"), priv("pod bay"), pub(3)});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    const QString expected = "Final result, rotating. Text=<private> trigger=<private> count=3";
+    EXPECT_NE(err.find(expected.toStdString()), std::string::npos) << err;
+    EXPECT_EQ(err.find("pod bay"), std::string::npos);
+    const QStringList lines = fileLines(logPath());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_FALSE(lines[0].contains("pod bay"));
+    ASSERT_EQ(LogStore::recent(1).size(), 1);
+    EXPECT_EQ(LogStore::recent(1)[0].message, expected);
+}
+
+TEST_F(LoggerTest, RecentFiltersBySubsystemPrefixAndKeepsTheNewestInOrder)
+{
+    const Logger matcher("parlomatic.matcher", "decision");
+    const Logger speech("parlomatic.speech", "custom-lm");
+    const Logger app("com.tallowmere.parlomatic", "coordinator");
+    for (int i = 0; i < 5; ++i) {
+        matcher.debug("m%1", {pub(i)});
+        speech.info("s%1", {pub(i)});
+        app.notice("a%1", {pub(i)});
+    }
+
+    EXPECT_EQ(messages(LogStore::recent(4)), (QStringList{"a3", "m4", "s4", "a4"}));
+    EXPECT_EQ(messages(LogStore::recent(3, "parlomatic.")), (QStringList{"s3", "m4", "s4"}));
+    EXPECT_EQ(messages(LogStore::recent(100, "parlomatic.matcher")), (QStringList{"m0", "m1", "m2", "m3", "m4"}));
+    EXPECT_TRUE(LogStore::recent(10, "parlomatic.hud").isEmpty());
+    EXPECT_TRUE(LogStore::recent(0).isEmpty());
+    EXPECT_EQ(LogStore::recent(1, "com.")[0].level, LogLevel::notice);
+}
+
+TEST_F(LoggerTest, RecentSkipsLinesItCannotParse)
+{
+    log.info("before");
+    {
+        QFile f(logPath());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("garbage without a header\nnot-a-time info x/y: z\n");
+    }
+    LogStore::setFilePath(logPath()); // reopen after the outside write
+    log.info("after");
+    EXPECT_EQ(messages(LogStore::recent(10)), (QStringList{"before", "after"}));
+}
+
+TEST_F(LoggerTest, MinimumLevelDropsLowerLevels)
+{
+    LogStore::setMinimumLevel(LogLevel::notice);
+    log.debug("d");
+    log.info("i");
+    log.notice("n");
+    log.fault("f");
+    EXPECT_EQ(messages(LogStore::recent(10)), (QStringList{"n", "f"}));
+}
+
+TEST_F(LoggerTest, RotatesAndReadsBackAcrossRotatedFiles)
+{
+    // Each line is about 60 bytes: five fit in one file.
+    LogStore::setRotation(320, 2);
+    QStringList written;
+    for (int i = 0; i < 30; ++i) {
+        written << QStringLiteral("entry %1").arg(i, 2, 10, QLatin1Char('0'));
+        log.info(written.last());
+    }
+
+    qsizetype linesOnDisk = 0;
+    for (const QString& name : {logPath(), logPath() + ".1", logPath() + ".2"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(QFile::exists(name));
+        EXPECT_LE(QFileInfo(name).size(), 320);
+        linesOnDisk += fileLines(name).size();
+    }
+    EXPECT_FALSE(QFile::exists(logPath() + ".3")) << "only two old files are kept";
+
+    const QStringList kept = messages(LogStore::recent(1000));
+    ASSERT_EQ(kept.size(), linesOnDisk);
+    ASSERT_LT(kept.size(), written.size()) << "the oldest entries were rotated away";
+    EXPECT_EQ(kept, written.mid(written.size() - kept.size())) << "contiguous, oldest first, ending with the last";
+    EXPECT_EQ(messages(LogStore::recent(6)), written.mid(24));
+}
+
+TEST_F(LoggerTest, ConcurrentLoggersWriteWholeLines)
+{
+    LogStore::setRotation(64 * 1024 * 1024, 3);
+    constexpr int kThreads = 8;
+    constexpr int kLines = 400;
+    const QString padding(200, QLatin1Char('x'));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &padding] {
+            const Logger logger("parlomatic.speech", QStringLiteral("thread%1").arg(t));
+            for (int i = 0; i < kLines; ++i)
+                logger.info("%1 %2 %3", {pub(t), pub(i), pub(padding)});
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    const auto entries = LogStore::recent(kThreads * kLines * 2);
+    ASSERT_EQ(entries.size(), kThreads * kLines);
+    ASSERT_EQ(fileLines(logPath()).size(), kThreads * kLines) << "no line was torn or merged";
+    QSet<QString> seen;
+    for (const auto& e : entries) {
+        const QStringList parts = e.message.split(' ');
+        ASSERT_EQ(parts.size(), 3) << e.line.toStdString();
+        EXPECT_EQ(e.category, "thread" + parts[0]);
+        EXPECT_EQ(parts[2], padding);
+        seen.insert(parts[0] + ':' + parts[1]);
+    }
+    EXPECT_EQ(seen.size(), kThreads * kLines);
+}
+
+TEST_F(LoggerTest, AnEmptyPathWritesNoFile)
+{
+    LogStore::setFilePath(QString());
+    log.info("nowhere");
+    EXPECT_TRUE(LogStore::recent(10).isEmpty());
+    EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+} // namespace
+} // namespace pm
