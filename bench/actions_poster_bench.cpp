@@ -1,11 +1,14 @@
 // Time from posting a shortcut to its key events arriving at a test X client
-// (XRecord), on the test desktop of scripts/ci-services. Posting is called
-// from a worker thread, as the runner does. The key up follows the 3 ms gap
-// between down and up that posting keeps.
+// (XRecord), on the test desktop of scripts/ci-services: once from the
+// poster called on a worker thread, once from the runner's run() on its own
+// thread with the event loop turning, as the application calls it. The key
+// up follows the 3 ms gap between down and up that posting keeps.
+#include "actions/DefaultActionRunner.h"
 #include "actions/RealCGEventPoster.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "support/KeyRecorder.h"
 
+#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <benchmark/benchmark.h>
@@ -119,6 +122,43 @@ void BM_ShortcutToKeyArrival(benchmark::State& state)
     std::printf("shortcut to last key up (after the 3 ms gap): median %.3f ms\n", median(toRelease));
 }
 BENCHMARK(BM_ShortcutToKeyArrival)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RunShortcutToKeyArrival(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "actions_poster_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv); // the runner's thread: futures finish in its event loop
+    Listener listener;
+    auto poster = std::make_shared<RealCGEventPoster>(x11::makeXTestKeyInjector());
+    if (!listener.ok() || !poster->isTrusted()) {
+        state.SkipWithError("needs the test desktop (scripts/ci-services) with XTest and XRecord");
+        return;
+    }
+    DefaultActionRunner runner(poster, nullptr);
+    const Action shortcut = Action::shortcut(0, ModifierSet{ModifierSet::command(), ModifierSet::shift()}); // A
+    const std::size_t eventsPerShortcut = 6;
+    std::vector<double> toPress;
+    for (auto _ : state) {
+        listener.clear();
+        const auto start = Clock::now();
+        QFuture<ActionResult> done = runner.run(shortcut, 0);
+        const auto events = listener.wait(eventsPerShortcut);
+        while (!done.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!done.result().isSuccess() || events.size() < eventsPerShortcut) {
+            state.SkipWithError("a key event did not arrive");
+            return;
+        }
+        const double pressMs = std::chrono::duration<double, std::milli>(events[2].seen - start).count();
+        toPress.push_back(pressMs);
+        state.SetIterationTime(pressMs / 1000.0);
+    }
+    state.counters["median_key_down_ms"] = median(toPress);
+    std::printf("run(shortcut) to key down at the test client: median %.3f ms over %zu runs\n", median(toPress),
+        toPress.size());
+}
+BENCHMARK(BM_RunShortcutToKeyArrival)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pm

@@ -27,4 +27,8 @@ public:
 // Session.SetBrightness so no root rights are needed.
 std::unique_ptr<BrightnessControl> makeBacklightBrightness();
 
+// The display driver's "Backlight" output property (XRandR), for panels the
+// kernel has no backlight device for.
+std::unique_ptr<BrightnessControl> makeDisplayBrightness();
+
 } // namespace pm
