@@ -195,6 +195,49 @@ TEST_F(SessionRunner, EveryCatalogueCommandRunsOrFailsNamingIt)
         check(title(a), run(a), expectFor(a));
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The keys of openAppThenShortcut reach the application, launched or
+// already running behind another window, and never the window in front.
+TEST_F(SessionRunner, OpenAppThenShortcutTypesIntoTheApplication)
+{
+    test::AppsSandbox box;
+    QTemporaryDir dir;
+    const QString appKeys = dir.filePath(QStringLiteral("app-keys"));
+    const QString coverKeys = dir.filePath(QStringLiteral("cover-keys"));
+    box.writeApp(box.userApps(), "org.parlomatic.KeyApp.desktop",
+        QStringLiteral("\"%1\" --class PmKeyApp --keys \"%2\"").arg(QStringLiteral(PM_TEST_WINDOW), appKeys).toUtf8(),
+        "StartupWMClass=PmKeyApp\n");
+    struct EndApp {
+        WindowSystem& ws;
+        ~EndApp()
+        {
+            for (const ClientWindow& w : test::windowsOf(ws, QStringLiteral("PmKeyApp")))
+                if (w.pid > 0)
+                    ::kill(pid_t(w.pid), SIGTERM);
+        }
+    } endApp{*ws};
+    test::TestWindows windows;
+    const QByteArray keyA = "38\n"; // the A key: evdev 30, X keycode 38
+    const Action typeA = Action::openAppThenShortcut(QStringLiteral("org.parlomatic.KeyApp"), Shortcut{0, {}});
+
+    // Launched: the keys wait for its window.
+    ASSERT_EQ(run(typeA), ActionResult::success());
+    EXPECT_TRUE(test::waitUntil([&] { return readAll(appKeys) == keyA; })) << readAll(appKeys).toStdString();
+
+    // Running, with another window in front: brought forward first.
+    const auto cover = windows.open(QStringLiteral("PmCover"), 1, {QStringLiteral("--keys"), coverKeys});
+    ASSERT_EQ(cover.size(), 1u);
+    ASSERT_TRUE(test::waitUntil([&] { return ws->activeWindow().value() == cover[0]; }));
+    ASSERT_EQ(run(typeA), ActionResult::success());
+    EXPECT_TRUE(test::waitUntil([&] { return readAll(appKeys) == keyA + keyA; })) << readAll(appKeys).toStdString();
+    EXPECT_EQ(readAll(coverKeys), QByteArray());
+}
+
 // Scripts, the Shortcuts tool and launches wait in child processes and
 // worker threads: the main thread's event loop turns all the while. Each
 // program here waits for a file that only the main thread makes, from its

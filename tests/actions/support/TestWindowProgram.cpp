@@ -1,7 +1,8 @@
 // A minimal X client for tests: opens windows with a given WM_CLASS and
 // title, says its PID, and closes a window on WM_DELETE_WINDOW (exiting when
 // none is left). Options: --class NAME, --title TEXT, --windows N,
-// --color RRGGBB, --no-pid (no _NET_WM_PID), --delay-ms N before mapping.
+// --color RRGGBB, --no-pid (no _NET_WM_PID), --delay-ms N before mapping,
+// --keys FILE (appends the keycode of every key press it receives, a line each).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,7 +15,7 @@
 
 int main(int argc, char** argv)
 {
-    std::string className = "PmTestWindow", title = "pm test window";
+    std::string className = "PmTestWindow", title = "pm test window", keysFile;
     int count = 1, delayMs = 0;
     unsigned long color = 0x3366cc;
     bool withPid = true;
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
             color = std::strtoul(next, nullptr, 16), ++i;
         else if (a == "--delay-ms")
             delayMs = std::atoi(next), ++i;
+        else if (a == "--keys")
+            keysFile = next, ++i;
         else if (a == "--no-pid")
             withPid = false;
     }
@@ -53,16 +56,21 @@ int main(int argc, char** argv)
             XChangeProperty(d, w, netPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
         }
         XSetWMProtocols(d, w, &wmDelete, 1);
-        XSelectInput(d, w, StructureNotifyMask);
+        XSelectInput(d, w, StructureNotifyMask | (keysFile.empty() ? 0 : KeyPressMask));
         XMapWindow(d, w);
         windows.push_back(w);
     }
     XFlush(d);
+    FILE* keys = keysFile.empty() ? nullptr : std::fopen(keysFile.c_str(), "a");
     std::printf("ready %d\n", int(getpid()));
     std::fflush(stdout);
     while (!windows.empty()) {
         XEvent e;
         XNextEvent(d, &e);
+        if (e.type == KeyPress && keys) {
+            std::fprintf(keys, "%u\n", e.xkey.keycode);
+            std::fflush(keys);
+        }
         if (e.type == ClientMessage && Atom(e.xclient.data.l[0]) == wmDelete) {
             XDestroyWindow(d, e.xclient.window);
             std::erase(windows, e.xclient.window);
