@@ -1,0 +1,283 @@
+#include "platform/linux/sphinx/SphinxDecoder.h"
+
+#include "platform/linux/sphinx/Denoiser.h"
+
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+#include <sphinxbase/ngram_model.h>
+
+namespace pm::sphinx {
+
+namespace {
+
+constexpr const char* generalSearch = "general";
+constexpr const char* customSearch = "custom";
+constexpr const char* grammarSearch = "grammar";
+constexpr const char* keywordSearch = "keywords";
+
+// The decoder's own log goes nowhere: it would print recognised words.
+struct QuietLog {
+    QuietLog() { err_set_logfp(nullptr); }
+};
+
+QStringList wordsOf(const char* hyp)
+{
+    QStringList words;
+    if (!hyp)
+        return words;
+    for (const QString& w : QString::fromUtf8(hyp).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (w.startsWith(QLatin1Char('<')) || w.startsWith(QLatin1Char('[')))
+            continue; // fillers
+        const qsizetype alt = w.indexOf(QLatin1Char('('));
+        words.append(alt > 0 ? w.left(alt) : w);
+    }
+    return words;
+}
+
+} // namespace
+
+bool modelFilesExist(const DecoderSetup& setup)
+{
+    return QFileInfo(setup.acousticModel + QStringLiteral("/mdef")).isFile() && QFileInfo(setup.dictionary).isFile();
+}
+
+struct Decoder::Impl {
+    DecoderSetup setup;
+    ps_decoder_t* ps = nullptr;
+    cmd_ln_t* config = nullptr;
+    std::unique_ptr<Denoiser> denoiser;
+    bool generalLoaded = false;
+    // The loaded custom model; held so that a new build, exported to the same
+    // file, is told apart from it.
+    std::shared_ptr<const CustomModelConfig> customLoaded;
+
+    ~Impl()
+    {
+        if (ps)
+            ps_free(ps);
+        if (config)
+            cmd_ln_free_r(config);
+    }
+
+    bool select(const char* name)
+    {
+        return ps_set_search(ps, name) == 0;
+    }
+};
+
+Decoder::Decoder(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+
+Decoder::~Decoder()
+{
+    abandon();
+}
+
+std::unique_ptr<Decoder> Decoder::create(const DecoderSetup& setup, QString* error)
+{
+    static QuietLog quiet;
+    if (!modelFilesExist(setup)) {
+        if (error)
+            *error = QStringLiteral("Speech model not found at %1").arg(setup.acousticModel);
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->setup = setup;
+    const QByteArray hmm = setup.acousticModel.toUtf8();
+    const QByteArray dict = setup.dictionary.toUtf8();
+    const QByteArray post = QByteArray::number(setup.endSilenceFrames);
+    impl->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
+        "-vad_postspeech", post.constData(), "-kws_threshold", QByteArray::number(setup.keywordThreshold).constData(),
+        nullptr);
+    if (!impl->config) {
+        if (error)
+            *error = QStringLiteral("Speech decoder configuration rejected");
+        return nullptr;
+    }
+    impl->ps = ps_init(impl->config);
+    if (!impl->ps) {
+        if (error)
+            *error = QStringLiteral("Speech decoder failed to load the model at %1").arg(setup.acousticModel);
+        return nullptr;
+    }
+    if (setup.denoise)
+        impl->denoiser = std::make_unique<Denoiser>(SpeechRecognizer::sampleRate);
+    return std::unique_ptr<Decoder>(new Decoder(std::move(impl)));
+}
+
+const DecoderSetup& Decoder::setup() const
+{
+    return d->setup;
+}
+
+void Decoder::useGeneralModel()
+{
+    if (!d->generalLoaded) {
+        cmd_ln_set_float32_r(d->config, "-lw", d->setup.generalLanguageWeight);
+        d->generalLoaded = ps_set_lm_file(d->ps, generalSearch, d->setup.generalModel.toUtf8().constData()) == 0;
+    }
+    d->select(generalSearch);
+    m_gate = {};
+}
+
+bool Decoder::useCustomModel(std::shared_ptr<const CustomModelConfig> config, QString* error)
+{
+    const CustomModelConfig& model = *config;
+    if (d->customLoaded != config) {
+        // Words first, so that the search built next knows them.
+        for (const Pronunciation& p : model.pronunciations) {
+            const QByteArray word = p.word.toUtf8();
+            if (!ps_lookup_word(d->ps, word.constData()))
+                ps_add_word(d->ps, word.constData(), p.phones.toUtf8().constData(), FALSE);
+        }
+        cmd_ln_set_float32_r(d->config, "-lw", d->setup.customLanguageWeight);
+        if (ps_set_lm_file(d->ps, customSearch, model.modelFile.toUtf8().constData()) != 0) {
+            if (error)
+                *error = QStringLiteral("Custom language model %1 does not load").arg(model.modelFile);
+            d->customLoaded.reset();
+            return false;
+        }
+        d->customLoaded = config;
+    }
+    d->select(customSearch);
+    m_gate = TriggerGate(model.triggers, d->setup.maxExtraWords, d->setup.triggersInFinalsOnly);
+    return true;
+}
+
+bool Decoder::useGrammar(const QList<SpokenTrigger>& triggers, QString* error)
+{
+    QStringList alternatives;
+    for (const SpokenTrigger& t : triggers) {
+        if (!t.spokenWords.isEmpty())
+            alternatives.append(t.spokenWords.join(QLatin1Char(' ')));
+    }
+    const QString jsgf = QStringLiteral("#JSGF V1.0;\ngrammar triggers;\npublic <trigger> = %1;\n")
+                             .arg(alternatives.join(QStringLiteral(" | ")));
+    if (alternatives.isEmpty() || ps_set_jsgf_string(d->ps, grammarSearch, jsgf.toUtf8().constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("Trigger grammar rejected");
+        return false;
+    }
+    d->select(grammarSearch);
+    m_gate = {};
+    return true;
+}
+
+bool Decoder::useKeywords(const QList<SpokenTrigger>& triggers, QString* error)
+{
+    QTemporaryFile file;
+    if (!file.open()) {
+        if (error)
+            *error = QStringLiteral("No temporary file for the keyword list");
+        return false;
+    }
+    QTextStream out(&file);
+    for (const SpokenTrigger& t : triggers) {
+        if (!t.spokenWords.isEmpty())
+            out << t.spokenWords.join(QLatin1Char(' ')) << " /" << QString::number(d->setup.keywordThreshold, 'g', 3)
+                << "/\n";
+    }
+    out.flush();
+    file.flush();
+    if (ps_set_kws(d->ps, keywordSearch, file.fileName().toUtf8().constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("Keyword list rejected");
+        return false;
+    }
+    d->select(keywordSearch);
+    m_gate = {};
+    return true;
+}
+
+void Decoder::addPronunciations(const QList<Pronunciation>& words)
+{
+    for (const Pronunciation& p : words) {
+        const QByteArray word = p.word.toUtf8();
+        if (!ps_lookup_word(d->ps, word.constData()))
+            ps_add_word(d->ps, word.constData(), p.phones.toUtf8().constData(), TRUE);
+    }
+}
+
+bool Decoder::hasWord(const QString& word) const
+{
+    char* phones = ps_lookup_word(d->ps, word.toUtf8().constData());
+    const bool found = phones != nullptr;
+    ckd_free(phones);
+    return found;
+}
+
+void Decoder::begin()
+{
+    abandon();
+    if (ps_start_utt(d->ps) == 0) {
+        m_inUtterance = true;
+        m_heardSpeech = false;
+        m_lastPartial.clear();
+    }
+}
+
+QString Decoder::hypothesis() const
+{
+    int32 score = 0;
+    return m_gate.shape(wordsOf(ps_get_hyp(d->ps, &score)), !m_inUtterance);
+}
+
+std::vector<RecognitionResult> Decoder::feed(std::span<const std::int16_t> samples, bool reportPartials)
+{
+    std::vector<RecognitionResult> out;
+    if (!m_inUtterance)
+        return out;
+    if (d->denoiser)
+        samples = d->denoiser->process(samples);
+    if (samples.empty())
+        return out;
+    ps_process_raw(d->ps, samples.data(), samples.size(), FALSE, FALSE);
+    const bool inSpeech = ps_get_in_speech(d->ps);
+    if (inSpeech)
+        m_heardSpeech = true;
+    if (m_heardSpeech && !inSpeech) {
+        if (auto final = endUtterance())
+            out.push_back(*final);
+        else
+            begin(); // nothing worth reporting: keep listening in a fresh utterance
+        return out;
+    }
+    if (reportPartials && m_heardSpeech) {
+        QString text = hypothesis();
+        if (!text.isEmpty() && text != m_lastPartial) {
+            m_lastPartial = text;
+            out.push_back({text, false});
+        }
+    }
+    return out;
+}
+
+std::optional<RecognitionResult> Decoder::endUtterance()
+{
+    ps_end_utt(d->ps);
+    m_inUtterance = false;
+    const QString text = hypothesis();
+    if (text.isEmpty())
+        return std::nullopt;
+    return RecognitionResult{text, true};
+}
+
+std::optional<RecognitionResult> Decoder::finish()
+{
+    if (!m_inUtterance)
+        return std::nullopt;
+    return endUtterance();
+}
+
+void Decoder::abandon()
+{
+    if (m_inUtterance) {
+        ps_end_utt(d->ps);
+        m_inUtterance = false;
+    }
+}
+
+} // namespace pm::sphinx

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/SpeechRecognizer.h"
+#include "platform/linux/sphinx/TriggerGate.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pm::sphinx {
+
+// Where the en-us model lives and how the decoder listens. The defaults are
+// the product's setup; the speech benchmark varies them.
+struct DecoderSetup {
+    QString acousticModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us");
+    QString dictionary = QStringLiteral("/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict");
+    QString generalModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us.lm.bin");
+    float generalLanguageWeight = 6.5f;
+    float customLanguageWeight = 4.0f;
+    // Silence after speech that ends an utterance, in 10 ms frames.
+    int endSilenceFrames = 30;
+    // A trigger heard with a custom model is reported only when the utterance
+    // holds at most this many other words; -1 reports every trigger.
+    int maxExtraWords = 1;
+    // With a custom model, partial results carry no trigger (triggers are
+    // reported only in final results, under the rule above).
+    bool triggersInFinalsOnly = true;
+    // Runs the speex preprocessor (noise suppression) in front of the decoder.
+    bool denoise = false;
+    double keywordThreshold = 1e-20;
+};
+
+bool modelFilesExist(const DecoderSetup& setup);
+
+// One PocketSphinx decoder used synchronously: the recogniser drives it from
+// its worker thread, the benchmark from its own loop. Every call on one
+// object from one thread at a time.
+class Decoder {
+public:
+    static std::unique_ptr<Decoder> create(const DecoderSetup& setup, QString* error = nullptr);
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Searches. Each takes effect with the next utterance.
+    void useGeneralModel();
+    bool useCustomModel(std::shared_ptr<const CustomModelConfig> model, QString* error = nullptr);
+    // Baselines for the benchmark: a grammar of the triggers only, and
+    // keyword spotting of the triggers.
+    bool useGrammar(const QList<SpokenTrigger>& triggers, QString* error = nullptr);
+    bool useKeywords(const QList<SpokenTrigger>& triggers, QString* error = nullptr);
+    // Adds words to the dictionary (and to the current model's vocabulary).
+    void addPronunciations(const QList<Pronunciation>& words);
+    // How decoded words become reported text; useCustomModel() sets it from
+    // the model's triggers, the other searches clear it.
+    void setGate(TriggerGate gate) { m_gate = std::move(gate); }
+    const DecoderSetup& setup() const;
+
+    bool hasWord(const QString& word) const;
+
+    // An utterance: begin, feed, and it ends by itself after the speech stops
+    // (a final result comes out of feed()), or finish() ends it.
+    void begin();
+    bool inUtterance() const { return m_inUtterance; }
+    // New partial results (only when the text changed) and, when the speech
+    // ended, the final one; after a final the utterance is over.
+    std::vector<RecognitionResult> feed(std::span<const std::int16_t> samples, bool reportPartials = true);
+    std::optional<RecognitionResult> finish();
+    // Ends the utterance without a result.
+    void abandon();
+
+private:
+    struct Impl;
+    explicit Decoder(std::unique_ptr<Impl> impl);
+    std::optional<RecognitionResult> endUtterance();
+    QString hypothesis() const;
+
+    std::unique_ptr<Impl> d;
+    TriggerGate m_gate;
+    bool m_inUtterance = false;
+    bool m_heardSpeech = false;
+    QString m_lastPartial;
+};
+
+} // namespace pm::sphinx

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/SpeechRecognizer.h"
+#include "platform/linux/sphinx/SphinxDecoder.h"
+
+#include <memory>
+
+namespace pm {
+
+class Preferences;
+
+// The speech recogniser on PocketSphinx with the en-us model. One decoder on
+// one worker thread; sessions feed it through a locked queue and get their
+// results back on their context's thread.
+class SphinxRecognizer final : public SpeechRecognizer {
+public:
+    // The stored answer to the app's own consent question.
+    static constexpr const char* consentKey = "speechRecognitionConsent";
+
+    explicit SphinxRecognizer(Preferences& preferences, sphinx::DecoderSetup setup = {});
+    ~SphinxRecognizer() override;
+    SphinxRecognizer(const SphinxRecognizer&) = delete;
+    SphinxRecognizer& operator=(const SphinxRecognizer&) = delete;
+
+    SpeechAuthorization authorization() const override;
+    void setConsent(bool agreed) override;
+    bool isAvailable() const override;
+
+    Result<std::shared_ptr<RecognitionSession>> startSession(
+        const RecognitionRequest& request, QObject* context, Handler handler) override;
+
+    Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words) const override;
+    Status exportCustomModel(const CustomModelData& data, const QString& path) const override;
+    Result<std::shared_ptr<const CustomModelConfig>> prepareCustomModel(
+        const QString& path, const CustomModelData& data) const override;
+
+    class Worker;
+
+private:
+    Preferences& m_preferences;
+    sphinx::DecoderSetup m_setup;
+    std::shared_ptr<Worker> m_worker;
+};
+
+} // namespace pm

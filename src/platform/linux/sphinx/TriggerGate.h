@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/SpeechRecognizer.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace pm::sphinx {
+
+// Shapes the decoder's words into the text a session reports. A trigger the
+// decoder hears is reported in its written form ("desktop two" becomes
+// "desktop 2"), so that the text matches the trigger as typed. With a model
+// biased towards the triggers, a trigger heard inside longer speech is mostly
+// that bias talking: such utterances are reported without their triggers.
+class TriggerGate {
+public:
+    TriggerGate() = default;
+    // maxExtraWords: the most other words an utterance may hold around a
+    // trigger that is reported; -1 for no limit. finalsOnly: partial results
+    // never carry a trigger, so that one fires only from a final result.
+    TriggerGate(QList<SpokenTrigger> triggers, int maxExtraWords, bool finalsOnly);
+
+    QString shape(const QStringList& words, bool isFinal) const;
+    bool isEmpty() const { return m_triggers.isEmpty(); }
+
+private:
+    struct Run {
+        qsizetype start = -1;
+        qsizetype length = 0;
+        int trigger = -1;
+    };
+    // The longest trigger starting at `start`, if any.
+    Run runAt(const QStringList& words, qsizetype start) const;
+
+    QList<SpokenTrigger> m_triggers;
+    int m_maxExtraWords = -1;
+    bool m_finalsOnly = false;
+};
+
+} // namespace pm::sphinx

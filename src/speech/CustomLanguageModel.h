@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/Logger.h"
+#include "platform/SpeechRecognizer.h"
+#include "speech/TriggerLanguageModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace pm {
+
+// The recogniser engine's custom language model: built in the background
+// from the triggers, exported to lm/triggers.bin and handed to every new
+// recognition session once it is ready. A rebuild starts only when the set of
+// triggers changes. Lives on the main thread.
+class CustomLanguageModel final : public QObject {
+    Q_OBJECT
+public:
+    // `modelFile` defaults to triggers.bin in the product's lm folder.
+    explicit CustomLanguageModel(SpeechRecognizer& recognizer, QString modelFile = {}, QObject* parent = nullptr);
+    ~CustomLanguageModel() override;
+
+    // Starts a build when the cleaned triggers' signature differs from the
+    // last one; returns at once.
+    void refresh(const QStringList& triggers);
+    // The engine's stop() calls this. A running build that is still the newest
+    // goes on and installs: its triggers are still the current ones, and the
+    // same triggers handed again start no new build. Only a build overtaken by
+    // a newer one is dropped.
+    void cancelBuild() {}
+
+    // The prepared model, absent until a build completed.
+    std::shared_ptr<const CustomModelConfig> config() const { return m_config; }
+    const QString& signature() const { return m_signature; }
+    bool isBuilding() const { return m_building; }
+
+    TriggerModelShape shape;
+    QStringList padding; // defaults to commonEnglishWords()
+
+    // Called on the main thread after a build installed its model, and for
+    // tests after a build ended either way (`installed` tells which).
+    std::function<void(bool installed)> onBuildFinished;
+
+    // The build itself, run in the background; blocking.
+    static Result<std::shared_ptr<const CustomModelConfig>> build(SpeechRecognizer& recognizer,
+        const QStringList& cleaned, const QString& modelFile, const QStringList& padding,
+        const TriggerModelShape& shape);
+
+private:
+    void finish(quint64 generation, Result<std::shared_ptr<const CustomModelConfig>> result);
+
+    SpeechRecognizer& m_recognizer;
+    QString m_modelFile;
+    QString m_signature;
+    std::shared_ptr<const CustomModelConfig> m_config;
+    // Bumped by every refresh that changes the signature; a build installs
+    // only while its generation is the newest.
+    std::shared_ptr<std::atomic<quint64>> m_generation;
+    bool m_building = false;
+    Logger m_log;
+};
+
+} // namespace pm

@@ -1,0 +1,375 @@
+#include "EngineFixture.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace pm::test {
+namespace {
+
+using S = SpeechState;
+using E = SFSpeechRecognizerEngine;
+
+// Listening that no rotation led to: a resume after a pause.
+int countResumes(const std::vector<S>& states)
+{
+    int n = 0;
+    for (std::size_t i = 1; i < states.size(); ++i)
+        n += states[i] == S::listening() && states[i - 1] != S::restarting() ? 1 : 0;
+    return n;
+}
+
+TEST_F(EngineFixture, AFinalResultGoesToTheStreamThenTheListenersAndRotatesWithTheSpacing)
+{
+    startEngine();
+    engine->restart();
+    turn(); // rotates at once: no rotation before
+    ASSERT_EQ(sessionCount(), 2u);
+
+    std::vector<RecognizedText> heard;
+    QObject::connect(engine.get(), &SpeechEngine::textRecognized, [&](const RecognizedText& t) {
+        EXPECT_EQ(engine->recognizedText().size(), 1u) << "the stream has it before the listeners";
+        heard.push_back(t);
+    });
+    advance(500ms);
+    lastSession().final(QStringLiteral("lock"));
+    turn();
+
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0].isFinal);
+    EXPECT_EQ(heard[0].text, QStringLiteral("lock"));
+    EXPECT_EQ(heard[0].timestamp, clock.wallNow());
+    EXPECT_EQ(engine->recognizedText().tryTake()->text, QStringLiteral("lock"));
+
+    advance(999ms);
+    EXPECT_EQ(sessionCount(), 2u) << "no start within 1.5 s of the last rotation";
+    advance(1ms);
+    EXPECT_EQ(sessionCount(), 3u);
+    EXPECT_EQ(states, (std::vector<S>{S::restarting(), S::listening(), S::restarting(), S::listening()}));
+}
+
+TEST_F(EngineFixture, RequestsWithinTheSpacingMergeIntoOneRotation)
+{
+    startEngine();
+    engine->restart();
+    turn();
+    ASSERT_EQ(sessionCount(), 2u);
+    for (int i = 0; i < 3; ++i) {
+        advance(300ms);
+        engine->restart();
+        turn();
+    }
+    EXPECT_EQ(sessionCount(), 2u);
+    advance(599ms);
+    EXPECT_EQ(sessionCount(), 2u);
+    advance(1ms); // 1.5 s after the rotation
+    EXPECT_EQ(sessionCount(), 3u);
+    advance(10s);
+    EXPECT_EQ(sessionCount(), 3u);
+    EXPECT_EQ(recognizer->liveSessions(), 1);
+}
+
+TEST_F(EngineFixture, TheTimerRotatesEveryFortyFiveSecondsWithoutTouchingCapture)
+{
+    startEngine();
+    const int inputStarts = input.starts;
+    advance(E::rotationInterval - 1ms);
+    EXPECT_EQ(sessionCount(), 1u);
+    advance(1ms);
+    EXPECT_EQ(sessionCount(), 2u);
+    advance(E::rotationInterval);
+    EXPECT_EQ(sessionCount(), 3u);
+    EXPECT_EQ(input.starts, inputStarts);
+    EXPECT_EQ(recognizer->liveSessions(), 1);
+}
+
+TEST_F(EngineFixture, ResultsOfRotatedSessionsChangeNothing)
+{
+    startEngine();
+    for (int i = 0; i < E::consecutiveErrorCap; ++i)
+        failCurrentSession();
+    ASSERT_EQ(engine->state(), S::listening());
+    FakeSession& old = *recognizer->sessions.front();
+    states.clear();
+
+    // A late partial, final and the cancellation error of a rotated session.
+    old.partial(QStringLiteral("late"));
+    old.final(QStringLiteral("late"));
+    old.error(QStringLiteral("cancelled"));
+    advance(10ms);
+
+    EXPECT_TRUE(states.empty());
+    EXPECT_TRUE(engine->recognizedText().empty());
+    const std::size_t sessions = sessionCount();
+    advance(2s);
+    EXPECT_EQ(sessionCount(), sessions) << "nothing asked for a rotation";
+    // Had the stale error counted, this one would be the sixteenth.
+    lastSession().partial(QStringLiteral("x"));
+    EXPECT_EQ(engine->state(), S::listening());
+}
+
+TEST_F(EngineFixture, SixteenErrorsInARowGiveTheErrorStateAndATenSecondRetry)
+{
+    startEngine();
+    for (int i = 0; i < E::consecutiveErrorCap; ++i)
+        failCurrentSession();
+    EXPECT_EQ(engine->state(), S::listening());
+
+    lastSession().error();
+    turn();
+    EXPECT_EQ(engine->state(), S::error(E::keepsFailingMessage));
+    states.clear();
+    advance(E::errorRetryDelay - 1ms);
+    EXPECT_TRUE(states.empty());
+    advance(1ms);
+    EXPECT_EQ(states, (std::vector<S>{S::restarting(), S::listening()}));
+}
+
+// A rotation during the wait (here after a configuration change, which
+// keeps the count) rotates at once; its error adds no second retry.
+TEST_F(EngineFixture, ErrorsDuringTheWaitKeepOneRetry)
+{
+    startEngine();
+    for (int i = 0; i <= E::consecutiveErrorCap; ++i)
+        failCurrentSession();
+    ASSERT_EQ(engine->state(), S::error(E::keepsFailingMessage));
+    advance(2s - AudioTap::configChangeDebounce);
+    input.changeConfiguration();
+    advance(AudioTap::configChangeDebounce);
+    ASSERT_EQ(engine->state(), S::listening());
+    lastSession().error();
+    turn();
+    EXPECT_EQ(engine->state(), S::error(E::keepsFailingMessage));
+
+    advance(E::errorRetryDelay - 2s - E::minRotationInterval); // the retry is due
+    EXPECT_EQ(engine->state(), S::listening());
+    states.clear();
+    advance(E::errorRetryDelay);
+    EXPECT_TRUE(states.empty()) << "no second retry";
+}
+
+TEST_F(EngineFixture, AResultBetweenErrorsStartsTheCountAgain)
+{
+    startEngine();
+    for (int i = 0; i < E::consecutiveErrorCap; ++i)
+        failCurrentSession();
+    lastSession().partial(QStringLiteral("hello"));
+    failCurrentSession();
+    EXPECT_EQ(engine->state(), S::listening());
+}
+
+TEST_F(EngineFixture, ASessionThatCannotStartCountsAsAnError)
+{
+    startEngine();
+    recognizer->failingStarts = 1000;
+    for (int i = 0; i < 40 && !engine->state().is<speech_states::Error>(); ++i) {
+        if (i == 0) {
+            engine->restart();
+            turn();
+        }
+        advance(E::minRotationInterval);
+    }
+    EXPECT_EQ(engine->state(), S::error(E::keepsFailingMessage));
+    recognizer->failingStarts = 0;
+    advance(E::errorRetryDelay);
+    EXPECT_EQ(engine->state(), S::listening());
+    EXPECT_EQ(recognizer->liveSessions(), 1);
+}
+
+TEST_F(EngineFixture, EightHundredStartsInAnHourPauseForAMinuteThenResume)
+{
+    startEngine();
+    rotateUntilRateLimited();
+    EXPECT_EQ(sessionCount(), static_cast<std::size_t>(E::rateLimitThreshold));
+    const auto n = states.size();
+    ASSERT_GE(n, 2u);
+    EXPECT_EQ(states[n - 2], S::restarting());
+    EXPECT_EQ(states[n - 1], S::paused(PauseReason::rateLimited));
+    EXPECT_EQ(recognizer->liveSessions(), 0);
+
+    // A rotation during the pause pauses again but adds no second resume.
+    states.clear();
+    engine->restart();
+    turn();
+    advance(E::minRotationInterval);
+    EXPECT_EQ(states, (std::vector<S>{S::restarting(), S::paused(PauseReason::rateLimited)}));
+
+    advance(E::rateLimitPause - E::minRotationInterval - 1ms);
+    EXPECT_EQ(sessionCount(), static_cast<std::size_t>(E::rateLimitThreshold));
+    advance(1ms);
+    EXPECT_EQ(sessionCount(), static_cast<std::size_t>(E::rateLimitThreshold) + 1);
+    EXPECT_EQ(engine->state(), S::listening());
+
+    advance(3min);
+    EXPECT_EQ(countResumes(states), 1) << "exactly one resume";
+    EXPECT_EQ(recognizer->liveSessions(), 1);
+}
+
+TEST_F(EngineFixture, StartsBeforeAStopStillCountAfterTheNextStart)
+{
+    startEngine();
+    while (sessionCount() < static_cast<std::size_t>(E::rateLimitThreshold) - 1) {
+        engine->restart();
+        advance(E::minRotationInterval);
+    }
+    engine->stop();
+    engine->start(); // start() itself does not apply the limit: the 800th start
+    EXPECT_EQ(engine->state(), S::listening());
+    EXPECT_EQ(sessionCount(), static_cast<std::size_t>(E::rateLimitThreshold));
+    advance(E::minRotationInterval);
+    engine->restart();
+    turn();
+    EXPECT_EQ(engine->state(), S::paused(PauseReason::rateLimited));
+}
+
+// Configuration change -> two failed reopenings -> fatal -> reconnect.
+void breakCapture(FakeAudioInput& input, ManualClock& clock, int failingStarts)
+{
+    input.failingStarts = failingStarts;
+    input.changeConfiguration();
+    clock.advance(AudioTap::configChangeDebounce); // first attempt fails
+    clock.advance(AudioTap::reconfigureRetryDelay); // the retry fails: fatal
+}
+
+TEST_F(EngineFixture, WhenCaptureCannotBeReopenedTheEngineReconnectsAfterHalfASecond)
+{
+    startEngine();
+    breakCapture(input, clock, 2);
+    EXPECT_EQ(engine->state(), S::restarting());
+    EXPECT_FALSE(input.isRunning());
+    EXPECT_EQ(recognizer->liveSessions(), 0);
+
+    advance(E::reconnectDelay - 1ms);
+    EXPECT_EQ(engine->state(), S::restarting());
+    advance(1ms);
+    EXPECT_EQ(engine->state(), S::listening());
+    EXPECT_TRUE(input.isRunning());
+    EXPECT_EQ(recognizer->liveSessions(), 1);
+    EXPECT_TRUE(logMessages().contains(QStringLiteral("Silent restart succeeded")));
+
+    input.feed(std::vector<std::int16_t>(160, 7));
+    EXPECT_EQ(lastSession().samples().size(), 160u) << "buffers flow to the new session";
+}
+
+TEST_F(EngineFixture, TheReconnectEndsASessionThatARotationStartedDuringTheWait)
+{
+    startEngine();
+    engine->restart();
+    turn();
+    advance(500ms);
+    // The reconfiguration's rotation is deferred into the reconnect's wait.
+    breakCapture(input, clock, 2);
+    advance(400ms);
+    ASSERT_EQ(recognizer->liveSessions(), 1);
+    FakeSession& startedInTheWait = lastSession();
+
+    advance(E::reconnectDelay);
+    EXPECT_FALSE(startedInTheWait.isLive());
+    EXPECT_EQ(recognizer->liveSessions(), 1);
+    EXPECT_EQ(engine->state(), S::listening());
+}
+
+TEST_F(EngineFixture, AFailedReconnectEndsRunningAndGivesTheInputBack)
+{
+    route.devices = {kHeadset, kBuiltIn};
+    route.defaultId = kHeadset.id;
+    startEngine();
+    ASSERT_EQ(route.defaultId, kBuiltIn.id);
+    breakCapture(input, clock, 3);
+    advance(E::reconnectDelay);
+
+    EXPECT_EQ(engine->state(), S::error(E::reconnectFailedMessage));
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_FALSE(input.isObserved());
+    EXPECT_EQ(route.defaultId, kHeadset.id);
+    states.clear();
+    const auto sessions = sessionCount();
+    advance(5min);
+    engine->restart();
+    turn();
+    EXPECT_TRUE(states.empty()) << "it keeps its state until stop()";
+    EXPECT_EQ(sessionCount(), sessions);
+    engine->stop();
+    EXPECT_EQ(states, (std::vector<S>{S::idle()}));
+}
+
+TEST_F(EngineFixture, ARateLimitPauseSurvivesAReconnect)
+{
+    startEngine();
+    rotateUntilRateLimited();
+    const auto sessions = sessionCount();
+    breakCapture(input, clock, 2);
+    advance(E::reconnectDelay);
+    EXPECT_EQ(engine->state(), S::paused(PauseReason::rateLimited));
+    EXPECT_EQ(sessionCount(), sessions);
+    advance(E::rateLimitPause);
+    EXPECT_EQ(engine->state(), S::listening());
+    EXPECT_EQ(recognizer->liveSessions(), 1);
+}
+
+// Every deferred step, pending when stop() comes: nothing runs afterwards.
+TEST_F(EngineFixture, StopCancelsEveryPendingStep)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EngineFixture&)> pend;
+    };
+    const std::vector<Case> cases = {
+        {"deferred rotation",
+            [](EngineFixture& f) {
+                f.engine->restart();
+                f.turn();
+                f.engine->restart();
+                f.turn();
+            }},
+        {"rate-limit resume", [](EngineFixture& f) { f.rotateUntilRateLimited(); }},
+        {"error retry",
+            [](EngineFixture& f) {
+                for (int i = 0; i <= E::consecutiveErrorCap; ++i)
+                    f.failCurrentSession();
+                ASSERT_TRUE(f.engine->state().is<speech_states::Error>());
+            }},
+        {"reconnect", [](EngineFixture& f) { breakCapture(f.input, f.clock, 2); }},
+        {"step after restart()", [](EngineFixture& f) { f.engine->restart(); }},
+        {"step after a final result", [](EngineFixture& f) { f.lastSession().final(QStringLiteral("lock")); }},
+        {"step after an error", [](EngineFixture& f) { f.lastSession().error(); }},
+        {"reconfiguration debounce", [](EngineFixture& f) { f.input.changeConfiguration(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeEngine(clock);
+        startEngine();
+        c.pend(*this);
+        engine->stop();
+        states.clear();
+        const auto sessions = sessionCount();
+        const int inputStarts = input.starts;
+
+        advance(10min);
+
+        EXPECT_TRUE(states.empty());
+        EXPECT_EQ(engine->state(), S::idle());
+        EXPECT_EQ(sessionCount(), sessions);
+        EXPECT_EQ(input.starts, inputStarts);
+        EXPECT_EQ(recognizer->liveSessions(), 0);
+    }
+    // Nor in the next run, when start() follows the stop() at once.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("started again: ") + c.name);
+        makeEngine(clock);
+        startEngine();
+        c.pend(*this);
+        engine->stop();
+        startEngine();
+        const auto sessions = sessionCount();
+
+        advance(E::rotationInterval - 1ms); // before the new run's first tick
+        EXPECT_TRUE(states.empty());
+        EXPECT_EQ(sessionCount(), sessions);
+        advance(1min);
+        EXPECT_EQ(countResumes(states), 0);
+        EXPECT_EQ(recognizer->liveSessions(), engine->state() == S::listening() ? 1 : 0);
+    }
+}
+
+} // namespace
+} // namespace pm::test
