@@ -1,0 +1,87 @@
+#include "actions/AppWindows.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace pm {
+namespace {
+
+bool sameName(const QString& a, const QString& b) { return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// "env A=1 prog" runs prog.
+QString programOf(const QStringList& args)
+{
+    qsizetype i = 0;
+    if (QFileInfo(args.value(0)).fileName() == QLatin1String("env")) {
+        i = 1;
+        while (i < args.size() && (args[i].contains(u'=') || args[i].startsWith(u'-')))
+            ++i;
+    }
+    return QFileInfo(args.value(i)).fileName();
+}
+
+} // namespace
+
+AppIdentity identityOf(const DesktopEntry& entry)
+{
+    AppIdentity id;
+    id.desktopId = entry.id;
+    id.startupWMClass = entry.startupWMClass;
+    if (auto args = apps::execArguments(entry))
+        id.program = programOf(*args);
+    return id;
+}
+
+QStringList procProcessNames(std::int64_t pid)
+{
+    QStringList names;
+    const QString base = QStringLiteral("/proc/%1/").arg(pid);
+    const QString exe = QFileInfo(base + QStringLiteral("exe")).symLinkTarget();
+    if (!exe.isEmpty())
+        names << QFileInfo(exe).fileName();
+    QFile cmdline(base + QStringLiteral("cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        const QByteArray all = cmdline.read(4096);
+        const QString first = QString::fromLocal8Bit(all.left(all.indexOf('\0')));
+        if (!first.isEmpty())
+            names << QFileInfo(first).fileName();
+    }
+    return names;
+}
+
+bool ownsWindow(const AppIdentity& app, const ClientWindow& window, const ProcessNames& names)
+{
+    if (window.pid > 0
+        && std::find(app.launchedPids.begin(), app.launchedPids.end(), window.pid) != app.launchedPids.end())
+        return true;
+    if (!app.startupWMClass.isEmpty())
+        return sameName(app.startupWMClass, window.className) || sameName(app.startupWMClass, window.instanceName);
+    const QString lastPart = app.desktopId.section(u'.', -1);
+    for (const QString& wanted : {app.desktopId, lastPart, app.program})
+        if (sameName(wanted, window.className) || sameName(wanted, window.instanceName))
+            return true;
+    if (window.pid > 0 && !app.program.isEmpty())
+        for (const QString& n : names(window.pid))
+            if (n == app.program)
+                return true;
+    return false;
+}
+
+std::optional<ClientWindow> frontWindowOf(
+    const AppIdentity& app, const std::vector<ClientWindow>& windows, const ProcessNames& names)
+{
+    std::optional<ClientWindow> anyKind;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (!ownsWindow(app, *it, names))
+            continue;
+        if (it->ordinary && !it->hidden)
+            return *it;
+        if (!anyKind)
+            anyKind = *it;
+    }
+    return anyKind;
+}
+
+} // namespace pm

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "actions/WindowCommands.h"
+
+#include <functional>
+#include <memory>
+
+namespace pm {
+
+class Scheduler;
+class WindowSystem;
+
+// The production window commands over EWMH, run on one serial worker.
+class DefaultWindowCommands final : public WindowCommands {
+public:
+    using WindowSystemFactory = std::function<std::unique_ptr<WindowSystem>()>;
+
+    DefaultWindowCommands(); // makeWindowSystem() and QtScheduler::instance()
+    // The scheduler times the re-activation after a minimise; it must belong
+    // to the thread that made this object.
+    DefaultWindowCommands(WindowSystemFactory factory, Scheduler& scheduler);
+    ~DefaultWindowCommands() override;
+    DefaultWindowCommands(const DefaultWindowCommands&) = delete;
+    DefaultWindowCommands& operator=(const DefaultWindowCommands&) = delete;
+
+    QFuture<ActionResult> perform(WindowAction action) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d; // the destructor waits for running commands
+};
+
+} // namespace pm

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/ModifierSet.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace pm::keymap {
+
+// The Linux evdev code of the key at the same place as this macOS virtual
+// key code on an ANSI/ISO/JIS keyboard; none for keys Linux has no code for
+// in the X keycode range (Function) and for unassigned codes.
+std::optional<int> evdevForMacKey(std::uint16_t macKeyCode);
+
+// A modifier of a stored shortcut with the key that presses it on Linux.
+struct ModifierKey {
+    ModifierSet member;
+    int evdevCode; // -1: no equivalent on this host
+    const char* name; // as the failure text names it
+};
+// In pressing order: control, option, shift, command, function.
+std::span<const ModifierKey> modifierKeys();
+
+} // namespace pm::keymap

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/EngineTypes.h"
+
+#include <vector>
+
+namespace pm {
+
+class KeyInjector;
+
+// Presses `modifiers` in order, then `key`, waits 3 ms, and releases all in
+// reverse. Every code must have been checked before. Whatever fails, every
+// key pressed so far gets its release before the failure is returned.
+ActionResult pressKeySequence(KeyInjector& injector, const std::vector<int>& modifiers, int key);
+
+} // namespace pm

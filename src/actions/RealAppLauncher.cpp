@@ -1,0 +1,117 @@
+#include "actions/RealAppLauncher.h"
+
+#include "actions/AppWindows.h"
+#include "actions/WindowActivation.h"
+#include "platform/Applications.h"
+#include "platform/WindowSystem.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
+#include <thread>
+
+namespace pm {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto pollInterval = 50ms;
+constexpr auto activationPatience = 1000ms;
+
+ActionResult fail(const QString& text) { return ActionResult::failure(ActionError::unknown(text)); }
+
+ActionResult activateFront(WindowSystem& windows, const AppIdentity& app, std::chrono::milliseconds patience)
+{
+    auto list = windows.clientWindows();
+    if (!list)
+        return fail(list.error());
+    const auto front = frontWindowOf(app, *list);
+    if (!front)
+        return fail(QStringLiteral("%1 has no window to bring forward").arg(app.desktopId));
+    if (Status s = activateAndConfirm(windows, front->id, patience); !s)
+        return fail(QStringLiteral("Could not activate %1: %2").arg(app.desktopId, s.error()));
+    return ActionResult::success();
+}
+
+} // namespace
+
+struct RealAppLauncher::Impl {
+    WindowSystemFactory makeWindows;
+    QThreadPool pool; // launch waits poll here, off the shared pool
+};
+
+RealAppLauncher::RealAppLauncher() : RealAppLauncher(&makeWindowSystem) {}
+
+RealAppLauncher::RealAppLauncher(WindowSystemFactory factory) : d(std::make_unique<Impl>())
+{
+    d->makeWindows = std::move(factory);
+    d->pool.setMaxThreadCount(4);
+}
+
+RealAppLauncher::~RealAppLauncher() { d->pool.waitForDone(); }
+
+bool RealAppLauncher::isInstalled(const QString& bundleID) { return apps::findDesktopEntry(bundleID).has_value(); }
+
+bool RealAppLauncher::isRunning(const QString& bundleID)
+{
+    const auto entry = apps::findDesktopEntry(bundleID);
+    if (!entry)
+        return false;
+    auto windows = d->makeWindows();
+    auto list = windows->clientWindows();
+    return list && frontWindowOf(identityOf(*entry), *list).has_value();
+}
+
+QFuture<ActionResult> RealAppLauncher::launchAndWait(const QString& bundleID, double timeoutSeconds)
+{
+    return QtConcurrent::run(&d->pool, [impl = d.get(), bundleID, timeoutSeconds]() -> ActionResult {
+        const auto entry = apps::findDesktopEntry(bundleID);
+        if (!entry)
+            return ActionResult::failure(ActionError::appNotInstalled(bundleID));
+        const auto deadline = std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
+        auto windows = impl->makeWindows();
+        if (Status s = windows->available(); !s)
+            return fail(s.error());
+        AppIdentity app = identityOf(*entry);
+
+        auto list = windows->clientWindows();
+        if (!list)
+            return fail(list.error());
+        if (frontWindowOf(app, *list))
+            return activateFront(*windows, app, activationPatience);
+
+        auto pid = apps::launchDetached(*entry);
+        if (!pid)
+            return fail(pid.error());
+        app.launchedPids.push_back(*pid);
+        for (;;) {
+            list = windows->clientWindows();
+            if (!list)
+                return fail(list.error());
+            if (frontWindowOf(app, *list)) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                return activateFront(*windows, app, std::max(left, activationPatience));
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return ActionResult::failure(ActionError::launchTimeout(bundleID));
+            std::this_thread::sleep_for(pollInterval);
+        }
+    });
+}
+
+QFuture<ActionResult> RealAppLauncher::activate(const QString& bundleID)
+{
+    return QtConcurrent::run(&d->pool, [impl = d.get(), bundleID]() -> ActionResult {
+        const auto entry = apps::findDesktopEntry(bundleID);
+        if (!entry)
+            return ActionResult::failure(ActionError::appNotInstalled(bundleID));
+        auto windows = impl->makeWindows();
+        return activateFront(*windows, identityOf(*entry), activationPatience);
+    });
+}
+
+} // namespace pm

@@ -1,0 +1,92 @@
+#include "actions/RealCGEventPoster.h"
+
+#include "actions/KeyMap.h"
+#include "actions/KeySequence.h"
+#include "platform/Keyboard.h"
+
+#include <vector>
+
+namespace pm {
+namespace {
+
+ActionResult fail(const QString& text) { return ActionResult::failure(ActionError::unknown(text)); }
+
+// Chord modifier names and the keysyms that press them.
+QString keysymOfChordPart(const QString& part)
+{
+    if (part == QLatin1String("Ctrl"))
+        return QStringLiteral("Control_L");
+    if (part == QLatin1String("Alt"))
+        return QStringLiteral("Alt_L");
+    if (part == QLatin1String("Shift"))
+        return QStringLiteral("Shift_L");
+    if (part == QLatin1String("Super"))
+        return QStringLiteral("Super_L");
+    // A letter names its key, whatever its case: "Super+L" is the L key.
+    if (part.size() == 1 && part[0].isLetter())
+        return part.toLower();
+    return part;
+}
+
+} // namespace
+
+RealCGEventPoster::RealCGEventPoster() : RealCGEventPoster(makeKeyInjector()) {}
+
+RealCGEventPoster::RealCGEventPoster(std::unique_ptr<KeyInjector> injector) : m_injector(std::move(injector)) {}
+
+RealCGEventPoster::~RealCGEventPoster() = default;
+
+bool RealCGEventPoster::isTrusted()
+{
+    std::lock_guard lock(m_mutex);
+    return m_injector->canPostEvents();
+}
+
+ActionResult RealCGEventPoster::post(std::uint16_t keyCode, ModifierSet modifiers)
+{
+    std::lock_guard lock(m_mutex);
+    // Everything is resolved before the first press.
+    std::vector<int> modifierCodes;
+    for (const keymap::ModifierKey& m : keymap::modifierKeys()) {
+        if (!modifiers.contains(m.member))
+            continue;
+        if (m.evdevCode < 0)
+            return fail(QStringLiteral("The %1 modifier has no equivalent on this desktop").arg(m.name));
+        modifierCodes.push_back(m.evdevCode);
+    }
+    const auto key = keymap::evdevForMacKey(keyCode);
+    if (!key)
+        return fail(QStringLiteral("Key code %1 has no key on this desktop").arg(keyCode));
+    if (!m_injector->canPostEvents())
+        return fail(m_injector->unavailableReason());
+    for (int code : modifierCodes)
+        if (Status s = m_injector->checkCode(code); !s)
+            return fail(s.error());
+    if (Status s = m_injector->checkCode(*key); !s)
+        return fail(QStringLiteral("Key code %1: %2").arg(keyCode).arg(s.error()));
+    return pressKeySequence(*m_injector, modifierCodes, *key);
+}
+
+ActionResult RealCGEventPoster::postChord(const QString& chord)
+{
+    std::lock_guard lock(m_mutex);
+    const QStringList parts = chord.split(u'+');
+    if (parts.contains(QString()))
+        return fail(QStringLiteral("Not a key chord: \"%1\"").arg(chord));
+    if (!m_injector->canPostEvents())
+        return fail(m_injector->unavailableReason());
+    std::vector<int> codes;
+    for (const QString& part : parts) {
+        auto code = m_injector->codeForKeysym(keysymOfChordPart(part));
+        if (!code)
+            return fail(code.error());
+        if (Status s = m_injector->checkCode(*code); !s)
+            return fail(s.error());
+        codes.push_back(*code);
+    }
+    const int key = codes.back();
+    codes.pop_back();
+    return pressKeySequence(*m_injector, codes, key);
+}
+
+} // namespace pm

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pm {
+
+// One application's desktop entry (the [Desktop Entry] group).
+struct DesktopEntry {
+    QString id; // the desktop-entry ID, without ".desktop"
+    QString filePath;
+    QString name;
+    QString icon;
+    QString exec;
+    QString tryExec;
+    QString workingDirectory; // Path=
+    QString startupWMClass;
+    bool hidden = false; // Hidden=true: deleted by the user
+};
+
+namespace apps {
+
+// The ID without a trailing ".desktop".
+QString normalizedId(const QString& id);
+// A desktop-entry ID names a file inside the applications folders and
+// nothing else: not empty, no "/", no "..", no control characters.
+bool isValidDesktopId(const QString& id);
+// $XDG_DATA_HOME/applications, then each $XDG_DATA_DIRS/applications, in
+// order of precedence (defaults ~/.local/share, /usr/local/share, /usr/share).
+QStringList applicationFolders();
+// The entry that the ID names in the first folder that has it ("a-b" may also
+// be "a/b.desktop"); none for an invalid ID, a missing or hidden entry, an
+// entry that is not an application, or a TryExec program that is missing.
+std::optional<DesktopEntry> findDesktopEntry(const QString& id);
+// The entry of one file; fails naming what is wrong.
+Result<DesktopEntry> readDesktopEntry(const QString& filePath, const QString& id);
+// The Exec line as program and arguments by the Desktop Entry rules:
+// quoting and escapes undone, %f %F %u %U dropped, %i %c %k expanded, %%
+// kept as "%"; an unknown field code or bad quoting is a failure.
+Result<QStringList> execArguments(const DesktopEntry& entry);
+// Starts the program detached, never through a shell; returns its PID.
+Result<qint64> launchDetached(const DesktopEntry& entry);
+
+} // namespace apps
+
+} // namespace pm

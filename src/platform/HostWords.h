@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace pm {
+
+// Words that name parts of the host system. Texts written for the original
+// platform name its parts ("System Settings", "Finder", "AppleScript"); on
+// another host those names would be false, so every such text takes its
+// words from this one table.
+enum class HostWord {
+    operatingSystem, // "macOS" / "Linux"
+    systemRequirement, // "macOS 14+ on Apple Silicon" / what this build needs
+    settingsApp, // "System Settings" / the desktop's settings
+    fileManager, // "Finder" / "the file manager"
+    scriptLanguage, // "AppleScript" / "shell script"
+    menuBar, // "menu bar" / "panel"
+};
+
+QString hostWord(HostWord word);
+
+} // namespace pm
