@@ -1,0 +1,72 @@
+#pragma once
+
+#include "design/Animator.h"
+
+#include <QAbstractButton>
+#include <QFont>
+
+#include <memory>
+
+namespace pm {
+
+// The five button looks. The first three are the settings look (rounded
+// rectangle 8, spring press to 0.97); the last two the pill look of the first
+// palette (capsule, ease-out press to 0.98 with a dim).
+enum class ButtonStyle { primary, secondary, ghost, siriGradient, secondaryPill };
+
+// A push button drawn in one of the styles: an optional symbol, then the
+// label, as plain text. The style decides the look only; whether the button
+// can be pressed is QWidget::setEnabled's business.
+class PMButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PMButton(
+        ButtonStyle style, const QString& text = {}, QWidget* parent = nullptr, AnimationClock* clock = nullptr);
+    ~PMButton() override;
+
+    ButtonStyle buttonStyle() const { return m_style; }
+    // A symbol drawn before the label, 6 points apart.
+    void setSymbol(const QString& name);
+    QString symbol() const { return m_symbol; }
+    void setSymbolFont(double pointSize, QFont::Weight weight);
+    void setLabelFont(const QFont& font);
+    QFont labelFont() const { return m_labelFont; }
+    // The primary style's `disabled` look: a flat accent at 35 % and no shadow.
+    // A disabled widget shows it too.
+    void setDisabledLook(bool disabled);
+    bool disabledLook() const { return m_disabledLook; }
+    bool showsDisabledLook() const;
+    // Stored for the pill style's callers; both values draw the same.
+    void setProminent(bool prominent) { m_prominent = prominent; }
+    bool prominent() const { return m_prominent; }
+
+    // The button's shape inside the widget; the rest is room for the shadow.
+    QRectF shapeRect() const;
+    QSizeF shapeSize() const;
+    double currentScale() const;
+    double currentOpacity() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Look;
+    QMargins shadowMargins() const;
+    QSizeF labelSize() const;
+    void setPressedLook(bool pressed);
+
+    ButtonStyle m_style;
+    QString m_symbol;
+    double m_symbolSize;
+    QFont::Weight m_symbolWeight;
+    QFont m_labelFont;
+    bool m_disabledLook = false;
+    bool m_prominent = true;
+    std::unique_ptr<SpringAnimator> m_springScale;
+    std::unique_ptr<CurveAnimator> m_curvePress; // 0 released ... 1 pressed
+};
+
+} // namespace pm

@@ -1,0 +1,175 @@
+#include "hud/HUDPainter.h"
+
+#include "design/Theme.h"
+#include "hud/HUDGlyphs.h"
+#include "hud/HUDStyle.h"
+#include "hud/MatchingDots.h"
+#include "hud/NotchShape.h"
+#include "hud/SiriEqualizer.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace pm {
+
+using namespace hud_metrics;
+
+namespace {
+
+void paintLeading(QPainter& p, HUDStageKind kind, const QRectF& frame)
+{
+    switch (kind) {
+    case HUDStageKind::failure:
+        paintHUDGlyph(p, HUDGlyph::exclamationCircleFill, frame, 15, Theme::red);
+        break;
+    case HUDStageKind::state:
+        paintHUDGlyph(p, HUDGlyph::infoCircle, frame, 13, Theme::indigo);
+        break;
+    case HUDStageKind::idle:
+    case HUDStageKind::closing:
+        break;
+    default:
+        paintAppGlyphBadge(p, frame);
+        break;
+    }
+}
+
+void paintTrailing(QPainter& p, const HUDScene& s, HUDStageKind kind, const QRectF& frame, double progress)
+{
+    switch (kind) {
+    case HUDStageKind::listening:
+        equalizer::paint(p, frame, s.amplitude, 5, s.time, QBrush(Theme::gradient(frame)));
+        break;
+    case HUDStageKind::matching:
+        matching_dots::paint(p, frame, s.time);
+        break;
+    case HUDStageKind::success: {
+        // Enters with a fade and a scale from 0.6 about its centre.
+        const qreal scale = 0.6 + 0.4 * progress;
+        p.save();
+        p.translate(frame.center());
+        p.scale(scale, scale);
+        p.translate(-frame.center());
+        paintHUDGlyph(p, HUDGlyph::checkmarkCircleFill, frame, 15, Theme::green);
+        p.restore();
+        break;
+    }
+    case HUDStageKind::failure:
+        paintHUDGlyph(p, HUDGlyph::xmark, frame, 11, Theme::red);
+        break;
+    case HUDStageKind::heard:
+        paintHUDGlyph(p, HUDGlyph::waveform, frame, 10, Theme::textSecondary);
+        break;
+    default:
+        break;
+    }
+}
+
+bool sameLeading(HUDStageKind a, HUDStageKind b)
+{
+    auto badge = [](HUDStageKind k) {
+        return k == HUDStageKind::listening || k == HUDStageKind::success || k == HUDStageKind::heard
+            || k == HUDStageKind::matching;
+    };
+    return a == b || (badge(a) && badge(b));
+}
+
+} // namespace
+
+HUDRowLayout hudRowLayout(QSizeF panelSize, HUDStageKind kind)
+{
+    const qreal top = std::max(panelSize.height() - bodyHeight, rowMinTopInset);
+    const qreal bottom = panelSize.height() - rowBottomInset;
+    HUDRowLayout l;
+    l.row = QRectF(
+        rowInsetX, top, std::max<qreal>(panelSize.width() - 2 * rowInsetX, 0), std::max<qreal>(bottom - top, 0));
+    const qreal cy = l.row.center().y();
+    l.leading = QRectF(l.row.left(), cy - glyphSize / 2, glyphSize, glyphSize);
+    const qreal tw = hudTrailingWidth(kind);
+    const qreal th = tw == wideTrailingWidth ? wideTrailingHeight : glyphSize;
+    l.trailing = QRectF(l.row.right() - tw, cy - th / 2, tw, th);
+    const qreal textLeft = l.leading.right() + 2 * rowSpacing + minGap;
+    const qreal textRight = l.trailing.left() - 2 * rowSpacing - minGap;
+    l.text = QRectF(textLeft, l.row.top(), std::max<qreal>(textRight - textLeft, 0), l.row.height());
+    return l;
+}
+
+QString hudShownText(const QString& text, HUDStageKind kind, qreal width)
+{
+    const QFontMetricsF metrics(hudTextFont(kind));
+    return metrics.elidedText(hudPlainLine(text), hudElideMode(kind), width, Qt::TextSingleLine);
+}
+
+void paintHUD(QPainter& p, const HUDScene& s)
+{
+    const qreal w = s.panelSize.width();
+    const qreal h = s.panelSize.height();
+    const qreal scale = std::max(s.openScale, 0.0);
+    if (scale <= 0.001)
+        return;
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // The pill drops out of the top edge: scale about the top centre.
+    p.translate(w / 2, 0);
+    p.scale(1, scale);
+    p.translate(-w / 2, 0);
+
+    const QPainterPath shape = notchShapePath(QRectF(0, 0, w, h), s.bodyCornerRadius);
+    if (scale < 0.999) {
+        // A soft shadow, seen only while the pill is shorter than its panel.
+        for (int i = 3; i >= 1; --i) {
+            p.setPen(QPen(palette::black(0.4 / 4), i * 4.0));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(shape.translated(0, 4));
+        }
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::background);
+    p.drawPath(shape);
+
+    if (s.rowOpacity > 0.001) {
+        const HUDStageKind kind = s.stage.kind();
+        const HUDStageKind prev = s.previousStage.kind();
+        const double t = std::clamp(s.stageProgress, 0.0, 1.0);
+        const bool fading = t < 1 && prev != kind;
+        const HUDRowLayout row = hudRowLayout(s.panelSize, kind);
+        const HUDRowLayout prevRow = hudRowLayout(s.panelSize, prev);
+        const qreal base = s.rowOpacity;
+
+        // Leading glyph: the badge stays put across stages that share it.
+        if (fading && !sameLeading(prev, kind)) {
+            p.setOpacity(base * (1 - t));
+            paintLeading(p, prev, prevRow.leading);
+        }
+        p.setOpacity(base * (fading && !sameLeading(prev, kind) ? t : 1));
+        paintLeading(p, kind, row.leading);
+
+        if (fading) {
+            p.setOpacity(base * (1 - t));
+            paintTrailing(p, s, prev, prevRow.trailing, 1);
+        }
+        p.setOpacity(base * (fading ? t : 1));
+        paintTrailing(p, s, kind, row.trailing, fading ? t : 1);
+
+        if (s.stage.isActive() && !s.displayedText.isEmpty()) {
+            p.setOpacity(base);
+            const QFont font = hudTextFont(kind);
+            const QFontMetricsF metrics(font);
+            const QString shown = metrics.elidedText(
+                hudPlainLine(s.displayedText), hudElideMode(kind), row.text.width(), Qt::TextSingleLine);
+            const qreal textWidth = metrics.horizontalAdvance(shown);
+            // Flexible gaps on both sides: a short text sits centred between the glyphs.
+            const qreal x = row.text.left() + std::max<qreal>((row.text.width() - textWidth) / 2, 0);
+            p.setFont(font);
+            p.setPen(hudTextColor(kind));
+            p.drawText(QRectF(x, row.text.top(), textWidth + 1, row.text.height()),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        }
+    }
+    p.restore();
+}
+
+} // namespace pm

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "hud/HUDGeometry.h"
+#include "hud/HUDStage.h"
+
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace pm {
+
+// One frame of the pill, with every animated value already sampled, so that
+// a frame can be drawn anywhere (widget, image, benchmark) from plain data.
+struct HUDScene {
+    QSizeF panelSize;
+    qreal bodyCornerRadius = hud_metrics::bodyCornerRadius;
+    HUDStage stage;
+    QString displayedText;
+    float amplitude = 0;
+    double time = 0; // seconds, for the dots and bars
+    double openScale = 1; // vertical scale of the whole pill about its top edge
+    double rowOpacity = 1;
+    // The row's glyphs cross-fade from the previous stage's over a stage change.
+    HUDStage previousStage;
+    double stageProgress = 1; // 0 at the change, 1 when only the new glyphs show
+};
+
+// Where the parts of a stage's row go.
+struct HUDRowLayout {
+    QRectF row;
+    QRectF leading;
+    QRectF text; // the room the text may take
+    QRectF trailing;
+};
+HUDRowLayout hudRowLayout(QSizeF panelSize, HUDStageKind kind);
+
+// The text as drawn: plain, one line, cut at the stage's end when it does not
+// fit in `width`.
+QString hudShownText(const QString& text, HUDStageKind kind, qreal width);
+
+void paintHUD(QPainter& painter, const HUDScene& scene);
+
+} // namespace pm

@@ -1,0 +1,98 @@
+#include "hud/NotchHUDPanel.h"
+
+#include "hud/NotchHUDView.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+namespace pm {
+
+namespace {
+
+// The xcb platform plugin reads this property when it creates the window and
+// sets _NET_WM_WINDOW_TYPE from it; 0x800 is its "notification" type.
+constexpr const char* xcbWindowTypeProperty = "_q_xcb_wm_window_type";
+constexpr int xcbNotificationType = 0x000800;
+
+QRect pixelRect(const QRectF& r) { return QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height())); }
+
+QRectF lerp(const QRectF& a, const QRectF& b, double t)
+{
+    auto mix = [t](qreal x, qreal y) { return x + (y - x) * t; };
+    return QRectF(mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height()));
+}
+
+} // namespace
+
+HUDSurfaceFactory notchHUDPanelFactory(AnimationClock* clock)
+{
+    return [clock](HUDStateHolder& state, const HUDLayout&) -> std::unique_ptr<HUDSurface> {
+        return std::make_unique<NotchHUDPanel>(state, clock);
+    };
+}
+
+NotchHUDPanel::NotchHUDPanel(HUDStateHolder& state, AnimationClock* clock)
+    : QWidget(nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+            | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint)
+    , m_clock(clock ? *clock : AnimationClock::defaultClock())
+    , m_view(new NotchHUDView(state, &m_clock, this))
+    , m_glide(curves::easeInOut(glideSeconds), 1, &m_clock)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(QStringLiteral("Parlomatic HUD"));
+    m_glide.setOnFrame([this] { glideStep(); });
+    markAsNotification();
+}
+
+NotchHUDPanel::~NotchHUDPanel() = default;
+
+void NotchHUDPanel::markAsNotification()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    // The plugin reads the property when it creates the native window, and a
+    // QWindow exists only with one: make both, mark it, and let the first show
+    // create the native window again, now with the type.
+    create();
+    if (QWindow* window = windowHandle()) {
+        window->setProperty(xcbWindowTypeProperty, xcbNotificationType);
+        window->destroy();
+    }
+}
+
+void NotchHUDPanel::applyLayout(const HUDLayout& layout, bool animated)
+{
+    m_view->setLayout(layout);
+    const QRectF current = m_target.isNull() ? layout.frame : lerp(m_from, m_target, m_glide.value());
+    m_from = current;
+    m_target = layout.frame;
+    if (!animated) {
+        m_glide.jumpTo(1);
+        glideStep();
+        return;
+    }
+    m_glide.jumpTo(0);
+    m_glide.setTarget(1);
+}
+
+void NotchHUDPanel::glideStep()
+{
+    const QRect r = pixelRect(lerp(m_from, m_target, m_glide.value()));
+    setGeometry(r);
+    m_view->setGeometry(0, 0, r.width(), r.height());
+}
+
+void NotchHUDPanel::orderFront()
+{
+    show();
+    raise();
+}
+
+void NotchHUDPanel::orderOut() { hide(); }
+
+} // namespace pm

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "design/Animator.h"
+#include "hud/HUDSurface.h"
+
+#include <QRect>
+#include <QWidget>
+
+namespace pm {
+
+class HUDStateHolder;
+class NotchHUDView;
+
+// The window of the notch display: frameless, transparent, above everything,
+// never focused and never hit by the mouse (clicks reach what lies below).
+// On X11 it is an override-redirect window of type notification, so the
+// window manager neither decorates, focuses nor moves it.
+class NotchHUDPanel final : public QWidget, public HUDSurface {
+    Q_OBJECT
+public:
+    static constexpr double glideSeconds = 0.28;
+
+    explicit NotchHUDPanel(HUDStateHolder& state, AnimationClock* clock = nullptr);
+    ~NotchHUDPanel() override;
+
+    void applyLayout(const HUDLayout& layout, bool animated) override;
+    void orderFront() override;
+    void orderOut() override;
+    bool isOnScreen() const override { return isVisible(); }
+    QRectF targetFrame() const override { return m_target; }
+
+    NotchHUDView& view() const { return *m_view; }
+
+private:
+    void glideStep();
+    void markAsNotification();
+
+    AnimationClock& m_clock;
+    NotchHUDView* m_view;
+    QRectF m_from;
+    QRectF m_target;
+    CurveAnimator m_glide;
+};
+
+} // namespace pm

@@ -1,0 +1,106 @@
+#include "hud/NotchHUDView.h"
+
+#include "design/Theme.h"
+#include "hud/MatchingDots.h"
+#include "hud/SiriEqualizer.h"
+
+#include <QPainter>
+
+namespace pm {
+
+namespace {
+
+constexpr double rowFadeSeconds = 0.18;
+constexpr double rowFadeInDelay = 0.08;
+
+} // namespace
+
+NotchHUDView::NotchHUDView(HUDStateHolder& state, AnimationClock* clock, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_clock(clock ? *clock : AnimationClock::defaultClock())
+    , m_open(Theme::notchSpring, 0, &m_clock)
+    , m_rowOpacity(curves::easeOut(rowFadeSeconds), 0, &m_clock)
+    , m_stageProgress(Theme::notchCurve, 1, &m_clock)
+    , m_shownStage(state.stage())
+    , m_ticker(m_clock, matching_dots::framesPerSecond, [this] { update(); })
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const auto repaint = [this] { update(); };
+    m_open.setOnFrame(repaint);
+    m_rowOpacity.setOnFrame(repaint);
+    m_stageProgress.setOnFrame(repaint);
+    connect(&m_state, &HUDStateHolder::stageChanged, this, &NotchHUDView::stageChanged);
+    connect(&m_state, &HUDStateHolder::displayedTextChanged, this, [this] { update(); });
+    connect(&m_state, &HUDStateHolder::amplitudeChanged, this, [this] {
+        updateTicker();
+        update();
+    });
+    if (m_shownStage.isActive()) {
+        m_open.jumpTo(1);
+        m_rowOpacity.jumpTo(1);
+    }
+}
+
+NotchHUDView::~NotchHUDView() = default;
+
+void NotchHUDView::setLayout(const HUDLayout& layout)
+{
+    m_layout = layout;
+    update();
+}
+
+void NotchHUDView::stageChanged(const HUDStage& stage)
+{
+    const bool wasActive = m_shownStage.isActive();
+    if (stage.key() != m_shownStage.key()) {
+        m_previousStage = m_shownStage;
+        m_stageProgress.jumpTo(0);
+        m_stageProgress.setTarget(1);
+    }
+    m_shownStage = stage;
+    if (stage.isActive() != wasActive || m_open.target() != (stage.isActive() ? 1 : 0)) {
+        m_open.setTarget(stage.isActive() ? 1 : 0);
+        // On opening the row fades in just after the pill starts to drop; on closing it goes at once.
+        m_rowOpacity.setTarget(stage.isActive() ? 1 : 0, stage.isActive() ? rowFadeInDelay : 0);
+    }
+    updateTicker();
+    update();
+}
+
+void NotchHUDView::updateTicker()
+{
+    const HUDStageKind kind = m_shownStage.kind();
+    const bool dots = kind == HUDStageKind::matching;
+    const bool bars = kind == HUDStageKind::listening && equalizer::animates(m_state.amplitude());
+    m_ticker.setMaxRate(dots ? matching_dots::framesPerSecond : equalizer::framesPerSecond);
+    m_ticker.setRunning(dots || bars);
+}
+
+HUDScene NotchHUDView::scene() const
+{
+    HUDScene s;
+    s.panelSize = size();
+    s.bodyCornerRadius = m_layout.bodyCornerRadius;
+    s.stage = m_shownStage;
+    s.displayedText = m_state.displayedText();
+    s.amplitude = m_state.amplitude();
+    s.time = m_clock.now();
+    s.openScale = m_open.value();
+    s.rowOpacity = m_rowOpacity.value();
+    s.previousStage = m_previousStage;
+    s.stageProgress = m_stageProgress.value();
+    return s;
+}
+
+void NotchHUDView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paintHUD(painter, scene());
+}
+
+} // namespace pm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "design/Animator.h"
+#include "hud/FrameTicker.h"
+#include "hud/HUDGeometry.h"
+#include "hud/HUDPainter.h"
+#include "hud/HUDStateHolder.h"
+
+#include <QWidget>
+
+namespace pm {
+
+// The pill inside the panel. It follows the state holder: it drops open with
+// the notch spring while a stage is active and retracts when it is not, fades
+// its row in shortly after opening and out at once on closing, cross-fades the
+// glyphs when the stage changes, and animates the dots and level bars.
+class NotchHUDView final : public QWidget {
+    Q_OBJECT
+public:
+    NotchHUDView(HUDStateHolder& state, AnimationClock* clock = nullptr, QWidget* parent = nullptr);
+    ~NotchHUDView() override;
+
+    void setLayout(const HUDLayout& layout);
+    const HUDLayout& hudLayout() const { return m_layout; }
+
+    // The frame the view draws now.
+    HUDScene scene() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void stageChanged(const HUDStage& stage);
+    void updateTicker();
+
+    HUDStateHolder& m_state;
+    AnimationClock& m_clock;
+    HUDLayout m_layout;
+    SpringAnimator m_open;
+    CurveAnimator m_rowOpacity;
+    CurveAnimator m_stageProgress;
+    HUDStage m_shownStage;
+    HUDStage m_previousStage;
+    FrameTicker m_ticker; // dots and moving bars
+};
+
+} // namespace pm

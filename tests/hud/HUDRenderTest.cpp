@@ -1,0 +1,325 @@
+#include "design/AnimationClock.h"
+#include "design/Theme.h"
+#include "hud/HUDGeometry.h"
+#include "hud/HUDPainter.h"
+#include "hud/HUDStyle.h"
+#include "hud/NotchHUDPanel.h"
+#include "hud/NotchHUDView.h"
+#include "hud/SiriEqualizer.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+using namespace std::chrono_literals;
+
+namespace pm {
+namespace {
+
+int distance(QColor a, QColor b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()),
+        std::abs(a.alpha() - b.alpha())});
+}
+
+void save(const QImage& image, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(PM_HUD_RENDER_DIR));
+    image.save(QStringLiteral(PM_HUD_RENDER_DIR "/%1.png").arg(name));
+}
+
+// Pixels of `image` inside `area` within `tolerance` of `color`.
+int countNear(const QImage& image, const QRectF& area, QColor color, int tolerance)
+{
+    int n = 0;
+    const QRect r = area.toAlignedRect().intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += distance(image.pixelColor(x, y), color) <= tolerance ? 1 : 0;
+    return n;
+}
+
+// Columns of `area` holding text ink (pixels clearly lighter than the body).
+std::pair<int, int> inkColumns(const QImage& image, const QRectF& area)
+{
+    int first = -1, last = -1;
+    const QRect r = area.toAlignedRect().intersected(image.rect());
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) > 90) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+class HUDRenderTest : public ::testing::Test {
+protected:
+    HUDRenderTest()
+    {
+        view.resize(layout.panelSize().toSize());
+        view.setLayout(layout);
+    }
+
+    // Shows `stage` and lets every animation settle (typewriter included).
+    QImage settle(const HUDStage& stage, float amplitude = 0)
+    {
+        state.setAmplitude(amplitude);
+        state.setStage(stage);
+        clock.advance(3s);
+        return grab();
+    }
+    QImage grab()
+    {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    }
+
+    ManualAnimationClock clock;
+    HUDStateHolder state{clock.manualClock()};
+    HUDLayout layout = hudLayout(HUDScreen{"DP-1", {0, 0, 1920, 1080}, {0, 24, 1920, 1056}, 0, {}, {}}, 80,
+        hudRowChrome(HUDStageKind::listening));
+    NotchHUDView view{state, &clock};
+};
+
+struct StageLook {
+    const char* name;
+    HUDStage stage;
+    QColor leading; // a colour the leading glyph shows, invalid for the badge
+    QColor trailing; // a colour of the trailing element
+};
+
+TEST_F(HUDRenderTest, EveryStageRendersItsGlyphsTextAndShape)
+{
+    ASSERT_EQ(view.size(), QSize(424, 80));
+    const StageLook looks[] = {
+        {"listening", HUDStage::listening("open terminal"), {}, Theme::gradientPink},
+        {"success", HUDStage::success("open terminal"), {}, Theme::green},
+        {"failure", HUDStage::failure("App not found"), Theme::red, Theme::red},
+        {"heard", HUDStage::heard("what was heard"), {}, Theme::textSecondary},
+        {"state", HUDStage::state("Listening"), Theme::indigo, {}},
+        {"matching", HUDStage::matching("open"), {}, Theme::gradientPink},
+    };
+    for (const StageLook& look : looks) {
+        SCOPED_TRACE(look.name);
+        const QImage image = settle(look.stage, 0.4f);
+        save(image, QString::fromLatin1(look.name));
+        const HUDRowLayout row = hudRowLayout(view.size(), look.stage.kind());
+
+        // Body: the palette's near black, square at the top, rounded at the bottom.
+        EXPECT_LE(distance(image.pixelColor(2, 2), Theme::background), 2);
+        EXPECT_LE(distance(image.pixelColor(421, 40), Theme::background), 2);
+        EXPECT_EQ(image.pixelColor(1, 79).alpha(), 0) << "bottom-left corner is rounded off";
+        EXPECT_EQ(image.pixelColor(422, 79).alpha(), 0);
+        EXPECT_LE(distance(image.pixelColor(212, 78), Theme::background), 2) << "bottom edge is body";
+
+        // The row sits in the 56-pixel body below the 24-pixel menu bar strip.
+        EXPECT_EQ(row.row.top(), 24);
+        if (look.leading.isValid()) {
+            EXPECT_GT(countNear(image, row.leading, look.leading, 40), 10);
+        }
+        if (look.trailing.isValid()) {
+            EXPECT_GT(countNear(image, row.trailing, look.trailing, 70), 3);
+        }
+        const auto [first, last] = inkColumns(image, row.text);
+        ASSERT_GE(first, 0) << "text is drawn";
+        const qreal width = hudTextWidth(look.stage.text(), look.stage.isCompact());
+        EXPECT_NEAR(last - first + 1, width, 4) << "the whole text";
+        EXPECT_NEAR((first + last) / 2.0, row.text.center().x(), 4) << "centred between the glyphs";
+    }
+}
+
+TEST_F(HUDRenderTest, AClosedPillIsInvisible)
+{
+    settle(HUDStage::listening("copy"));
+    for (const HUDStage& stage : {HUDStage::closing(), HUDStage::idle()}) {
+        const QImage image = settle(stage);
+        save(image, hudStageName(stage.kind()));
+        EXPECT_EQ(countNear(image, image.rect(), Qt::transparent, 0), image.width() * image.height());
+    }
+}
+
+TEST_F(HUDRenderTest, ThePillDropsOpenAndTheRowFadesInAfterIt)
+{
+    state.setStage(HUDStage::listening("copy"));
+    HUDScene s = view.scene();
+    EXPECT_NEAR(s.openScale, 0, 1e-6);
+    clock.advance(64ms);
+    s = view.scene();
+    EXPECT_GT(s.openScale, 0.2);
+    EXPECT_EQ(s.rowOpacity, 0) << "the row waits 80 ms";
+    save(grab(), QStringLiteral("opening-64ms"));
+    clock.advance(96ms);
+    EXPECT_GT(view.scene().rowOpacity, 0.3);
+    clock.advance(1s);
+    EXPECT_EQ(view.scene().openScale, 1);
+    EXPECT_EQ(view.scene().rowOpacity, 1);
+
+    state.setStage(HUDStage::closing());
+    clock.advance(32ms);
+    s = view.scene();
+    EXPECT_LT(s.rowOpacity, 0.9) << "the row fades out at once";
+    EXPECT_LT(s.openScale, 1);
+    save(grab(), QStringLiteral("closing-32ms"));
+}
+
+TEST_F(HUDRenderTest, TheSuccessMarkGrowsInAndTheTextIsKept)
+{
+    settle(HUDStage::listening("copy"));
+    state.setStage(HUDStage::success("copy"));
+    EXPECT_EQ(state.displayedText(), QStringLiteral("copy"));
+    clock.advance(40ms);
+    const QImage mid = grab();
+    save(mid, QStringLiteral("success-40ms"));
+    const HUDRowLayout row = hudRowLayout(view.size(), HUDStageKind::success);
+    const int midGreen = countNear(mid, row.trailing, Theme::green, 40);
+    clock.advance(1s);
+    EXPECT_LT(midGreen, countNear(grab(), row.trailing, Theme::green, 40));
+}
+
+TEST_F(HUDRenderTest, ALevelThatIsNotFiniteDrawsSilence)
+{
+    const QImage silent = settle(HUDStage::listening("louder"), 0);
+    for (const float broken : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        HUDScene scene = view.scene();
+        scene.amplitude = broken;
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paintHUD(p, scene);
+        p.end();
+        EXPECT_EQ(image, silent);
+    }
+}
+
+// A text whose row fits in the widest pill is never cut: the layout leaves
+// room for the text beside the row's real padding, glyphs and spacing.
+TEST_F(HUDRenderTest, ATextThatFitsIsNeverCut)
+{
+    const HUDScreen screen{"DP-1", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 0, {}, {}};
+    for (const HUDStageKind kind : {HUDStageKind::listening, HUDStageKind::matching, HUDStageKind::failure,
+             HUDStageKind::state, HUDStageKind::heard}) {
+        QString text;
+        for (int n = 1; n < 120; ++n) {
+            text = QString(n, QLatin1Char('W')).replace(0, n / 3, QString(n / 3, QLatin1Char('i')));
+            const qreal width = hudTextWidth(text, kind == HUDStageKind::state || kind == HUDStageKind::heard);
+            const HUDLayout l = hudLayout(screen, width, hudRowChrome(kind));
+            const QString shown = hudShownText(text, kind, hudRowLayout(l.panelSize(), kind).text.width());
+            if (width + hudRowChrome(kind) <= hud_metrics::maxBodyWidth) {
+                EXPECT_EQ(shown, text) << hudStageName(kind).toStdString() << " n=" << n;
+            } else {
+                EXPECT_NE(shown, text);
+            }
+        }
+    }
+}
+
+TEST_F(HUDRenderTest, ALongTextIsCutAtItsEndAndACaptionAtItsStart)
+{
+    const QString longText = QStringLiteral("start ") + QString(200, QLatin1Char('x')) + QStringLiteral(" end");
+    const QString trigger = hudShownText(longText, HUDStageKind::listening, 300);
+    EXPECT_TRUE(trigger.startsWith(QStringLiteral("start"))) << trigger.toStdString();
+    EXPECT_TRUE(trigger.endsWith(QChar(0x2026)));
+    const QString caption = hudShownText(longText, HUDStageKind::heard, 300);
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("end"))) << caption.toStdString();
+    EXPECT_TRUE(caption.startsWith(QChar(0x2026)));
+}
+
+TEST_F(HUDRenderTest, OutsideTextIsShownAsPlainText)
+{
+    const QString markup = QStringLiteral("<b>bold</b> &amp; <img src=x>");
+    EXPECT_EQ(hudShownText(markup, HUDStageKind::failure, 1000), markup);
+    EXPECT_EQ(hudPlainLine(QStringLiteral("two\nlines\tand\u2028more")), QStringLiteral("two lines and more"));
+
+    // Drawn, the tags take their own room: the ink is as wide as the literal text.
+    const QImage image = settle(HUDStage::failure(QStringLiteral("<b>x</b>")));
+    save(image, QStringLiteral("failure-markup"));
+    const auto [first, last] = inkColumns(image, hudRowLayout(view.size(), HUDStageKind::failure).text);
+    EXPECT_NEAR(last - first + 1, hudTextWidth(QStringLiteral("<b>x</b>"), false), 4);
+    EXPECT_GT(last - first + 1, 3 * hudTextWidth(QStringLiteral("x"), false));
+}
+
+TEST_F(HUDRenderTest, ANotchedScreenHangsThePillBelowItsMenuBar)
+{
+    HUDScreen notched{
+        "Built-in", {0, 0, 1512, 982}, {0, 37, 1512, 945}, 37, QRectF(0, 0, 656, 37), QRectF(856, 0, 656, 37)};
+    const HUDLayout l = hudLayout(notched, hudTextWidth("copy", false), hudRowChrome(HUDStageKind::listening));
+    view.resize(l.panelSize().toSize());
+    view.setLayout(l);
+    const QImage image = settle(HUDStage::listening("copy"), 0.3f);
+    save(image, QStringLiteral("listening-notched"));
+    EXPECT_EQ(image.size(), QSize(320, 93));
+    EXPECT_EQ(hudRowLayout(image.size(), HUDStageKind::listening).row.top(), 37);
+    EXPECT_LE(distance(image.pixelColor(160, 10), Theme::background), 2) << "the pill covers the notch";
+}
+
+// The level bars as other windows use them: their own fill, any bar count,
+// frames only while they move.
+TEST(SiriEqualizerWidget, DrawsItsBarsInTheCallersFillAndAnimatesOnlyWhenLoud)
+{
+    ManualAnimationClock clock;
+    SiriEqualizer bars(nullptr, &clock);
+    bars.resize(120, 30);
+    bars.setFill([](const QRectF&) { return QBrush(QColor(0x6e, 0x6e, 0x82)); });
+    auto grabBars = [&] {
+        QImage image(bars.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        bars.render(&image);
+        return image;
+    };
+    bars.setAmplitude(0.5f);
+    const QImage loud = grabBars();
+    save(loud, QStringLiteral("equalizer-120x30"));
+    // Five bars, 20.5 pixels in all, centred: columns 49.75 to 70.25.
+    EXPECT_GT(countNear(loud, QRectF(50, 0, 20, 30), QColor(0x6e, 0x6e, 0x82), 8), 20);
+    EXPECT_EQ(countNear(loud, QRectF(0, 0, 49, 30), Qt::transparent, 0), 49 * 30);
+    EXPECT_EQ(countNear(loud, QRectF(71, 0, 49, 30), Qt::transparent, 0), 49 * 30);
+
+    bars.show();
+    EXPECT_GT(clock.manualClock().pendingCount(), 0) << "moving bars ask for frames";
+    clock.advance(200ms);
+    EXPECT_NE(grabBars(), loud);
+    bars.setAmplitude(0);
+    clock.advance(100ms);
+    EXPECT_EQ(clock.manualClock().pendingCount(), 0) << "still bars ask for none";
+    const QImage still = grabBars();
+    clock.advance(500ms);
+    EXPECT_EQ(grabBars(), still);
+
+    bars.setBarCount(0);
+    EXPECT_EQ(countNear(grabBars(), QRectF(0, 0, 120, 30), Qt::transparent, 0), 120 * 30);
+}
+
+TEST(NotchHUDPanelGlide, TheFirstLayoutPlacesLaterOnesGlide)
+{
+    ManualAnimationClock clock;
+    HUDStateHolder state(clock.manualClock());
+    NotchHUDPanel panel(state, &clock);
+    HUDLayout a;
+    a.frame = QRectF(748, 0, 424, 56);
+    HUDLayout b;
+    b.frame = QRectF(680, 0, 560, 80);
+    panel.applyLayout(a, false);
+    EXPECT_EQ(panel.geometry(), QRect(748, 0, 424, 56));
+    panel.applyLayout(b, true);
+    EXPECT_EQ(panel.targetFrame(), b.frame);
+    clock.advance(140ms);
+    const QRect mid = panel.geometry();
+    EXPECT_GT(mid.width(), 424);
+    EXPECT_LT(mid.width(), 560);
+    EXPECT_EQ(panel.view().size(), mid.size()) << "the view follows the panel";
+    clock.advance(200ms);
+    EXPECT_EQ(panel.geometry(), QRect(680, 0, 560, 80));
+}
+
+} // namespace
+} // namespace pm
