@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+namespace pm {
+
+class AppCoordinator;
+
+// The onboarding window's root view, for now the least the program needs:
+// what Parlomatic does, and one button that asks for the microphone and
+// speech recognition, starts listening and ends onboarding. It closes its own
+// window, found by the identifier "parlomatic-onboarding", and opens the
+// settings window. The onboarding steps replace it.
+class OnboardingView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr auto windowIdentifier = "parlomatic-onboarding";
+
+    explicit OnboardingView(AppCoordinator* coordinator = nullptr, QWidget* parent = nullptr);
+
+private:
+    void finish();
+
+    AppCoordinator* m_coordinator;
+};
+
+} // namespace pm
