@@ -138,7 +138,7 @@ void AppDelegate::showOnboardingWindow()
 {
     if (!m_onboardingWindow) {
         m_onboardingWindow = makeWindow(QString::fromLatin1(OnboardingView::windowIdentifier), QString(),
-            new OnboardingView(&m_coordinator), QSize(720, 580));
+            new OnboardingView(&m_coordinator, &m_preferences), QSize(720, 580));
         m_onboardingWindow->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
         m_onboardingWindow->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
         m_onboardingWindow->setFixedSize(720, 580);

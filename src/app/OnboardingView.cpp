@@ -11,9 +11,10 @@
 
 namespace pm {
 
-OnboardingView::OnboardingView(AppCoordinator* coordinator, QWidget* parent)
+OnboardingView::OnboardingView(AppCoordinator* coordinator, Preferences* preferences, QWidget* parent)
     : QWidget(parent)
     , m_coordinator(coordinator ? coordinator : AppCoordinator::shared())
+    , m_preferences(preferences ? preferences : &Preferences::shared())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(48, 48, 48, 48);
@@ -53,7 +54,7 @@ OnboardingView::OnboardingView(AppCoordinator* coordinator, QWidget* parent)
 
 void OnboardingView::finish()
 {
-    Preferences::shared().setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true);
+    m_preferences->setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true);
     m_coordinator->startListening();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(windowIdentifier))

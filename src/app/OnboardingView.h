@@ -5,6 +5,7 @@
 namespace pm {
 
 class AppCoordinator;
+class Preferences;
 
 // The onboarding window's root view, for now the least the program needs:
 // what Parlomatic does, and one button that asks for the microphone and
@@ -16,12 +17,15 @@ class OnboardingView final : public QWidget {
 public:
     static constexpr auto windowIdentifier = "parlomatic-onboarding";
 
-    explicit OnboardingView(AppCoordinator* coordinator = nullptr, QWidget* parent = nullptr);
+    // Defaults: the process's coordinator and preferences.
+    explicit OnboardingView(
+        AppCoordinator* coordinator = nullptr, Preferences* preferences = nullptr, QWidget* parent = nullptr);
 
 private:
     void finish();
 
     AppCoordinator* m_coordinator;
+    Preferences* m_preferences;
 };
 
 } // namespace pm
