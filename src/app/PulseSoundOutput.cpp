@@ -27,7 +27,6 @@ struct PulseSoundOutput::Playback {
     std::size_t offsetBytes = 0;
     pa_stream* stream = nullptr;
     pa_operation* drain = nullptr;
-    bool done = false;
 
     std::size_t totalBytes() const { return clip->samples.size() * sizeof(std::int16_t); }
 
@@ -47,26 +46,57 @@ struct PulseSoundOutput::Playback {
             p->drain = pa_stream_drain(stream, &Playback::onDrained, p);
         }
     }
-    static void onDrained(pa_stream*, int, void* self) { static_cast<Playback*>(self)->finish(); }
+    static void onDrained(pa_stream*, int, void* self)
+    {
+        auto* p = static_cast<Playback*>(self);
+        // The operation is in its own callback: let it go, never cancel it.
+        pa_operation_unref(p->drain);
+        p->drain = nullptr;
+        p->finish();
+    }
     static void onState(pa_stream* stream, void* self)
     {
         const pa_stream_state_t state = pa_stream_get_state(stream);
         if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
             static_cast<Playback*>(self)->finish();
     }
+    // A stream given up while the server was still making it is ended as
+    // soon as it exists.
+    static void onOrphanState(pa_stream* stream, void*)
+    {
+        if (pa_stream_get_state(stream) == PA_STREAM_READY)
+            pa_stream_disconnect(stream);
+    }
 
-    // Moves this playback out of the playing map; freed later, off the
-    // callback, by the next caller.
+    // Takes this playback out of the playing map and ends it; it is gone
+    // when this returns, so callers return right after.
     void finish()
     {
-        if (done)
-            return;
         auto it = owner->m_playing.find(key);
         if (it == owner->m_playing.end() || it->second.get() != this)
             return;
         std::unique_ptr<Playback> self = std::move(it->second);
         owner->m_playing.erase(it);
-        owner->retireLocked(std::move(self));
+        end(std::move(self));
+    }
+
+    // Loop lock held. The context keeps its own reference to the stream
+    // until the stream has terminated, so dropping ours here is safe also
+    // inside the stream's callbacks.
+    static void end(std::unique_ptr<Playback> playback)
+    {
+        pa_stream* stream = playback->stream;
+        if (playback->drain) {
+            pa_operation_cancel(playback->drain);
+            pa_operation_unref(playback->drain);
+        }
+        if (!stream)
+            return;
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_state_callback(stream, &Playback::onOrphanState, nullptr);
+        if (pa_stream_get_state(stream) == PA_STREAM_READY)
+            pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
     }
 };
 
@@ -104,43 +134,19 @@ std::shared_ptr<PulseConnection> PulseSoundOutput::connection()
     return m_connection;
 }
 
-void PulseSoundOutput::retireLocked(std::unique_ptr<Playback> playback)
-{
-    playback->done = true;
-    if (playback->stream) {
-        pa_stream_set_write_callback(playback->stream, nullptr, nullptr);
-        pa_stream_set_state_callback(playback->stream, nullptr, nullptr);
-    }
-    if (playback->drain) {
-        pa_operation_cancel(playback->drain);
-        pa_operation_unref(playback->drain);
-        playback->drain = nullptr;
-    }
-    m_retired.push_back(std::move(playback));
-}
-
-void PulseSoundOutput::freeRetiredLocked()
-{
-    for (auto& playback : m_retired) {
-        if (playback->stream) {
-            const pa_stream_state_t state = pa_stream_get_state(playback->stream);
-            if (state == PA_STREAM_READY || state == PA_STREAM_CREATING)
-                pa_stream_disconnect(playback->stream);
-            pa_stream_unref(playback->stream);
-        }
-    }
-    m_retired.clear();
-}
-
 void PulseSoundOutput::dropAllLocked()
 {
-    while (!m_playing.empty()) {
-        auto it = m_playing.begin();
+    while (!m_playing.empty())
+        stopLocked(m_playing.begin()->first);
+}
+
+void PulseSoundOutput::stopLocked(const QString& key)
+{
+    if (auto it = m_playing.find(key); it != m_playing.end()) {
         std::unique_ptr<Playback> playback = std::move(it->second);
         m_playing.erase(it);
-        retireLocked(std::move(playback));
+        Playback::end(std::move(playback));
     }
-    freeRetiredLocked();
 }
 
 bool PulseSoundOutput::playFile(const QString& key, const QString& path)
@@ -166,12 +172,7 @@ bool PulseSoundOutput::start(const QString& key, std::shared_ptr<const PcmClip> 
     if (!c)
         return false;
     PulseConnection::Lock lock(*c);
-    if (auto it = m_playing.find(key); it != m_playing.end()) {
-        std::unique_ptr<Playback> previous = std::move(it->second);
-        m_playing.erase(it);
-        retireLocked(std::move(previous));
-    }
-    freeRetiredLocked();
+    stopLocked(key);
 
     pa_sample_spec spec{};
     spec.format = PA_SAMPLE_S16LE;
@@ -180,7 +181,8 @@ bool PulseSoundOutput::start(const QString& key, std::shared_ptr<const PcmClip> 
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, key.toUtf8().constData());
-    pa_stream* stream = pa_stream_new_with_proplist(c->context(), "Parlomatic sound", &spec, nullptr, props);
+    // The stream is named by its key, so the server lists which sound plays.
+    pa_stream* stream = pa_stream_new_with_proplist(c->context(), key.toUtf8().constData(), &spec, nullptr, props);
     pa_proplist_free(props);
     if (!stream) {
         appLog::coordinator().info(QStringLiteral("Sound stream not made: %1"), {pub(c->errorText())});
@@ -198,8 +200,7 @@ bool PulseSoundOutput::start(const QString& key, std::shared_ptr<const PcmClip> 
             stream, m_sink.isEmpty() ? nullptr : sink.constData(), nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr)
         < 0) {
         appLog::coordinator().info(QStringLiteral("Sound not played: %1"), {pub(c->errorText())});
-        retireLocked(std::move(playback));
-        freeRetiredLocked();
+        Playback::end(std::move(playback));
         return false;
     }
     m_playing.emplace(key, std::move(playback));
@@ -211,12 +212,7 @@ void PulseSoundOutput::stop(const QString& key)
     if (!m_connection)
         return;
     PulseConnection::Lock lock(*m_connection);
-    if (auto it = m_playing.find(key); it != m_playing.end()) {
-        std::unique_ptr<Playback> playback = std::move(it->second);
-        m_playing.erase(it);
-        retireLocked(std::move(playback));
-    }
-    freeRetiredLocked();
+    stopLocked(key);
 }
 
 void PulseSoundOutput::beep()

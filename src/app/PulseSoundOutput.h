@@ -38,8 +38,7 @@ public:
 private:
     bool start(const QString& key, std::shared_ptr<const PcmClip> clip);
     std::shared_ptr<PulseConnection> connection();
-    void retireLocked(std::unique_ptr<Playback> playback);
-    void freeRetiredLocked();
+    void stopLocked(const QString& key);
     void dropAllLocked();
 
     Connect m_connect;
@@ -48,7 +47,6 @@ private:
     std::shared_ptr<const PcmClip> m_beep;
     // Guarded by the loop lock of m_connection.
     std::map<QString, std::unique_ptr<Playback>> m_playing;
-    std::vector<std::unique_ptr<Playback>> m_retired;
 };
 
 } // namespace pm
