@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pm {
 
@@ -32,6 +33,8 @@ struct PendingMatchEvent;
 // its caller in the program's order (see ProductionParts.h). The store is
 // loaded already.
 struct CoordinatorParts {
+    // Objects the services below refer to; they go last.
+    std::vector<std::shared_ptr<void>> supports;
     std::unique_ptr<PermissionManager> permissions;
     std::unique_ptr<MicUseWatch> micWatch;
     std::unique_ptr<HUDPresenting> hud;
