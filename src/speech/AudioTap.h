@@ -28,8 +28,8 @@ public:
     static constexpr std::chrono::milliseconds reconfigureRetryDelay{400};
 
     // `bypass` may be null (no routing changes).
-    AudioTap(AudioInput& input, BluetoothInputBypass* bypass, Clock& clock, Scheduler& scheduler,
-        QObject* parent = nullptr);
+    AudioTap(
+        AudioInput& input, BluetoothInputBypass* bypass, Clock& clock, Scheduler& scheduler, QObject* parent = nullptr);
     ~AudioTap() override;
 
     // The owner's hooks; set them before the first start().
@@ -45,7 +45,10 @@ public:
     bool isStarted() const { return m_hasStartedOnce; }
 
     // Every captured buffer, on the capture thread.
-    BufferHub::Subscription subscribeBuffers(BufferHub::Handler handler) { return m_buffers->subscribe(std::move(handler)); }
+    BufferHub::Subscription subscribeBuffers(BufferHub::Handler handler)
+    {
+        return m_buffers->subscribe(std::move(handler));
+    }
 
     // Root mean square of the first channel, full scale 1.0; 0 for no frames.
     static float rms(const AudioBuffer& buffer);

@@ -46,8 +46,8 @@ public:
 private:
     bool disabledByPreference() const;
     static bool isBluetooth(const std::optional<InputDevice>& device);
-    void startReassertTimer(const QString& target, std::chrono::milliseconds duration,
-        std::chrono::milliseconds interval);
+    void startReassertTimer(
+        const QString& target, std::chrono::milliseconds duration, std::chrono::milliseconds interval);
     void scheduleReassertTick(const QString& target, MonotonicTime deadline, std::chrono::milliseconds interval);
     bool reassertTick(const QString& target, MonotonicTime deadline); // false: the timer ends
     void addDefaultInputListener();

@@ -64,7 +64,7 @@ private:
 // The factory kept with this engine; nothing calls it: the program builds
 // SFSpeechRecognizerEngine itself.
 class SFSpeechRecognizerEngine;
-std::unique_ptr<SpeechEngine> makeSpeechEngine(std::shared_ptr<SpeechRecognizer> recognizer,
-    std::unique_ptr<AudioTap> tap, Clock& clock, Scheduler& scheduler);
+std::unique_ptr<SpeechEngine> makeSpeechEngine(
+    std::shared_ptr<SpeechRecognizer> recognizer, std::unique_ptr<AudioTap> tap, Clock& clock, Scheduler& scheduler);
 
 } // namespace pm

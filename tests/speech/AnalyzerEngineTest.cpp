@@ -71,8 +71,9 @@ TEST_F(AnalyzerTest, AMissingModelAsksForTheLocaleThenFails)
     recognizer->available = false;
     recognizer->failingStarts = 1;
     startAndRun();
-    EXPECT_EQ(states, (std::vector<S>{S::starting(), S::needsLocaleDownload(QStringLiteral("en-US"), 0),
-                          S::error(QStringLiteral("model gone"))}));
+    EXPECT_EQ(states,
+        (std::vector<S>{S::starting(), S::needsLocaleDownload(QStringLiteral("en-US"), 0),
+            S::error(QStringLiteral("model gone"))}));
 }
 
 TEST_F(AnalyzerTest, RestartStopsAndStartsOnlyARunningEngine)

@@ -3,8 +3,8 @@
 namespace pm::test {
 namespace {
 
-const InputDevice kOtherHeadset{QStringLiteral("bluez_source.other"), InputTransport::bluetooth,
-    QStringLiteral("bluetooth")};
+const InputDevice kOtherHeadset{
+    QStringLiteral("bluez_source.other"), InputTransport::bluetooth, QStringLiteral("bluetooth")};
 
 class BypassTest : public ::testing::Test {
 public:
@@ -44,8 +44,9 @@ TEST_F(BypassTest, AHeadsetDefaultIsReplacedByTheBuiltInMicAndRestoredAfterwards
     bypass.release();
     EXPECT_EQ(route.defaultId, kHeadset.id);
     EXPECT_EQ(route.listenerCount(), 0);
-    EXPECT_EQ(logs(), (QStringList{"Pinned default input → built-in mic (was bluez_source.headset)",
-                          "Restored default input → bluez_source.headset"}));
+    EXPECT_EQ(logs(),
+        (QStringList{"Pinned default input → built-in mic (was bluez_source.headset)",
+            "Restored default input → bluez_source.headset"}));
 }
 
 TEST_F(BypassTest, OnlyAStoredFalseSwitchesItOff)
@@ -127,8 +128,8 @@ TEST_F(BypassTest, AUserChoiceLaterIsNotOverwrittenOnRelease)
     route.switchDefault(kUsb.id);
     bypass.release();
     EXPECT_EQ(route.defaultId, kUsb.id);
-    EXPECT_TRUE(logs().contains(
-        QStringLiteral("User changed default input during pin window; not overwriting their choice")));
+    EXPECT_TRUE(
+        logs().contains(QStringLiteral("User changed default input during pin window; not overwriting their choice")));
 }
 
 TEST_F(BypassTest, AHeadsetBecomingTheDefaultLaterIsRepinnedAndRestoredOnRelease)
@@ -137,8 +138,8 @@ TEST_F(BypassTest, AHeadsetBecomingTheDefaultLaterIsRepinnedAndRestoredOnRelease
     clock.advance(10s);
     route.switchDefault(kOtherHeadset.id);
     EXPECT_EQ(route.defaultId, kBuiltIn.id);
-    EXPECT_TRUE(logs().contains(
-        QStringLiteral("Default flipped back to BT (bluez_source.other); repinned to built-in")));
+    EXPECT_TRUE(
+        logs().contains(QStringLiteral("Default flipped back to BT (bluez_source.other); repinned to built-in")));
 
     bypass.release();
     EXPECT_EQ(route.defaultId, kOtherHeadset.id);

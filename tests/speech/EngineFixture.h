@@ -20,10 +20,10 @@ namespace pm::test {
 
 using namespace std::chrono_literals;
 
-inline const InputDevice kHeadset{QStringLiteral("bluez_source.headset"), InputTransport::bluetooth,
-    QStringLiteral("bluetooth")};
-inline const InputDevice kBuiltIn{QStringLiteral("alsa_input.pci.analog"), InputTransport::builtIn,
-    QStringLiteral("pci")};
+inline const InputDevice kHeadset{
+    QStringLiteral("bluez_source.headset"), InputTransport::bluetooth, QStringLiteral("bluetooth")};
+inline const InputDevice kBuiltIn{
+    QStringLiteral("alsa_input.pci.analog"), InputTransport::builtIn, QStringLiteral("pci")};
 inline const InputDevice kUsb{QStringLiteral("alsa_input.usb.mic"), InputTransport::usb, QStringLiteral("usb")};
 
 // The recogniser engine on a manual clock, with a fake recogniser, fake
@@ -50,8 +50,10 @@ public:
         auto tap = std::make_unique<AudioTap>(input, &bypass, tapClock, clock);
         auto fakeModels = std::make_unique<FakeModels>();
         models = fakeModels.get();
-        engine = std::make_unique<SFSpeechRecognizerEngine>(recognizer, std::move(tap), std::move(fakeModels), clock, clock);
-        QObject::connect(engine.get(), &SpeechEngine::stateChanged, [this](const SpeechState& s) { states.push_back(s); });
+        engine = std::make_unique<SFSpeechRecognizerEngine>(
+            recognizer, std::move(tap), std::move(fakeModels), clock, clock);
+        QObject::connect(
+            engine.get(), &SpeechEngine::stateChanged, [this](const SpeechState& s) { states.push_back(s); });
     }
 
     void startEngine()

@@ -142,7 +142,8 @@ TEST_F(EngineFixture, RecognisedTextIsLoggedOnlyAsPrivate)
     turn();
 
     const QStringList messages = logMessages();
-    EXPECT_TRUE(messages.contains(QStringLiteral("Final result, rotating. Text=<private>"))) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Final result, rotating. Text=<private>")))
+        << messages.join('\n').toStdString();
     for (const QString& m : messages)
         EXPECT_FALSE(m.contains(QStringLiteral("secret"))) << m.toStdString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EngineTypes.h"
 #include "platform/AudioInput.h"
 #include "platform/AudioInputRoute.h"
 #include "platform/SpeechRecognizer.h"
@@ -11,11 +12,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <vector>
-
-#include "core/EngineTypes.h"
-
 #include <ostream>
+#include <vector>
 
 namespace pm {
 

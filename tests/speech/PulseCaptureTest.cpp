@@ -70,13 +70,15 @@ TEST_F(PulseCaptureTest, UnloadingAndReloadingTheSourceDrivesTheReconfigurePath)
 
     pactl({"unload-module", QString::number(module)});
     // Capture moves off the vanished source and reopens on the new default.
-    EXPECT_TRUE(eventually([&] { return recognizer->sessions.size() >= 2 && input.isRunning() && input.deviceName() != mic; }));
+    EXPECT_TRUE(
+        eventually([&] { return recognizer->sessions.size() >= 2 && input.isRunning() && input.deviceName() != mic; }));
 
     QStringList reload{"load-module", "module-remap-source"};
     reload += moduleArgs.split(' ', Qt::SkipEmptyParts);
     pactl(reload);
     pactl({"set-default-source", mic});
-    EXPECT_TRUE(eventually([&] { return input.deviceName() == mic; })) << "recording from " << input.deviceName().toStdString();
+    EXPECT_TRUE(eventually([&] { return input.deviceName() == mic; }))
+        << "recording from " << input.deviceName().toStdString();
     EXPECT_EQ(engine.state(), SpeechState::listening());
     EXPECT_TRUE(engine.isRunning());
 

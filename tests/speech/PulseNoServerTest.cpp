@@ -30,8 +30,7 @@ TEST_F(PulseNoServerTest, ConnectingFailsWithTheServersText)
 {
     auto connection = PulseConnection::open(QStringLiteral("test"));
     ASSERT_FALSE(connection);
-    EXPECT_TRUE(connection.error().startsWith(QStringLiteral("No sound server: ")))
-        << connection.error().toStdString();
+    EXPECT_TRUE(connection.error().startsWith(QStringLiteral("No sound server: "))) << connection.error().toStdString();
     EXPECT_FALSE(PulseConnection::shared());
 }
 

@@ -104,10 +104,26 @@ public:
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         return path;
     }
+    // The phrase `times` times, with `gapSeconds` of silence after each.
+    QString repeat(const QString& text, int times, double gapSeconds, const QString& name)
+    {
+        const QString once = say(text, name + QStringLiteral("-once"));
+        const QString gapped = m_dir.filePath(name + QStringLiteral("-gapped.wav"));
+        ToolRun run = runTool(QStringLiteral("sox"), {once, gapped, "pad", "0", QString::number(gapSeconds)});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString path = m_dir.filePath(name + QStringLiteral(".wav"));
+        QStringList args;
+        for (int i = 0; i < times; ++i)
+            args << gapped;
+        run = runTool(QStringLiteral("sox"), args << path);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return path;
+    }
     void play(const QString& path)
     {
         auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral("paplay"), {QStringLiteral("--device=%1").arg(qEnvironmentVariable("PARLOMATIC_CI_MIC_FEED")), path});
+        p->start(QStringLiteral("paplay"),
+            {QStringLiteral("--device=%1").arg(qEnvironmentVariable("PARLOMATIC_CI_MIC_FEED")), path});
         ASSERT_TRUE(p->waitForStarted());
         m_players.push_back(std::move(p));
     }

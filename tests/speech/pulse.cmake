@@ -14,3 +14,8 @@ if(TARGET pm_platform_pulse)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/PulseNoServerTest.cpp
     LIBS pm_speech pm_platform_pulse)
 endif()
+if(TARGET pm_platform_pulse AND TARGET pm_platform_sphinx)
+  parlomatic_test(speech_end_to_end_test integration
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SpeechEndToEndTest.cpp
+    LIBS pm_speech pm_platform_pulse pm_platform_sphinx Qt6::Test)
+endif()

@@ -2,10 +2,9 @@
 
 #include "platform/linux/pulse/PulseQueries.h"
 
-#include <pulse/volume.h>
-
 #include <algorithm>
 #include <cmath>
+#include <pulse/volume.h>
 
 namespace pm {
 

@@ -6,11 +6,10 @@
 #include <QPointer>
 #include <QString>
 
-#include <pulse/stream.h>
-
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pulse/stream.h>
 
 namespace pm {
 

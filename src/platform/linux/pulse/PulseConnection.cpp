@@ -2,10 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <mutex>
 #include <pulse/error.h>
 #include <pulse/proplist.h>
-
-#include <mutex>
 #include <vector>
 
 namespace pm {
@@ -38,7 +37,7 @@ Result<std::shared_ptr<PulseConnection>> PulseConnection::shared()
     if (current && current->isConnected())
         return current;
     auto opened = open(QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Parlomatic")
-                                                                      : QCoreApplication::applicationName());
+                                                                     : QCoreApplication::applicationName());
     if (!opened)
         return opened;
     current = opened.value();
@@ -61,7 +60,8 @@ Status PulseConnection::connect(const QString& clientName)
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, clientName.toUtf8().constData());
     pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "parlomatic");
-    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), clientName.toUtf8().constData(), props);
+    m_context
+        = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), clientName.toUtf8().constData(), props);
     pa_proplist_free(props);
     if (!m_context)
         return failed(QStringLiteral("Couldn't create the sound server connection"));

@@ -4,14 +4,13 @@
 
 #include <QString>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <pulse/context.h>
 #include <pulse/operation.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
-
-#include <functional>
-#include <map>
-#include <memory>
 
 namespace pm {
 

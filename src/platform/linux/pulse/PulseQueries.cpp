@@ -1,8 +1,7 @@
 #include "platform/linux/pulse/PulseQueries.h"
 
-#include <pulse/introspect.h>
-
 #include <optional>
+#include <pulse/introspect.h>
 
 namespace pm::pulse {
 

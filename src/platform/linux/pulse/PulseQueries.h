@@ -6,9 +6,8 @@
 #include <QList>
 #include <QString>
 
-#include <pulse/volume.h>
-
 #include <cstdint>
+#include <pulse/volume.h>
 
 namespace pm::pulse {
 
