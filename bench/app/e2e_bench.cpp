@@ -149,7 +149,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const int utterances = intArg(args, QStringLiteral("--utterances"), 30);
     const int idleSeconds = intArg(args, QStringLiteral("--idle-seconds"), 60);
-    const QString trigger = QStringLiteral("open the pod bay doors");
+    const QString trigger = QStringLiteral("take screenshot");
     const QString sink = qEnvironmentVariable("PARLOMATIC_CI_MIC_FEED");
     if (qEnvironmentVariableIsEmpty("DISPLAY") || sink.isEmpty()) {
         std::fprintf(stderr, "e2e_bench: needs the test desktop: eval \"$(scripts/ci-services start)\"\n");

@@ -137,8 +137,9 @@ void AppDelegate::showSettingsWindow()
 void AppDelegate::showOnboardingWindow()
 {
     if (!m_onboardingWindow) {
-        m_onboardingWindow = makeWindow(QString::fromLatin1(OnboardingView::windowIdentifier), QString(),
-            new OnboardingView(&m_coordinator, &m_preferences), QSize(720, 580));
+        m_onboardingWindow
+            = makeWindow(QString::fromLatin1(OnboardingView::windowIdentifier), QStringLiteral("Welcome to Parlomatic"),
+                new OnboardingView(&m_coordinator, &m_preferences), QSize(720, 580));
         m_onboardingWindow->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
         m_onboardingWindow->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
         m_onboardingWindow->setFixedSize(720, 580);

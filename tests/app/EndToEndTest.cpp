@@ -51,10 +51,24 @@ protected:
             << program->output().toStdString();
         ASSERT_TRUE(program->waitForLog(QStringLiteral("First audio buffer received"), 10'000))
             << program->output().toStdString();
+        // The trigger model is built after listening starts and serves from
+        // the next recognition session on: wait for it, then end the session
+        // that began without it with an utterance that is not a trigger.
+        const QString model = home.dataHome() + QStringLiteral("/Parlomatic/lm/triggers.bin");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(model); }, 30'000)) << program->output().toStdString();
+        say(QStringLiteral("good morning, this is a quick test of the microphone"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("Final result, rotating"), 30'000))
+            << program->output().toStdString();
     }
+    // Spoken with a little silence around it, as a person pauses before and after.
     void say(const QString& text)
     {
-        speaker.play(speaker.say(text, QStringLiteral("utterance%1").arg(++m_utterances)));
+        const QString spoken = speaker.say(text, QStringLiteral("utterance%1").arg(++m_utterances));
+        const QString padded = spoken + QStringLiteral(".padded.wav");
+        const ToolRun sox = runTool(QStringLiteral("sox"),
+            {spoken, padded, QStringLiteral("pad"), QStringLiteral("0.4"), QStringLiteral("0.6")});
+        ASSERT_EQ(sox.exitCode, 0) << sox.err.toStdString();
+        speaker.play(padded);
     }
 
     ProgramHome home;
@@ -67,12 +81,12 @@ private:
 
 TEST_F(EndToEnd, ASpokenShortcutTypesItsKeysAndTheDisplayShowsSuccess)
 {
-    start({phraseFor(QStringLiteral("open the pod bay doors"),
+    start({phraseFor(QStringLiteral("take screenshot"),
         Action::shortcut(macKeyK, ModifierSet{ModifierSet::control(), ModifierSet::shift()}))});
     KeyWindowRun window;
     ASSERT_TRUE(window.waitReady());
 
-    say(QStringLiteral("open the pod bay doors"));
+    say(QStringLiteral("take screenshot"));
     const auto key = window.waitForPress(QStringLiteral("k"), 30'000);
     ASSERT_TRUE(key) << program->output().toStdString();
     EXPECT_EQ(key->state & (ControlMask | ShiftMask), unsigned(ControlMask | ShiftMask));
@@ -103,8 +117,8 @@ TEST_F(EndToEnd, ASpokenLaunchStartsTheApplication)
                 " --class PmE2EApp --title e2e-launched\nStartupWMClass=PmE2EApp\n");
     entry.close();
 
-    start({phraseFor(QStringLiteral("start the engine"), Action::openApp(QStringLiteral("pm-e2e-app")))});
-    say(QStringLiteral("start the engine"));
+    start({phraseFor(QStringLiteral("launch the test app"), Action::openApp(QStringLiteral("pm-e2e-app")))});
+    say(QStringLiteral("launch the test app"));
     std::optional<SeenWindow> launched;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -119,7 +133,7 @@ TEST_F(EndToEnd, ASpokenLaunchStartsTheApplication)
 
 TEST_F(EndToEnd, AnotherRecorderOnTheMicrophonePausesListening)
 {
-    start({phraseFor(QStringLiteral("open the pod bay doors"), Action::shortcut(macKeyK, ModifierSet{}))});
+    start({phraseFor(QStringLiteral("take screenshot"), Action::shortcut(macKeyK, ModifierSet{}))});
     QProcess recorder;
     recorder.start(
         QStringLiteral("parecord"), {QStringLiteral("--device=pm_virtual_mic"), QStringLiteral("/dev/null")});

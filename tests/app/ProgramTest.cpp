@@ -5,10 +5,14 @@
 #include "support/XProbe.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 namespace pm::test {
 namespace {
@@ -39,6 +43,43 @@ TEST(Program, ASecondLaunchHandsOverToTheFirstAndExits)
     EXPECT_TRUE(first.waitForLog(QStringLiteral("Another start asked for open-settings")));
     EXPECT_TRUE(QTest::qWaitFor([] { return findWindow(settingsTitle).has_value(); }, 10'000));
     EXPECT_TRUE(first.running());
+}
+
+TEST(Program, AFirstLaunchBuildsInOrderAndOpensOnboarding)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home; // nothing stored: a first launch
+    ProgramRun run(home);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << run.output().toStdString();
+    const QString out = run.output();
+    const auto at = [&](const char* line) { return out.indexOf(QString::fromUtf8(line)); };
+    // Defaults exist before the coordinator reads any preference, and the
+    // launch work follows the coordinator.
+    EXPECT_GE(at("Default preferences registered"), 0);
+    EXPECT_LT(at("Default preferences registered"), at("SpeechState"));
+    EXPECT_LT(at("SpeechState"), at("Coordinator ready"));
+    EXPECT_LT(at("Coordinator ready"), at("Launch: bundleID="));
+    // Nothing records before the user agreed.
+    EXPECT_LT(at("startListening"), 0) << out.toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return findWindow(QStringLiteral("Welcome to Parlomatic")).has_value(); }, 10'000));
+}
+
+TEST(Program, ACrashOfTheRunningProgramLeavesAReport)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home;
+    home.completeSetUp();
+    ProgramRun run(home);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << run.output().toStdString();
+    ::kill(static_cast<pid_t>(run.pid()), SIGSEGV);
+    ASSERT_TRUE(run.waitForExit());
+    const QDir crashes(home.dataHome() + QStringLiteral("/Parlomatic/crashes"));
+    const QStringList reports = crashes.entryList({QStringLiteral("crash-*.log")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(crashes.filePath(reports[0]));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(report.readAll(), QByteArray("Signal 11 received"));
 }
 
 // An X server of the test's own with no tray host on it.

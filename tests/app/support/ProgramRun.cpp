@@ -10,7 +10,12 @@
 
 namespace pm::test {
 
-QString programPath() { return QStringLiteral(PARLOMATIC_PROGRAM); }
+QString programPath()
+{
+    // Another build of the program (a debugging one) can stand in.
+    const QString other = qEnvironmentVariable("PARLOMATIC_TEST_PROGRAM");
+    return other.isEmpty() ? QStringLiteral(PARLOMATIC_PROGRAM) : other;
+}
 
 ProgramHome::ProgramHome()
 {
@@ -88,6 +93,12 @@ int ProgramRun::exitCode() const { return m_process.exitStatus() == QProcess::No
 
 namespace pm::test {
 
-void ProgramHome::completeSetUp() { m_preferences->setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true); }
+void ProgramHome::completeSetUp()
+{
+    m_preferences->setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true);
+    // The answers the consent dialog stores.
+    m_preferences->setValue(QStringLiteral("microphoneConsent"), true);
+    m_preferences->setValue(QStringLiteral("speechRecognitionConsent"), true);
+}
 
 } // namespace pm::test
