@@ -174,14 +174,33 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QString wavPath = dir.filePath(QStringLiteral("trigger.wav"));
-    QProcess::execute(QStringLiteral("espeak-ng"),
-        {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"), QStringLiteral("150"),
-            QStringLiteral("-w"), wavPath, trigger});
-    Wav wav;
-    if (!readWav(wavPath, wav)) {
+    const QString warmPath = dir.filePath(QStringLiteral("warm-up.wav"));
+    const auto speak = [](const QString& text, const QString& path) {
+        QProcess::execute(QStringLiteral("espeak-ng"),
+            {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"), QStringLiteral("150"),
+                QStringLiteral("-w"), path, text});
+    };
+    speak(trigger, wavPath);
+    speak(QStringLiteral("good morning, this is a quick test of the microphone"), warmPath);
+    Wav wav, warm;
+    if (!readWav(wavPath, wav) || !readWav(warmPath, warm)) {
         std::fprintf(stderr, "e2e_bench: espeak-ng gave no WAV\n");
         return 1;
     }
+
+    // The trigger model serves from the session after it is built: wait for
+    // it, then end the first session with speech that is not a trigger.
+    const QString model = home.dataHome() + QStringLiteral("/Parlomatic/lm/triggers.bin");
+    if (!QTest::qWaitFor([&] { return QFile::exists(model); }, 30'000)) {
+        std::fprintf(stderr, "e2e_bench: no trigger model was built\n");
+        return 1;
+    }
+    play(warm, sink);
+    if (!program.waitForLog(QStringLiteral("Final result, rotating"), 20'000)) {
+        std::fprintf(stderr, "e2e_bench: the warm-up was not heard\n");
+        return 1;
+    }
+    QTest::qWait(1600);
 
     std::vector<double> latencies;
     int missed = 0;

@@ -68,7 +68,9 @@ void AppDelegate::finishLaunching()
 {
     logLaunchInfo();
 
-    if (m_options.trayAvailable) {
+    // The icon goes up even without a tray: a panel that starts after us
+    // (autostart at login) still gets it.
+    {
         m_statusMenu = std::make_unique<StatusMenu>();
         StatusMenu* menu = m_statusMenu.get();
         menu->setListening(m_coordinator.isListening());
@@ -83,9 +85,9 @@ void AppDelegate::finishLaunching()
         connect(menu, &StatusMenu::settingsRequested, this, &AppDelegate::showSettingsWindow);
         connect(menu, &StatusMenu::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         menu->show();
-    } else {
-        appLog::coordinator().notice("No system tray on this desktop: opening the settings window");
     }
+    if (!m_options.trayAvailable)
+        appLog::coordinator().notice("No system tray on this desktop: opening the settings window");
 
     // Registered here, once for the life of the process.
     m_shortcut = new GlobalPauseShortcut(

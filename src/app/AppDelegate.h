@@ -17,8 +17,8 @@ class UpdateController;
 struct UpdateCheck;
 
 // The windows and the tray around the coordinator, and the launch work that
-// follows it: the launch log lines, the status menu (or, when the desktop has
-// no tray, the settings window at once, so the user always has a way in),
+// follows it: the launch log lines, the status menu (and, when the desktop
+// has no tray, the settings window at once, so the user always has a way in),
 // the global pause shortcut and, until onboarding is completed, the
 // onboarding window. Closing a window never ends the program; only Quit does.
 class AppDelegate final : public QObject {

@@ -41,8 +41,9 @@ protected:
 TEST_F(AppDelegateTest, WithoutATrayTheSettingsWindowOpensAtLaunch)
 {
     launch(false, true);
-    EXPECT_EQ(delegate->statusMenu(), nullptr);
     EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-settings"});
+    // The icon is there for a tray that comes later.
+    ASSERT_NE(delegate->statusMenu(), nullptr);
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
 }
 
