@@ -4,6 +4,9 @@
 #include "app/X11HotKeyGrabber.h"
 #include "platform/Preferences.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace pm {
 
 GlobalPauseShortcut::GlobalPauseShortcut(Preferences& preferences, std::function<void()> onPress, QObject* parent)
@@ -16,7 +19,7 @@ GlobalPauseShortcut::GlobalPauseShortcut(Preferences& preferences, std::function
         onPress();
     });
     connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
-        if (key == hotkeyPrefs::keyFor(QString::fromLatin1(hotkeyPrefs::globalPause)))
+        if (key == QLatin1String(prefs::globalPauseShortcut))
             registerStored();
     });
     registerStored();
@@ -28,10 +31,13 @@ std::optional<HotKey> GlobalPauseShortcut::registered() const { return m_grabber
 
 void GlobalPauseShortcut::registerStored()
 {
-    const QString key = hotkeyPrefs::keyFor(QString::fromLatin1(hotkeyPrefs::globalPause));
-    const QVariant stored = m_preferences.value(key);
-    const std::optional<HotKey> hotKey = stored.isValid() ? HotKey::fromStored(stored.toString()) : std::nullopt;
-    if (stored.isValid() && !hotKey && !stored.toString().isEmpty())
+    const QVariant stored = m_preferences.value(QString::fromLatin1(prefs::globalPauseShortcut));
+    // The component writes JSON text; an object written by hand reads the same.
+    const QString text = stored.typeId() == QMetaType::QVariantMap
+        ? QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(stored.toMap())).toJson(QJsonDocument::Compact))
+        : stored.toString();
+    const std::optional<HotKey> hotKey = stored.isValid() ? HotKey::fromStored(text) : std::nullopt;
+    if (stored.isValid() && !hotKey && !text.isEmpty())
         appLog::coordinator().error("Global pause shortcut: the stored value is not a shortcut; none registered");
     m_status = m_grabber->set(hotKey);
     if (!m_status)

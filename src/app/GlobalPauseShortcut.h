@@ -13,9 +13,10 @@ class Preferences;
 class X11HotKeyGrabber;
 
 // The global pause shortcut: the combination stored under the component's
-// entry for the name "globalPause" (no default), grabbed once at start-up and
-// again only when that stored value changes, so that each press calls
-// `onPress` once however often a settings page that shows it is opened.
+// entry for the name "globalPause" (prefs::globalPauseShortcut, no default),
+// grabbed once at start-up and again only when that stored value changes, so
+// that each press calls `onPress` once however often a settings page that
+// shows it is opened.
 class GlobalPauseShortcut final : public QObject {
     Q_OBJECT
 public:

@@ -57,6 +57,4 @@ QString HotKey::describe() const
     return parts.join(QLatin1Char('+'));
 }
 
-QString hotkeyPrefs::keyFor(const QString& name) { return QStringLiteral("KeyboardShortcuts_") + name; }
-
 } // namespace pm

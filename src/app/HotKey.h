@@ -29,10 +29,4 @@ struct HotKey {
     QString describe() const;
 };
 
-namespace hotkeyPrefs {
-// The component's preference entry for a shortcut name.
-QString keyFor(const QString& name);
-inline constexpr auto globalPause = "globalPause";
-} // namespace hotkeyPrefs
-
 } // namespace pm

@@ -177,6 +177,9 @@ TEST_F(GlobalShortcutTest, RegisteredOnceAndFollowsTheStoredValue)
     ASSERT_EQ(shortcut.registered(), ctrlAltP);
     // Storing the same value again (a settings page shown again) changes nothing.
     m_prefs.setValue(prefs::globalPauseShortcut, QStringLiteral("{\"carbonModifiers\":6144,\"carbonKeyCode\":35}"));
+    // ...and so does the same combination written as a JSON object by hand.
+    m_prefs.setValue(prefs::globalPauseShortcut, QVariantMap{{"carbonKeyCode", 35}, {"carbonModifiers", 6144}});
+    ASSERT_EQ(shortcut.registered(), ctrlAltP);
     m_keys.chord({XK_Control_L, XK_Alt_L}, XK_p);
     EXPECT_EQ(settle(toggles, 1), 1);
 
