@@ -1,8 +1,15 @@
 #pragma once
 
+#include "actions/ActionRunner.h"
 #include "app/EngineLevelSource.h"
+#include "app/HUDPresenting.h"
+#include "app/MicUseWatch.h"
+#include "app/PermissionManager.h"
+#include "app/SoundPlaying.h"
 #include "core/EngineTypes.h"
+#include "core/PhraseStore.h"
 #include "matcher/MatchClock.h"
+#include "speech/SpeechEngine.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,17 +23,10 @@
 
 namespace pm {
 
-class ActionRunner;
 class Clock;
 class DefaultMatcher;
-class HUDPresenting;
-class MicUseWatch;
-class PermissionManager;
-class PhraseStore;
 class Preferences;
 class Scheduler;
-class SoundPlaying;
-class SpeechEngine;
 struct PendingMatchEvent;
 
 // The services the coordinator owns for the life of the process, built by
