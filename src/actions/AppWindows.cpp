@@ -16,10 +16,23 @@ QString programOf(const QStringList& args)
     qsizetype i = 0;
     if (QFileInfo(args.value(0)).fileName() == QLatin1String("env")) {
         i = 1;
-        while (i < args.size() && (args[i].contains(u'=') || args[i].startsWith(u'-')))
+        while (i < args.size() && (args[i].contains(u'=') || args[i].startsWith(u'-'))) {
+            // -u NAME and -C DIR take the next word.
+            if (args[i] == QLatin1String("-u") || args[i] == QLatin1String("-C"))
+                ++i;
             ++i;
+        }
     }
     return QFileInfo(args.value(i)).fileName();
+}
+
+// Programs that run other programs: their name says nothing about which
+// application a process is.
+bool isLauncherProgram(const QString& name)
+{
+    static const QStringList launchers{"sh", "bash", "dash", "env", "flatpak", "snap", "java", "node", "perl", "ruby",
+        "gjs", "mono", "wine", "python", "python3", "electron"};
+    return launchers.contains(name);
 }
 
 } // namespace
@@ -29,8 +42,11 @@ AppIdentity identityOf(const DesktopEntry& entry)
     AppIdentity id;
     id.desktopId = entry.id;
     id.startupWMClass = entry.startupWMClass;
-    if (auto args = apps::execArguments(entry))
+    if (auto args = apps::execArguments(entry)) {
         id.program = programOf(*args);
+        if (isLauncherProgram(id.program))
+            id.program.clear();
+    }
     return id;
 }
 

@@ -73,7 +73,7 @@ QString AppIconImage::desktopEntryPath(const QString& desktopId)
         return {};
     const QString file = desktopId.endsWith(QStringLiteral(".desktop")) ? desktopId : desktopId + ".desktop";
     for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        const QString direct = QDir(dir).filePath(file);
+        QString direct = QDir(dir).filePath(file);
         if (QFileInfo::exists(direct))
             return direct;
         // "vendor-app.desktop" may live as vendor/app.desktop.

@@ -17,11 +17,11 @@ QString firstInstalled(std::initializer_list<const char*> wanted, QFontDatabase:
 {
     const QStringList installed = QFontDatabase::families();
     for (const char* family : wanted) {
-        const QString name = QString::fromLatin1(family);
+        QString name = QString::fromLatin1(family);
         if (installed.contains(name, Qt::CaseInsensitive))
             return name;
     }
-    const QString chosen = QFontDatabase::systemFont(fallback).family();
+    QString chosen = QFontDatabase::systemFont(fallback).family();
     Logger(QStringLiteral("parlomatic.design"), QStringLiteral("fonts"))
         .notice(QStringLiteral("none of the wanted font families is installed, using %1"), {pub(chosen)});
     return chosen;

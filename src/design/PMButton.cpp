@@ -94,6 +94,8 @@ PMButton::PMButton(ButtonStyle style, const QString& text, QWidget* parent, Anim
     , m_labelFont(defaultLabelFont(style))
 {
     setText(text);
+    // Labels are plain text: an ampersand is drawn, not taken as a mnemonic.
+    setShortcut(QKeySequence());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_TranslucentBackground);

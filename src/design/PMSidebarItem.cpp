@@ -29,12 +29,15 @@ PMSidebarItem::PMSidebarItem(
     , m_selected(selected)
 {
     setText(title);
+    // Labels are plain text: an ampersand is drawn, not taken as a mnemonic.
+    setShortcut(QKeySequence());
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(title);
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
 }
 
 void PMSidebarItem::setSelected(bool selected)

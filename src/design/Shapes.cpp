@@ -43,6 +43,7 @@ std::vector<int> boxesForGauss(double sigma)
     const double mIdeal = (12.0 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4.0);
     const int m = int(std::round(mIdeal));
     std::vector<int> sizes;
+    sizes.reserve(n);
     for (int i = 0; i < n; ++i)
         sizes.push_back(i < m ? wl : wu);
     return sizes;

@@ -12,18 +12,23 @@ namespace pm {
 
 namespace palette {
 
+// A unit component (clamped to 0...1) as a 16-bit channel, rounded to nearest.
+constexpr ushort unitChannel(double v)
+{
+    const double scaled = (v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v) * 65535.0;
+    const auto whole = static_cast<ushort>(scaled);
+    return scaled - whole >= 0.5 ? static_cast<ushort>(whole + 1) : whole;
+}
 // sRGB from unit components, exact to QColor's 16 bits a channel.
 constexpr QColor srgb(double r, double g, double b, double a = 1.0)
 {
-    auto unit = [](double v) { return static_cast<ushort>(v * 65535.0 + 0.5); };
-    return QColor(QColor::Rgb, unit(a), unit(r), unit(g), unit(b));
+    return QColor(QColor::Rgb, unitChannel(a), unitChannel(r), unitChannel(g), unitChannel(b));
 }
 // sRGB from bytes, each byte / 255.
 constexpr QColor hex(unsigned rgb, double a = 1.0)
 {
     auto byte = [](unsigned v) { return static_cast<ushort>(v * 0x101); };
-    return QColor(QColor::Rgb, static_cast<ushort>(a * 65535.0 + 0.5), byte((rgb >> 16) & 0xff),
-        byte((rgb >> 8) & 0xff), byte(rgb & 0xff));
+    return QColor(QColor::Rgb, unitChannel(a), byte((rgb >> 16) & 0xff), byte((rgb >> 8) & 0xff), byte(rgb & 0xff));
 }
 constexpr QColor white(double a) { return srgb(1, 1, 1, a); }
 constexpr QColor black(double a) { return srgb(0, 0, 0, a); }

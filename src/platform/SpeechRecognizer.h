@@ -137,8 +137,7 @@ public:
     // Checks that the exported model at `path` loads and makes the
     // configuration that sessions take.
     virtual Result<std::shared_ptr<const CustomModelConfig>> prepareCustomModel(
-        const QString& path, const CustomModelData& data) const
-        = 0;
+        const QString& path, const CustomModelData& data) const = 0;
 };
 
 } // namespace pm

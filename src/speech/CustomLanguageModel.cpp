@@ -27,12 +27,12 @@ std::mutex& exportMutex()
 } // namespace
 
 CustomLanguageModel::CustomLanguageModel(SpeechRecognizer& recognizer, QString modelFile, QObject* parent)
-    : QObject(parent),
-      padding(commonEnglishWords()),
-      m_recognizer(recognizer),
-      m_modelFile(modelFile.isEmpty() ? QDir(Paths::lmFolder()).filePath(QStringLiteral("triggers.bin")) : modelFile),
-      m_generation(std::make_shared<std::atomic<quint64>>(0)),
-      m_log(QStringLiteral("parlomatic.speech"), QStringLiteral("custom-lm"))
+    : QObject(parent)
+    , padding(commonEnglishWords())
+    , m_recognizer(recognizer)
+    , m_modelFile(modelFile.isEmpty() ? QDir(Paths::lmFolder()).filePath(QStringLiteral("triggers.bin")) : modelFile)
+    , m_generation(std::make_shared<std::atomic<quint64>>(0))
+    , m_log(QStringLiteral("parlomatic.speech"), QStringLiteral("custom-lm"))
 {
 }
 

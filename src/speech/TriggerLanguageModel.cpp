@@ -15,10 +15,7 @@ const QString sentenceEnd = QStringLiteral("</s>");
 
 using Counts = QMap<QString, QMap<QString, double>>; // history -> next word -> count
 
-QString log10Text(double p)
-{
-    return QString::number(std::log10(p), 'f', 6);
-}
+QString log10Text(double p) { return QString::number(std::log10(p), 'f', 6); }
 
 // Probabilities of the words seen after one history: the seen share,
 // discounted to leave `backoff` for everything else.

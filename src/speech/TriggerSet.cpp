@@ -34,7 +34,8 @@ void below1000(int n, QStringList& out)
 
 bool isWordChar(QChar c)
 {
-    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_SpacingCombining;
+    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing
+        || c.category() == QChar::Mark_SpacingCombining;
 }
 
 } // namespace

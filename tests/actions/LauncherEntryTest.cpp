@@ -154,6 +154,20 @@ TEST(AppWindows, TellAnApplicationsWindowsFromOthers)
         EXPECT_EQ(ownsWindow(c.app, c.window, names), c.owned) << c.name;
 }
 
+TEST(AppWindows, ALauncherProgramDoesNotNameTheApplication)
+{
+    test::AppsSandbox box;
+    const std::pair<const char*, const char*> cases[]
+        = {{"/usr/bin/editor --new %U", "editor"}, {"env GDK_BACKEND=x11 -u FOO editor", "editor"},
+            {"python3 /opt/tool/main.py", ""}, {"sh -c \"exec editor\"", ""}, {"flatpak run org.example.Editor", ""}};
+    for (const auto& [exec, program] : cases) {
+        box.writeApp(box.userApps(), "org.example.Editor.desktop", exec);
+        const auto entry = apps::findDesktopEntry(QStringLiteral("org.example.Editor"));
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(identityOf(*entry).program, QString::fromUtf8(program)) << exec;
+    }
+}
+
 TEST(AppWindows, FrontWindowPrefersTheTopShownOrdinaryOne)
 {
     AppIdentity app{"org.example.Editor", "Editor", "editor", {}};

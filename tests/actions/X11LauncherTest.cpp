@@ -57,8 +57,8 @@ TEST_F(X11Launcher, LaunchesTheEntrysProgramAndSeesItRunning)
     EXPECT_EQ(ws->activeWindow().value(), launched[0].id);
 
     // Launching what runs only brings it forward.
-    windows.open(QStringLiteral("PmInFront"));
-    ASSERT_NE(ws->activeWindow().value(), launched[0].id);
+    const auto inFront = windows.open(QStringLiteral("PmInFront"));
+    ASSERT_TRUE(waitUntil([&] { return ws->activeWindow().value() == inFront.at(0); }));
     ASSERT_TRUE(await(launcher.launchAndWait(id, 8.0)).isSuccess());
     EXPECT_EQ(ws->activeWindow().value(), launched[0].id);
     EXPECT_EQ(test::windowsOf(*ws, QStringLiteral("PmLaunched")).size(), 1u);

@@ -58,6 +58,14 @@ TEST_F(ButtonTest, ShapeSizesFollowPaddingAndMinimumFrames)
     EXPECT_NEAR(withSymbol.shapeSize().width() - plain, symbols::boxSide(12.5) + 6, 1e-9);
 }
 
+TEST_F(ButtonTest, LabelsArePlainText)
+{
+    PMButton b(ButtonStyle::secondary, QStringLiteral("Save & <b>Close</b>"));
+    EXPECT_TRUE(b.shortcut().isEmpty()) << "no mnemonic taken from an ampersand";
+    const QFontMetricsF fm(b.labelFont());
+    EXPECT_DOUBLE_EQ(b.shapeSize().width(), std::ceil(fm.horizontalAdvance(b.text())) + 32);
+}
+
 TEST_F(ButtonTest, SettingsButtonsSpringToNinetySevenPercentWhilePressed)
 {
     auto b = shown(ButtonStyle::primary, QStringLiteral("Save"));

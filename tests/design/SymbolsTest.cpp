@@ -1,3 +1,4 @@
+#include "core/Commands.h"
 #include "design/RenderSupport.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
@@ -186,6 +187,14 @@ TEST(Symbols, EveryInterfaceNameHasItsOwnGlyphTintedToTheColour)
     }
     sheetPainter.end();
     test::saveRender(sheet, QStringLiteral("symbols-sheet"));
+}
+
+TEST(Symbols, TheCommandCataloguesSymbolsAreAllRegistered)
+{
+    for (WindowAction a : allWindowActions())
+        EXPECT_TRUE(symbols::contains(symbolName(a))) << rawValue(a).toStdString();
+    for (SystemAction a : allSystemActions())
+        EXPECT_TRUE(symbols::contains(symbolName(a))) << rawValue(a).toStdString();
 }
 
 TEST(Symbols, HeavierWeightsDrawThickerStrokes)

@@ -18,10 +18,7 @@ Denoiser::Denoiser(int sampleRate) : m_frame(sampleRate / 100)
     speex_preprocess_ctl(m_state, SPEEX_PREPROCESS_SET_DEREVERB, &off);
 }
 
-Denoiser::~Denoiser()
-{
-    speex_preprocess_state_destroy(m_state);
-}
+Denoiser::~Denoiser() { speex_preprocess_state_destroy(m_state); }
 
 std::span<const std::int16_t> Denoiser::process(std::span<const std::int16_t> samples)
 {

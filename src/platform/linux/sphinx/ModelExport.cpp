@@ -5,11 +5,10 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cstdio>
 #include <sphinxbase/err.h>
 #include <sphinxbase/logmath.h>
 #include <sphinxbase/ngram_model.h>
-
-#include <cstdio>
 
 namespace pm::sphinx {
 

@@ -72,16 +72,26 @@ constexpr std::pair<const char*, const char*> ipaToCmu[] = {
 QString plainConsonant(QChar c)
 {
     switch (c.unicode()) {
-    case 'p': return QStringLiteral("P");
-    case 'b': return QStringLiteral("B");
-    case 't': return QStringLiteral("T");
-    case 'd': return QStringLiteral("D");
-    case 'k': return QStringLiteral("K");
-    case 'f': return QStringLiteral("F");
-    case 'v': return QStringLiteral("V");
-    case 's': return QStringLiteral("S");
-    case 'z': return QStringLiteral("Z");
-    default: return {};
+    case 'p':
+        return QStringLiteral("P");
+    case 'b':
+        return QStringLiteral("B");
+    case 't':
+        return QStringLiteral("T");
+    case 'd':
+        return QStringLiteral("D");
+    case 'k':
+        return QStringLiteral("K");
+    case 'f':
+        return QStringLiteral("F");
+    case 'v':
+        return QStringLiteral("V");
+    case 's':
+        return QStringLiteral("S");
+    case 'z':
+        return QStringLiteral("Z");
+    default:
+        return {};
     }
 }
 

@@ -63,18 +63,12 @@ struct Decoder::Impl {
             cmd_ln_free_r(config);
     }
 
-    bool select(const char* name)
-    {
-        return ps_set_search(ps, name) == 0;
-    }
+    bool select(const char* name) { return ps_set_search(ps, name) == 0; }
 };
 
 Decoder::Decoder(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 
-Decoder::~Decoder()
-{
-    abandon();
-}
+Decoder::~Decoder() { abandon(); }
 
 std::unique_ptr<Decoder> Decoder::create(const DecoderSetup& setup, QString* error)
 {
@@ -89,9 +83,9 @@ std::unique_ptr<Decoder> Decoder::create(const DecoderSetup& setup, QString* err
     const QByteArray hmm = setup.acousticModel.toUtf8();
     const QByteArray dict = setup.dictionary.toUtf8();
     const QByteArray post = QByteArray::number(setup.endSilenceFrames);
-    impl->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
-        "-vad_postspeech", post.constData(), "-kws_threshold", QByteArray::number(setup.keywordThreshold).constData(),
-        nullptr);
+    impl->config
+        = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(), "-vad_postspeech",
+            post.constData(), "-kws_threshold", QByteArray::number(setup.keywordThreshold).constData(), nullptr);
     if (!impl->config) {
         if (error)
             *error = QStringLiteral("Speech decoder configuration rejected");
@@ -108,10 +102,7 @@ std::unique_ptr<Decoder> Decoder::create(const DecoderSetup& setup, QString* err
     return std::unique_ptr<Decoder>(new Decoder(std::move(impl)));
 }
 
-const DecoderSetup& Decoder::setup() const
-{
-    return d->setup;
-}
+const DecoderSetup& Decoder::setup() const { return d->setup; }
 
 void Decoder::useGeneralModel()
 {

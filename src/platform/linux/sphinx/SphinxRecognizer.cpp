@@ -208,7 +208,8 @@ namespace {
 class SphinxSession final : public RecognitionSession {
 public:
     SphinxSession(std::weak_ptr<SphinxRecognizer::Worker> worker, std::shared_ptr<SessionState> state)
-        : m_worker(std::move(worker)), m_state(std::move(state))
+        : m_worker(std::move(worker))
+        , m_state(std::move(state))
     {
     }
     ~SphinxSession() override { cancel(); }
@@ -246,7 +247,9 @@ private:
 } // namespace
 
 SphinxRecognizer::SphinxRecognizer(Preferences& preferences, sphinx::DecoderSetup setup)
-    : m_preferences(preferences), m_setup(std::move(setup)), m_worker(std::make_shared<Worker>(m_setup))
+    : m_preferences(preferences)
+    , m_setup(std::move(setup))
+    , m_worker(std::make_shared<Worker>(m_setup))
 {
 }
 
@@ -262,15 +265,9 @@ SpeechAuthorization SphinxRecognizer::authorization() const
     return isAvailable() ? SpeechAuthorization::authorized : SpeechAuthorization::restricted;
 }
 
-void SphinxRecognizer::setConsent(bool agreed)
-{
-    m_preferences.setValue(QString::fromLatin1(consentKey), agreed);
-}
+void SphinxRecognizer::setConsent(bool agreed) { m_preferences.setValue(QString::fromLatin1(consentKey), agreed); }
 
-bool SphinxRecognizer::isAvailable() const
-{
-    return sphinx::modelFilesExist(m_setup);
-}
+bool SphinxRecognizer::isAvailable() const { return sphinx::modelFilesExist(m_setup); }
 
 Result<std::shared_ptr<RecognitionSession>> SphinxRecognizer::startSession(
     const RecognitionRequest& request, QObject* context, Handler handler)

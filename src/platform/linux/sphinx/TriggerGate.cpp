@@ -3,7 +3,9 @@
 namespace pm::sphinx {
 
 TriggerGate::TriggerGate(QList<SpokenTrigger> triggers, int maxExtraWords, bool finalsOnly)
-    : m_triggers(std::move(triggers)), m_maxExtraWords(maxExtraWords), m_finalsOnly(finalsOnly)
+    : m_triggers(std::move(triggers))
+    , m_maxExtraWords(maxExtraWords)
+    , m_finalsOnly(finalsOnly)
 {
     m_triggers.removeIf([](const SpokenTrigger& t) { return t.spokenWords.isEmpty(); });
 }

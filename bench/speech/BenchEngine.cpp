@@ -1,0 +1,274 @@
+#include "BenchEngine.h"
+
+#include "core/PhraseStore.h"
+#include "matcher/DefaultMatcher.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "platform/linux/sphinx/ModelExport.h"
+#include "platform/linux/sphinx/Pronouncer.h"
+#include "platform/linux/sphinx/SphinxDecoder.h"
+#include "speech/CommonWords.h"
+#include "speech/CustomLanguageModel.h"
+#include "speech/TriggerSet.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace pm::bench {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class MemoryStore final : public PhraseStore {
+public:
+    explicit MemoryStore(QList<Phrase> phrases) : m_phrases(std::move(phrases)) {}
+    const QList<Phrase>& phrases() const override { return m_phrases; }
+    void load() override { publish(m_phrases); }
+    void add(const Phrase&) override {}
+    void update(const Phrase&) override {}
+    void remove(const QUuid&) override {}
+    void setEnabled(const QUuid&, bool) override {}
+
+private:
+    QList<Phrase> m_phrases;
+};
+
+// The custom-model build asks these of the recogniser; here they run on the
+// benchmark's own decoder, so that no second decoder adds to the memory.
+class DecoderBackedRecognizer final : public SpeechRecognizer {
+public:
+    explicit DecoderBackedRecognizer(sphinx::Decoder& decoder) : m_decoder(decoder) {}
+    SpeechAuthorization authorization() const override { return SpeechAuthorization::authorized; }
+    void setConsent(bool) override {}
+    bool isAvailable() const override { return true; }
+    Result<std::shared_ptr<RecognitionSession>> startSession(const RecognitionRequest&, QObject*, Handler) override
+    {
+        return Result<std::shared_ptr<RecognitionSession>>::failure(QStringLiteral("not used"));
+    }
+    Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words) const override
+    {
+        QList<Pronunciation> out;
+        for (const QString& w : words) {
+            if (m_decoder.hasWord(w))
+                continue;
+            auto phones = sphinx::espeakPronunciation(w);
+            if (!phones)
+                return Result<QList<Pronunciation>>::failure(phones.error());
+            out.append({w, phones.value()});
+        }
+        return out;
+    }
+    Status exportCustomModel(const CustomModelData& data, const QString& path) const override
+    {
+        return sphinx::writeBinaryModel(data.arpa, path);
+    }
+    Result<std::shared_ptr<const CustomModelConfig>> prepareCustomModel(
+        const QString& path, const CustomModelData& data) const override
+    {
+        if (Status s = sphinx::checkBinaryModel(path); !s)
+            return Result<std::shared_ptr<const CustomModelConfig>>::failure(s.error());
+        auto c = std::make_shared<CustomModelConfig>();
+        c->modelFile = path;
+        c->pronunciations = data.pronunciations;
+        c->triggers = data.triggers;
+        return std::shared_ptr<const CustomModelConfig>(c);
+    }
+
+private:
+    sphinx::Decoder& m_decoder;
+};
+
+double envDouble(const char* name, double fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::atof(v) : fallback;
+}
+
+class Engine final : public BenchEngine {
+public:
+    Engine(QString name, const QList<Phrase>& phrases)
+        : m_name(std::move(name))
+        , m_store(phrases)
+        , m_matchClock(m_clock)
+        , m_prefs(m_dir.filePath("prefs.json"))
+    {
+        m_prefs.registerDefaults();
+        m_store.load();
+    }
+
+    bool setUp(QString* error)
+    {
+        sphinx::DecoderSetup setup;
+        // Tuning knobs for design runs; the defaults are the product's.
+        setup.customLanguageWeight = float(envDouble("PARLOMATIC_BENCH_LW", setup.customLanguageWeight));
+        setup.endSilenceFrames = int(envDouble("PARLOMATIC_BENCH_END_FRAMES", setup.endSilenceFrames));
+        setup.maxExtraWords = int(envDouble("PARLOMATIC_BENCH_EXTRA_WORDS", setup.maxExtraWords));
+        setup.triggersInFinalsOnly = envDouble("PARLOMATIC_BENCH_FINALS_ONLY", setup.triggersInFinalsOnly) != 0;
+        setup.denoise = envDouble("PARLOMATIC_BENCH_DENOISE", setup.denoise) != 0;
+        setup.keywordThreshold = envDouble("PARLOMATIC_BENCH_KWS_THRESHOLD", setup.keywordThreshold);
+        m_decoder = sphinx::Decoder::create(setup, error);
+        if (!m_decoder)
+            return false;
+
+        const QStringList cleaned = cleanTriggers(m_store.enabledTriggers());
+        const QList<SpokenTrigger> spoken = spokenTriggers(cleaned);
+        DecoderBackedRecognizer recognizer(*m_decoder);
+        if (m_name == QLatin1String("parlomatic")) {
+            TriggerModelShape shape;
+            shape.paddingMass = envDouble("PARLOMATIC_BENCH_PAD_MASS", shape.paddingMass);
+            shape.backoffMass = envDouble("PARLOMATIC_BENCH_BACKOFF", shape.backoffMass);
+            QStringList padding = commonEnglishWords();
+            padding = padding.mid(0, int(envDouble("PARLOMATIC_BENCH_PAD_WORDS", padding.size())));
+            auto model = CustomLanguageModel::build(
+                recognizer, cleaned, m_dir.filePath(QStringLiteral("lm/triggers.bin")), padding, shape);
+            if (!model) {
+                *error = model.error();
+                return false;
+            }
+            if (!m_decoder->useCustomModel(model.value(), error))
+                return false;
+            m_describe = QStringLiteral("engine=parlomatic lw=%1 pad_words=%2 pad_mass=%3 backoff=%4")
+                             .arg(setup.customLanguageWeight)
+                             .arg(padding.size())
+                             .arg(shape.paddingMass)
+                             .arg(shape.backoffMass);
+        } else {
+            QStringList words;
+            for (const SpokenTrigger& t : spoken)
+                words.append(t.spokenWords);
+            auto missing = recognizer.pronunciationsFor(words);
+            if (!missing) {
+                *error = missing.error();
+                return false;
+            }
+            m_decoder->addPronunciations(missing.value());
+            bool ok = true;
+            if (m_name == QLatin1String("general"))
+                m_decoder->useGeneralModel();
+            else if (m_name == QLatin1String("grammar"))
+                ok = m_decoder->useGrammar(spoken, error);
+            else if (m_name == QLatin1String("kws"))
+                ok = m_decoder->useKeywords(spoken, error);
+            else {
+                *error = QStringLiteral("unknown engine %1 (parlomatic, general, grammar, kws)").arg(m_name);
+                return false;
+            }
+            if (!ok)
+                return false;
+            // Baselines report every trigger they hear, in its written form.
+            m_decoder->setGate(sphinx::TriggerGate(spoken, -1, false));
+            m_describe = QStringLiteral("engine=%1").arg(m_name);
+            if (m_name == QLatin1String("kws"))
+                m_describe += QStringLiteral(" threshold=%1").arg(setup.keywordThreshold);
+        }
+        m_describe += QStringLiteral(" end_frames=%1 extra_words=%2 finals_only=%3 denoise=%4")
+                          .arg(setup.endSilenceFrames)
+                          .arg(setup.maxExtraWords)
+                          .arg(setup.triggersInFinalsOnly)
+                          .arg(setup.denoise);
+        return true;
+    }
+
+    QString describe() const override { return m_describe; }
+
+    CaseOutcome run(const Audio& audio, double speechEndSeconds) override
+    {
+        CaseOutcome outcome;
+        DefaultMatcher matcher(m_store, m_matchClock, m_clock, m_prefs);
+        const QDateTime caseStart = m_clock.wallNow();
+        auto audioTime = [&](const QDateTime& t) { return double(caseStart.msecsTo(t)) / 1000.0; };
+
+        // Engine state, in audio seconds.
+        double lastRotation = 0;
+        double deferredRotation = -1;
+        double nextTick = 45;
+        bool listening = true;
+        m_decoder->begin();
+        auto rotate = [&](double at) {
+            lastRotation = at;
+            deferredRotation = -1;
+            m_decoder->begin(); // ends the running utterance without a result, as a cancelled task
+            listening = true;
+        };
+        auto requestRotation = [&](double at) {
+            if (at - lastRotation >= 1.5)
+                rotate(at);
+            else if (deferredRotation < 0)
+                deferredRotation = lastRotation + 1.5;
+        };
+        auto collect = [&](double extraMs) {
+            for (const MatchEvent& e : matcher.events().takeAll()) {
+                const double at = audioTime(e.matchedAt);
+                outcome.fired.push_back({e.phrase.trigger, at});
+                if (!outcome.latencyMs && speechEndSeconds >= 0)
+                    outcome.latencyMs = (at - speechEndSeconds) * 1000 + extraMs;
+                requestRotation(at); // the coordinator restarts after every fired phrase
+            }
+        };
+
+        const std::size_t chunk = 1600; // 100 ms, as capture delivers it
+        const std::size_t total = audio.samples.size();
+        double now = 0;
+        for (std::size_t at = 0; at < total; at += chunk) {
+            const std::size_t n = std::min(chunk, total - at);
+            const double end = double(at + n) / 16000.0;
+            m_clock.advance(std::chrono::milliseconds(qRound64((end - now) * 1000)));
+            now = end;
+            collect(0); // hold-off timers that came due
+            if (deferredRotation >= 0 && now >= deferredRotation)
+                rotate(now);
+            if (now >= nextTick) {
+                nextTick += 45;
+                requestRotation(now);
+            }
+            if (!listening)
+                continue;
+            QElapsedTimer timer;
+            timer.start();
+            const auto results = m_decoder->feed({audio.samples.data() + at, n});
+            for (const RecognitionResult& r : results) {
+                matcher.ingest(RecognizedText{r.text, r.isFinal, m_clock.wallNow()});
+                if (r.isFinal)
+                    listening = false;
+            }
+            const double spent = double(timer.nsecsElapsed()) / 1e9;
+            outcome.computeSeconds += spent;
+            collect(spent * 1000);
+            if (!listening)
+                requestRotation(now);
+        }
+        // Let pending hold-offs come due, with no further speech.
+        for (int i = 0; i < 25; ++i) {
+            m_clock.advance(100ms);
+            collect(0);
+        }
+        m_decoder->abandon();
+        m_clock.advance(5000ms); // cooldowns of this case do not reach into the next
+        return outcome;
+    }
+
+private:
+    QString m_name;
+    QTemporaryDir m_dir;
+    MemoryStore m_store;
+    ManualClock m_clock;
+    SystemMatchClock m_matchClock;
+    Preferences m_prefs;
+    std::unique_ptr<sphinx::Decoder> m_decoder;
+    QString m_describe;
+};
+
+} // namespace
+
+std::unique_ptr<BenchEngine> BenchEngine::create(const QString& name, const QList<Phrase>& phrases, QString* error)
+{
+    auto engine = std::make_unique<Engine>(name, phrases);
+    if (!engine->setUp(error))
+        return nullptr;
+    return engine;
+}
+
+} // namespace pm::bench

@@ -1,0 +1,271 @@
+#include "core/PhraseStore.h"
+#include "matcher/DefaultMatcher.h"
+#include "platform/Logger.h"
+#include "platform/Preferences.h"
+#include "platform/linux/sphinx/SphinxRecognizer.h"
+#include "speech/CustomLanguageModel.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace pm;
+
+namespace {
+
+const QString testData = QStringLiteral("/usr/share/pocketsphinx/test/data");
+
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "speech_recognizer_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+// Runs the event loop until `done` holds or a generous limit passes.
+void waitFor(const std::function<bool()>& done, int limitMs = 30000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+}
+
+// 16 kHz mono samples of a recording, framed by a quiet room's noise as
+// always-on listening would have it.
+std::vector<std::int16_t> recording(const QString& name, int leadSeconds)
+{
+    QFile f(testData + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    QByteArray bytes = f.readAll();
+    if (name.endsWith(".wav"))
+        bytes = bytes.mid(44);
+    std::vector<std::int16_t> out;
+    std::uint32_t seed = 12345;
+    auto room = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            out.push_back(static_cast<std::int16_t>(static_cast<int>(seed >> 24) - 128) / 4);
+        }
+    };
+    room(16000 * leadSeconds);
+    const auto* s = reinterpret_cast<const std::int16_t*>(bytes.constData());
+    out.insert(out.end(), s, s + bytes.size() / 2);
+    room(16000);
+    return out;
+}
+
+struct Fixture : ::testing::Test {
+    void SetUp() override
+    {
+        app();
+        LogStore::setFilePath(QString());
+        LogStore::setStderrEnabled(false);
+    }
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath("prefs.json")};
+};
+
+using Authorization = Fixture;
+TEST_F(Authorization, GrantedOnlyWithStoredConsentAndWorkingModel)
+{
+    SphinxRecognizer working(prefs);
+    EXPECT_EQ(working.authorization(), SpeechAuthorization::notDetermined);
+    working.setConsent(false);
+    EXPECT_EQ(working.authorization(), SpeechAuthorization::denied);
+    working.setConsent(true);
+    EXPECT_EQ(working.authorization(), SpeechAuthorization::authorized);
+
+    sphinx::DecoderSetup missing;
+    missing.acousticModel = dir.filePath("no-model");
+    SphinxRecognizer broken(prefs, missing);
+    EXPECT_FALSE(broken.isAvailable());
+    EXPECT_EQ(broken.authorization(), SpeechAuthorization::restricted);
+    EXPECT_FALSE(broken.startSession({}, &app(), [](const RecognitionUpdate&) {}).ok());
+}
+
+// Feeds a recording in 100 ms buffers from another thread, as capture does,
+// and collects what the session reports on the main thread.
+std::vector<RecognitionResult> recognise(
+    SpeechRecognizer& recognizer, const RecognitionRequest& request, const QString& file, int leadSeconds = 2)
+{
+    std::vector<RecognitionResult> results;
+    bool ended = false;
+    auto session = recognizer.startSession(request, &app(), [&](const RecognitionUpdate& u) {
+        EXPECT_FALSE(u.error) << u.error->toStdString();
+        if (u.result)
+            results.push_back(*u.result);
+        ended = ended || u.error || (u.result && u.result->isFinal);
+    });
+    EXPECT_TRUE(session.ok());
+    const auto samples = recording(file, leadSeconds);
+    std::thread capture([&] {
+        for (std::size_t at = 0; at < samples.size(); at += 1600)
+            session.value()->append({samples.data() + at, std::min<std::size_t>(1600, samples.size() - at)});
+    });
+    capture.join();
+    waitFor([&] { return ended; });
+    if (!ended) {
+        session.value()->endAudio();
+        waitFor([&] { return ended; });
+    }
+    return results;
+}
+
+using RealRecognizer = Fixture;
+TEST_F(RealRecognizer, HearsGoForwardTenMeters)
+{
+    SphinxRecognizer recognizer(prefs);
+    const auto results = recognise(recognizer, {}, "goforward.raw", 0); // it has its own lead-in
+    ASSERT_FALSE(results.empty());
+    EXPECT_TRUE(results.back().isFinal);
+    EXPECT_EQ(results.back().text, "go forward ten meters");
+    EXPECT_FALSE(results.front().isFinal); // partial results came first
+}
+
+class MemoryStore final : public PhraseStore {
+public:
+    explicit MemoryStore(QList<Phrase> p) : m_phrases(std::move(p)) { publish(m_phrases); }
+    const QList<Phrase>& phrases() const override { return m_phrases; }
+    void load() override {}
+    void add(const Phrase&) override {}
+    void update(const Phrase&) override {}
+    void remove(const QUuid&) override {}
+    void setEnabled(const QUuid&, bool) override {}
+
+private:
+    QList<Phrase> m_phrases;
+};
+
+TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
+{
+    SphinxRecognizer recognizer(prefs);
+    CustomLanguageModel model(recognizer, dir.filePath("lm/triggers.bin"));
+    bool built = false;
+    model.onBuildFinished = [&](bool installed) { built = installed; };
+    model.refresh({"ten of clubs"});
+    waitFor([&] { return built; });
+    ASSERT_TRUE(model.config());
+
+    ManualClock clock;
+    SystemMatchClock matchClock(clock);
+    prefs.registerDefaults();
+    MemoryStore store(
+        {Phrase::make(QUuid::createUuid(), "ten of clubs", Action::toggleMute(), true, 0, 0, clock.wallNow())});
+    auto fired = [&](const QString& file) {
+        DefaultMatcher matcher(store, matchClock, clock, prefs);
+        RecognitionRequest request;
+        request.customModel = model.config();
+        for (const RecognitionResult& r : recognise(recognizer, request, file))
+            matcher.ingest({r.text, r.isFinal, clock.wallNow()});
+        clock.advance(std::chrono::seconds(3));
+        return !matcher.events().takeAll().empty();
+    };
+    EXPECT_FALSE(fired("cards/002.wav")); // "four queen of clubs"
+    EXPECT_TRUE(fired("cards/001.wav")); // "ten of clubs"
+}
+
+// A recogniser whose model steps can be held and made to fail.
+class FakeRecognizer final : public SpeechRecognizer {
+public:
+    SpeechAuthorization authorization() const override { return SpeechAuthorization::authorized; }
+    void setConsent(bool) override {}
+    bool isAvailable() const override { return true; }
+    Result<std::shared_ptr<RecognitionSession>> startSession(const RecognitionRequest&, QObject*, Handler) override
+    {
+        return Result<std::shared_ptr<RecognitionSession>>::failure("unused");
+    }
+    Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words) const override
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return !m_hold || !words.contains("held"); });
+        return QList<Pronunciation>{};
+    }
+    Status exportCustomModel(const CustomModelData& data, const QString&) const override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_failExport)
+            return failed("disk full");
+        ++m_exports;
+        m_lastTriggers = data.triggers;
+        return succeeded();
+    }
+    Result<std::shared_ptr<const CustomModelConfig>> prepareCustomModel(
+        const QString& path, const CustomModelData& data) const override
+    {
+        auto c = std::make_shared<CustomModelConfig>();
+        c->modelFile = path;
+        c->triggers = data.triggers;
+        return std::shared_ptr<const CustomModelConfig>(c);
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_hold = false;
+        }
+        m_wake.notify_all();
+    }
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_wake;
+    bool m_hold = true;
+    bool m_failExport = false;
+    mutable int m_exports = 0;
+    mutable QList<SpokenTrigger> m_lastTriggers;
+};
+
+using ModelBuilds = Fixture;
+TEST_F(ModelBuilds, OnlyTheNewestBuildInstallsAndFailuresKeepTheOldModel)
+{
+    FakeRecognizer fake;
+    CustomLanguageModel model(fake, dir.filePath("lm/triggers.bin"));
+    model.padding = {"the"};
+    int finished = 0;
+    model.onBuildFinished = [&](bool) { ++finished; };
+
+    model.refresh({"held"}); // blocks inside its build
+    model.refresh({"lock screen"}); // overtakes it
+    fake.release();
+    waitFor([&] { return model.config() && !model.isBuilding(); });
+    ASSERT_TRUE(model.config());
+    EXPECT_EQ(model.config()->triggers.first().written, "lock screen");
+    waitFor([&] { return finished >= 2; }, 2000);
+    EXPECT_EQ(model.config()->triggers.first().written, "lock screen"); // the overtaken build never installed
+
+    // The same triggers again, in another form: no build.
+    const int exports = fake.m_exports;
+    model.refresh({" Lock Screen "});
+    EXPECT_FALSE(model.isBuilding());
+    EXPECT_EQ(fake.m_exports, exports);
+
+    // A failing export logs and leaves the model in use.
+    const auto before = model.config();
+    fake.m_failExport = true;
+    finished = 0;
+    model.refresh({"open mail"});
+    waitFor([&] { return finished == 1; });
+    EXPECT_EQ(model.config(), before);
+
+    // An empty set builds nothing and keeps the last model.
+    model.refresh({"  "});
+    EXPECT_FALSE(model.isBuilding());
+    EXPECT_EQ(model.config(), before);
+}
+
+} // namespace

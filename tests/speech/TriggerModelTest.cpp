@@ -1,0 +1,155 @@
+#include "platform/linux/sphinx/ModelExport.h"
+#include "platform/linux/sphinx/Pronouncer.h"
+#include "platform/linux/sphinx/SphinxDecoder.h"
+#include "platform/linux/sphinx/TriggerGate.h"
+#include "speech/CommonWords.h"
+#include "speech/TriggerLanguageModel.h"
+#include "speech/TriggerSet.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pm;
+
+namespace {
+
+TEST(TriggerCleaning, CleansAndSignsAsATable)
+{
+    struct Row {
+        QStringList input;
+        QStringList cleaned;
+        QString signature;
+    };
+    const Row rows[] = {
+        {{"Open Mail ", "open mail", "  "}, {"open mail", "open mail"}, "open mail\nopen mail"},
+        {{"\tZoom In\n", "lock"}, {"zoom in", "lock"}, "lock\nzoom in"},
+        {{"", " \n "}, {}, ""},
+        {{"b", "A", "c"}, {"b", "a", "c"}, "a\nb\nc"},
+    };
+    for (const Row& r : rows) {
+        const QStringList cleaned = cleanTriggers(r.input);
+        EXPECT_EQ(cleaned, r.cleaned) << r.input.join('|').toStdString();
+        EXPECT_EQ(triggerSignature(cleaned), r.signature) << r.input.join('|').toStdString();
+    }
+    // Order, capitals and outer spaces do not change the signature.
+    EXPECT_EQ(triggerSignature(cleanTriggers({"Mute", " open MAIL"})),
+        triggerSignature(cleanTriggers({"open mail", "mute "})));
+}
+
+TEST(SpokenForms, DigitsBecomeNumberWordsAndTheWrittenFormStays)
+{
+    struct Row {
+        QString cleaned;
+        QStringList spoken;
+    };
+    const Row rows[] = {
+        {"desktop 2", {"desktop", "two"}},
+        {"switch to desktop 13", {"switch", "to", "desktop", "thirteen"}},
+        {"f1", {"f", "one"}},
+        {"volume 45", {"volume", "forty", "five"}},
+        {"room 100", {"room", "one", "hundred"}},
+        {"year 2024", {"year", "two", "thousand", "twenty", "four"}},
+        {"code 007", {"code", "zero", "zero", "seven"}},
+        {"what's up?", {"what's", "up"}},
+        {"rock-n-roll", {"rock", "n", "roll"}},
+    };
+    for (const Row& r : rows) {
+        const SpokenTrigger t = spokenTrigger(r.cleaned);
+        EXPECT_EQ(t.spokenWords, r.spoken) << r.cleaned.toStdString();
+        EXPECT_EQ(t.written, r.cleaned);
+    }
+    EXPECT_EQ(spokenTriggers({"a b", "a b", "?"}).size(), 1);
+}
+
+TEST(TriggerGate, ReportsTriggersInWrittenFormOnlyInShortFinals)
+{
+    const sphinx::TriggerGate gate(spokenTriggers({"desktop 2", "open mail", "open mail now"}), 1, true);
+    struct Row {
+        QString words;
+        bool isFinal;
+        QString reported;
+    };
+    const Row rows[] = {
+        {"desktop two", true, "desktop 2"},
+        {"go desktop two", true, "go desktop 2"},
+        {"open mail now", true, "open mail now"}, // the longest trigger wins
+        {"please go to desktop two", true, "please go to"}, // too much else said
+        {"open mail and desktop two", true, "and"}, // two triggers: ordinary speech
+        {"desktop two", false, ""}, // partials never carry a trigger
+        {"the weather", false, "the weather"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(gate.shape(r.words.split(' ', Qt::SkipEmptyParts), r.isFinal), r.reported) << r.words.toStdString();
+
+    const sphinx::TriggerGate open(spokenTriggers({"desktop 2"}), -1, false);
+    EXPECT_EQ(open.shape({"i", "said", "desktop", "two"}, false), "i said desktop 2");
+}
+
+TEST(Pronouncer, MapsEspeakIpaToTheModelPhones)
+{
+    struct Row {
+        QString ipa;
+        QString phones;
+    };
+    const Row rows[] = {
+        {"p_ˌɑːɹ_l_ə_m_ˈæ_ɾ_ɪ_k", "P AA R L AH M AE T IH K"},
+        {"s_p_ˈɑː_ɾ_ᵻ_f_ˌaɪ", "S P AA T IH F AY"},
+        {"θ_ˈʌ_n_d_ɚ_b_ˌɜː_d", "TH AH N D ER B ER D"},
+        {"tʃ_ˈɜː_tʃ", "CH ER CH"},
+        {"dʒ_ˈɔɪ", "JH OY"},
+        {"f_ˈaɪɚ_f_ɑː_k_s", "F AY ER F AA K S"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(sphinx::phonesFromIpa(r.ipa), r.phones) << r.ipa.toStdString();
+
+    auto real = sphinx::espeakPronunciation("parlomatic");
+    ASSERT_TRUE(real.ok()) << real.error().toStdString();
+    EXPECT_TRUE(real.value().startsWith("P AA R L AH M")) << real.value().toStdString();
+}
+
+TEST(TriggerModel, ABuiltModelLoadsInTheDecoder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lm/triggers.bin");
+    const QList<SpokenTrigger> triggers = spokenTriggers({"open parlomatic", "desktop 2", "lock screen"});
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("lm")));
+    const Status written = sphinx::writeBinaryModel(triggerArpa(triggers, commonEnglishWords()), path);
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    EXPECT_TRUE(sphinx::checkBinaryModel(path).ok());
+
+    auto decoder = sphinx::Decoder::create({});
+    ASSERT_TRUE(decoder);
+    auto phones = sphinx::espeakPronunciation("parlomatic");
+    ASSERT_TRUE(phones.ok());
+    auto config = std::make_shared<CustomModelConfig>();
+    config->modelFile = path;
+    config->pronunciations = {{"parlomatic", phones.value()}};
+    config->triggers = triggers;
+    QString error;
+    EXPECT_TRUE(decoder->useCustomModel(config, &error)) << error.toStdString();
+    EXPECT_TRUE(decoder->hasWord("parlomatic"));
+}
+
+TEST(TriggerModel, AFailedExportKeepsTheOldModel)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("triggers.bin");
+    ASSERT_TRUE(sphinx::writeBinaryModel(triggerArpa(spokenTriggers({"lock screen"}), {"the"}), path).ok());
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+
+    const Status broken = sphinx::writeBinaryModel("not an arpa model", path);
+    EXPECT_FALSE(broken.ok());
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old);
+    EXPECT_TRUE(sphinx::checkBinaryModel(path).ok());
+    // No temporary files are left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"triggers.bin"});
+}
+
+} // namespace
