@@ -9,6 +9,7 @@
 #include "core/PhraseStore.h"
 #include "matcher/DefaultMatcher.h"
 #include "platform/Clock.h"
+#include "platform/HostWords.h"
 #include "platform/Preferences.h"
 #include "speech/SpeechEngine.h"
 
@@ -237,8 +238,8 @@ void AppCoordinator::finishMatch(const MatchEvent& event, const ActionResult& re
         if (soundsUnlessStoredOff())
             m_parts.sounds->playEventSound(QString::fromLatin1(eventSounds::failure));
         if (result.error->as<action_errors::PostEventDenied>())
-            appLog::permissions().info(
-                QStringLiteral("Post Event denied per ensureAccess; HUD shown, not opening System Settings."));
+            appLog::permissions().info(QStringLiteral("Post Event denied per ensureAccess; HUD shown, not opening %1."),
+                {pub(hostWord(HostWord::settingsApp))});
     }
     m_parts.engine->restart();
     handleNextMatch();

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "actions/ActionRunner.h"
 #include "app/EngineLevelSource.h"
+#include "app/HUDPresenting.h"
+#include "app/MicUseWatch.h"
+#include "app/PermissionManager.h"
+#include "app/SoundOutput.h"
+#include "app/SoundPlaying.h"
 #include "core/EngineTypes.h"
+#include "core/PhraseStore.h"
 #include "matcher/MatchClock.h"
+#include "speech/SpeechEngine.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,17 +24,10 @@
 
 namespace pm {
 
-class ActionRunner;
 class Clock;
 class DefaultMatcher;
-class HUDPresenting;
-class MicUseWatch;
-class PermissionManager;
-class PhraseStore;
 class Preferences;
 class Scheduler;
-class SoundPlaying;
-class SpeechEngine;
 struct PendingMatchEvent;
 
 // The services the coordinator owns for the life of the process, built by
@@ -42,6 +43,8 @@ struct CoordinatorParts {
     std::unique_ptr<SpeechEngine> engine;
     std::unique_ptr<ActionRunner> runner;
     std::unique_ptr<SoundPlaying> sounds;
+    // The synthesiser behind spoken signals, for the editor's voice menu; may be null.
+    std::shared_ptr<SpeechSynthesis> synthesis;
     // Points the runner's toggle-listening and open-settings actions at the
     // coordinator; empty when the runner has no such hooks.
     std::function<void(std::function<void()> toggleListening, std::function<void()> openSettings)> bindRunner;
@@ -87,6 +90,7 @@ public:
     DefaultMatcher& matcher() { return *m_matcher; }
     MicUseWatch& micUseWatch() { return *m_parts.micWatch; }
     SoundPlaying& sounds() { return *m_parts.sounds; }
+    SpeechSynthesis* speechSynthesis() { return m_parts.synthesis.get(); }
 
     // Stops when listening, else starts; then the toggle sound of the state
     // before the toggle, when sounds are on.

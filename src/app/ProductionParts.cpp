@@ -96,6 +96,7 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
     auto synthesis = std::make_shared<EspeakSynthesizer>(output);
     parts.sounds = std::make_unique<CompletionPlayer>(
         output, synthesis, CompletionPlayer::defaultNamedSoundFolders(), Paths::soundsFolder());
+    parts.synthesis = synthesis;
     parts.startUpdater = std::move(shell.startUpdater);
     return parts;
 }

@@ -12,14 +12,6 @@
 
 namespace pm {
 
-namespace {
-
-// Connections are made once per process; concurrent first plays must not
-// race on the field.
-QMutex connectMutex;
-
-} // namespace
-
 struct PulseSoundOutput::Playback {
     PulseSoundOutput* owner = nullptr;
     QString key;
@@ -109,15 +101,22 @@ PulseSoundOutput::PulseSoundOutput(Connect connect, QString sink)
 
 PulseSoundOutput::~PulseSoundOutput()
 {
-    if (!m_connection)
+    const std::shared_ptr<PulseConnection> c = current();
+    if (!c)
         return;
-    PulseConnection::Lock lock(*m_connection);
+    PulseConnection::Lock lock(*c);
     dropAllLocked();
+}
+
+std::shared_ptr<PulseConnection> PulseSoundOutput::current() const
+{
+    QMutexLocker guard(&m_connectMutex);
+    return m_connection;
 }
 
 std::shared_ptr<PulseConnection> PulseSoundOutput::connection()
 {
-    QMutexLocker guard(&connectMutex);
+    QMutexLocker guard(&m_connectMutex);
     if (m_connection && m_connection->isConnected())
         return m_connection;
     Result<std::shared_ptr<PulseConnection>> opened = m_connect();
@@ -209,9 +208,10 @@ bool PulseSoundOutput::start(const QString& key, std::shared_ptr<const PcmClip> 
 
 void PulseSoundOutput::stop(const QString& key)
 {
-    if (!m_connection)
+    const std::shared_ptr<PulseConnection> c = current();
+    if (!c)
         return;
-    PulseConnection::Lock lock(*m_connection);
+    PulseConnection::Lock lock(*c);
     stopLocked(key);
 }
 
@@ -227,9 +227,10 @@ void PulseSoundOutput::beep()
 std::vector<QString> PulseSoundOutput::playing() const
 {
     std::vector<QString> keys;
-    if (!m_connection)
+    const std::shared_ptr<PulseConnection> c = current();
+    if (!c)
         return keys;
-    PulseConnection::Lock lock(*m_connection);
+    PulseConnection::Lock lock(*c);
     for (const auto& [key, playback] : m_playing)
         keys.push_back(key);
     return keys;

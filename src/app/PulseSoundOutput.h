@@ -3,6 +3,8 @@
 #include "app/SoundOutput.h"
 #include "platform/Result.h"
 
+#include <QMutex>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,12 +39,14 @@ public:
 
 private:
     bool start(const QString& key, std::shared_ptr<const PcmClip> clip);
-    std::shared_ptr<PulseConnection> connection();
+    std::shared_ptr<PulseConnection> connection(); // opens one when needed
+    std::shared_ptr<PulseConnection> current() const;
     void stopLocked(const QString& key);
     void dropAllLocked();
 
     Connect m_connect;
     QString m_sink;
+    mutable QMutex m_connectMutex; // guards m_connection, not the streams
     std::shared_ptr<PulseConnection> m_connection;
     std::shared_ptr<const PcmClip> m_beep;
     // Guarded by the loop lock of m_connection.

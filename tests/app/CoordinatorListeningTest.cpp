@@ -19,6 +19,9 @@ TEST_F(Listening, TheWatchsFirstValueStartsListeningAtLaunchWithDefaultsNotYetRe
     make();
     EXPECT_TRUE(coordinator->isListening());
     EXPECT_TRUE(watch->isPolling());
+    // And the parts it drives read theirs too, from the moment it exists.
+    EXPECT_EQ(preferences.value(prefs::showNotchHUD), QVariant(true));
+    EXPECT_EQ(preferences.value(prefs::prefixHoldOffMs), QVariant(250));
 }
 
 TEST_F(Listening, LaunchStartsNothingWithoutPermissionsOrWithAutomaticPausingOff)

@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "platform/HostWords.h"
 
 #include <gmock/gmock.h>
 
@@ -38,7 +39,8 @@ TEST_F(MainLoop, FailurePlaysTheFailureSoundAndSuccessWithoutCompletionPlaysNoth
     finishAction(ActionResult::failure(ActionError::postEventDenied()));
     EXPECT_THAT(take(), ElementsAre("hud.result failure", "sound Funk", "engine.restart"));
     EXPECT_TRUE(logged(QStringLiteral("permissions"),
-        QStringLiteral("Post Event denied per ensureAccess; HUD shown, not opening System Settings.")));
+        QStringLiteral("Post Event denied per ensureAccess; HUD shown, not opening %1.")
+            .arg(hostWord(HostWord::settingsApp))));
 
     say(QStringLiteral("paste"));
     wait(350);
