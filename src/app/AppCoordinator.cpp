@@ -1,0 +1,248 @@
+#include "app/AppCoordinator.h"
+
+#include "actions/ActionRunner.h"
+#include "app/AppLog.h"
+#include "app/HUDPresenting.h"
+#include "app/MicUseWatch.h"
+#include "app/PermissionManager.h"
+#include "app/SoundPlaying.h"
+#include "core/PhraseStore.h"
+#include "matcher/DefaultMatcher.h"
+#include "platform/Clock.h"
+#include "platform/HostWords.h"
+#include "platform/Preferences.h"
+#include "speech/SpeechEngine.h"
+
+#include <QFutureWatcher>
+#include <QGuiApplication>
+
+namespace pm {
+
+namespace {
+
+QPointer<AppCoordinator>& sharedCoordinator()
+{
+    static QPointer<AppCoordinator> coordinator;
+    return coordinator;
+}
+
+bool bothGranted(const PermissionManager& permissions)
+{
+    return permissions.microphone() == PermissionStatus::granted && permissions.speech() == PermissionStatus::granted;
+}
+
+} // namespace
+
+AppCoordinator::AppCoordinator(CoordinatorEnvironment environment, CoordinatorParts parts, QObject* parent)
+    : QObject(parent)
+    , m_env(environment)
+    , m_parts(std::move(parts))
+    , m_matchClock(m_env.clock)
+    , m_levels(*m_parts.engine)
+{
+    // Every preference read below (and later) has its registered default,
+    // whichever of the launch steps ran first. Registering is idempotent.
+    m_env.preferences.registerDefaults();
+
+    m_matcher = std::make_unique<DefaultMatcher>(*m_parts.store, m_matchClock, m_env.scheduler, m_env.preferences);
+    if (m_parts.bindRunner) {
+        QPointer<AppCoordinator> self(this);
+        m_parts.bindRunner(
+            [self] {
+                if (self)
+                    self->toggleListening();
+            },
+            [] { AppCoordinator::openSettingsWindow(); });
+    }
+
+    wire();
+    if (m_parts.startUpdater)
+        m_parts.startUpdater();
+    sharedCoordinator() = this;
+    m_parts.permissions->refresh();
+
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                onApplicationActivated();
+        });
+    }
+    autoStartAtLaunch();
+    appLog::coordinator().info(QStringLiteral("Coordinator ready: %1 phrases"), {pub(m_parts.store->phrases().size())});
+}
+
+AppCoordinator::~AppCoordinator()
+{
+    m_parts.engine->recognizedText().setConsumer(nullptr, {});
+    m_matcher->events().setConsumer(nullptr, {});
+    m_matcher->pendingEvents().setConsumer(nullptr, {});
+    if (sharedCoordinator() == this)
+        sharedCoordinator() = nullptr;
+}
+
+AppCoordinator* AppCoordinator::shared() { return sharedCoordinator().data(); }
+
+void AppCoordinator::openSettingsWindow()
+{
+    if (AppCoordinator* coordinator = shared())
+        emit coordinator->settingsWindowRequested();
+}
+
+void AppCoordinator::wire()
+{
+    SpeechEngine& engine = *m_parts.engine;
+    engine.subscribeState(this, [this](const SpeechState& state) { onSpeechState(state); });
+    connect(&engine, &SpeechEngine::firstAudioBuffer, this, [this] { onFirstAudioBuffer(); });
+    engine.recognizedText().setConsumer(this, [this](RecognizedText text) { onRecognizedText(text); });
+    m_matcher->pendingEvents().setConsumer(this, [this](PendingMatchEvent event) { onPendingEvent(event); });
+    m_matcher->events().setConsumer(this, [this](MatchEvent event) { enqueueMatch(std::move(event)); });
+
+    // The watch's flag: every change, and its current value once, on the next
+    // turn of the loop, as any published value reaches a new subscriber.
+    MicUseWatch& watch = *m_parts.micWatch;
+    connect(&watch, &MicUseWatch::otherAppUsingMicChanged, this, [this](bool value) { onOtherAppUsingMic(value); });
+    QPointer<AppCoordinator> self(this);
+    m_env.scheduler.after(std::chrono::milliseconds(0), [self] {
+        if (self)
+            self->onOtherAppUsingMic(self->m_parts.micWatch->otherAppUsingMic());
+    });
+}
+
+void AppCoordinator::autoStartAtLaunch()
+{
+    if (!m_env.preferences.storedBool(prefs::hasCompletedOnboarding))
+        return;
+    QPointer<AppCoordinator> self(this);
+    m_parts.permissions->requestAll([self] {
+        if (!self || !bothGranted(*self->m_parts.permissions))
+            return;
+        appLog::coordinator().info(QStringLiteral("Auto-start on launch: permissions granted, starting listen."));
+        self->startListening();
+    });
+}
+
+void AppCoordinator::onApplicationActivated()
+{
+    m_parts.permissions->refresh();
+    m_parts.permissions->requestAll([] {});
+}
+
+// ---- the engine's outputs ----
+
+void AppCoordinator::onSpeechState(const SpeechState& state)
+{
+    m_lastState = state;
+    emit lastStateChanged(state);
+    appLog::speech().info(QStringLiteral("SpeechState → %1"), {pub(describe(state))});
+    const auto* paused = state.as<speech_states::Paused>();
+    if (state.is<speech_states::Error>() || state.is<speech_states::NeedsLocaleDownload>()
+        || (paused && paused->reason != PauseReason::user))
+        m_parts.hud->showState(statusText(state));
+}
+
+void AppCoordinator::onFirstAudioBuffer()
+{
+    if (!m_isListening || m_hasShownListeningConfirmation)
+        return;
+    m_hasShownListeningConfirmation = true;
+    appLog::coordinator().info(QStringLiteral("First audio buffer received — showing Listening notch"));
+    m_parts.hud->showState(QStringLiteral("Listening"));
+}
+
+void AppCoordinator::onRecognizedText(const RecognizedText& text)
+{
+    if (m_isRecordingPhrase)
+        return;
+    if (text.isFinal && m_env.preferences.boolValue(prefs::debugLiveCaptions, false) && isPlausibleCaption(text.text))
+        m_parts.hud->showHeard(text.text);
+    appLog::matcher().debug(
+        QStringLiteral("Recognized text → matcher: '%1' isFinal=%2"), {priv(text.text), pub(text.isFinal)});
+    m_matcher->ingest(text);
+}
+
+void AppCoordinator::onPendingEvent(const PendingMatchEvent& event)
+{
+    if (event.phrase) {
+        m_parts.hud->showMatching(event.phrase->trigger);
+        return;
+    }
+    if (m_parts.hud->isShowingMatching())
+        m_parts.hud->collapse();
+}
+
+// ---- the match loop ----
+
+bool AppCoordinator::soundsUnlessStoredOff() const
+{
+    // Match and failure sounds play unless the preference is stored and off,
+    // registered default or not.
+    const auto stored = m_env.preferences.stored(prefs::playSoundOnMatch);
+    return !stored || m_env.preferences.storedBool(prefs::playSoundOnMatch);
+}
+
+void AppCoordinator::enqueueMatch(MatchEvent event)
+{
+    m_matchQueue.push_back(std::move(event));
+    if (!m_matchBusy)
+        handleNextMatch();
+}
+
+void AppCoordinator::handleNextMatch()
+{
+    if (m_matchQueue.empty()) {
+        m_matchBusy = false;
+        return;
+    }
+    m_matchBusy = true;
+    MatchEvent event = std::move(m_matchQueue.front());
+    m_matchQueue.pop_front();
+
+    m_lastMatch = event;
+    emit lastMatchChanged(event);
+    appLog::matcher().info(QStringLiteral("Match fired: %1"), {priv(event.phrase.trigger)});
+    m_parts.hud->show(event.phrase.trigger, &m_levels);
+    if (soundsUnlessStoredOff())
+        m_parts.sounds->playEventSound(QString::fromLatin1(eventSounds::match));
+    // The transcript starts empty, so the words just heard cannot fire again.
+    m_parts.engine->restart();
+
+    QPointer<AppCoordinator> self(this);
+    m_env.scheduler.after(actionDelay, [self, event] {
+        if (self)
+            self->runMatchedAction(event);
+    });
+}
+
+void AppCoordinator::runMatchedAction(const MatchEvent& event)
+{
+    auto* watcher = new QFutureWatcher<ActionResult>(this);
+    connect(watcher, &QFutureWatcher<ActionResult>::finished, this, [this, watcher, event] {
+        // The runner never fails its future; one that ends without a result
+        // (cancelled) is still a failure the user should see.
+        const ActionResult result = watcher->isCanceled() || watcher->future().resultCount() == 0
+            ? ActionResult::failure(ActionError::unknown(QStringLiteral("The action was cancelled")))
+            : watcher->result();
+        watcher->deleteLater();
+        finishMatch(event, result);
+    });
+    watcher->setFuture(m_parts.runner->run(event.phrase.action, event.phrase.postLaunchDelayMs));
+}
+
+void AppCoordinator::finishMatch(const MatchEvent& event, const ActionResult& result)
+{
+    m_parts.hud->showResult(result);
+    if (result.isSuccess()) {
+        if (event.phrase.completion)
+            m_parts.sounds->playCompletion(*event.phrase.completion);
+    } else {
+        if (soundsUnlessStoredOff())
+            m_parts.sounds->playEventSound(QString::fromLatin1(eventSounds::failure));
+        if (result.error->as<action_errors::PostEventDenied>())
+            appLog::permissions().info(QStringLiteral("Post Event denied per ensureAccess; HUD shown, not opening %1."),
+                {pub(hostWord(HostWord::settingsApp))});
+    }
+    m_parts.engine->restart();
+    handleNextMatch();
+}
+
+} // namespace pm

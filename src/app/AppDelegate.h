@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace pm {
+
+class AppCoordinator;
+class GlobalPauseShortcut;
+class Preferences;
+class SingleInstance;
+class StatusMenu;
+class UpdateController;
+struct UpdateCheck;
+
+// The windows and the tray around the coordinator, and the launch work that
+// follows it: the launch log lines, the status menu (and, when the desktop
+// has no tray, the settings window at once, so the user always has a way in),
+// the global pause shortcut and, until onboarding is completed, the
+// onboarding window. Closing a window never ends the program; only Quit does.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        bool trayAvailable = true;
+    };
+
+    AppDelegate(AppCoordinator& coordinator, Preferences& preferences, Options options, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch work, once, after the coordinator exists.
+    void finishLaunching();
+    // A later start handed its request over (SingleInstance).
+    void handleRequest(const QByteArray& request);
+    // An automatic update check found a newer version.
+    void tellAboutUpdate(const UpdateCheck& check);
+
+    void showSettingsWindow();
+    void showOnboardingWindow();
+
+    QWidget* settingsWindow() const { return m_settingsWindow; }
+    QWidget* onboardingWindow() const { return m_onboardingWindow; }
+    StatusMenu* statusMenu() const { return m_statusMenu.get(); }
+    GlobalPauseShortcut* globalPauseShortcut() const { return m_shortcut; }
+
+    static constexpr auto settingsWindowIdentifier = "parlomatic-settings";
+
+private:
+    void logLaunchInfo();
+    void bringForward(QWidget* window);
+
+    AppCoordinator& m_coordinator;
+    Preferences& m_preferences;
+    Options m_options;
+    std::unique_ptr<StatusMenu> m_statusMenu;
+    GlobalPauseShortcut* m_shortcut = nullptr;
+    QPointer<QWidget> m_settingsWindow;
+    QPointer<QWidget> m_onboardingWindow;
+};
+
+} // namespace pm

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/PermissionManager.h"
+
+namespace pm {
+
+// The question the program asks before it records or recognises speech: a
+// dialog of our own, since this host has no system prompt. One question is
+// open at a time; the manager joins overlapping requests before they get here.
+class ConsentDialog final : public ConsentPrompt {
+public:
+    void ask(PermissionKind kind, std::function<void(bool agreed)> answer) override;
+
+    // The dialog's text for a permission (title, then the explanation).
+    static QString title(PermissionKind kind);
+    static QString explanation(PermissionKind kind);
+};
+
+} // namespace pm

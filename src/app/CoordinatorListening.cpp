@@ -1,0 +1,119 @@
+// Listening control, the phrase-recording gate and the reaction to the
+// microphone watch.
+#include "app/AppCoordinator.h"
+#include "app/AppLog.h"
+#include "app/MicUseWatch.h"
+#include "app/PermissionManager.h"
+#include "app/SoundPlaying.h"
+#include "core/PhraseStore.h"
+#include "platform/Preferences.h"
+#include "speech/SpeechEngine.h"
+
+#include <exception>
+
+namespace pm {
+
+void AppCoordinator::setListening(bool listening)
+{
+    if (m_isListening == listening)
+        return;
+    m_isListening = listening;
+    emit isListeningChanged(listening);
+}
+
+void AppCoordinator::toggleListening()
+{
+    const bool wasListening = m_isListening;
+    if (wasListening)
+        stopListening();
+    else
+        startListening();
+    // The sound follows the state before the toggle: a refused start still
+    // sounds like "on".
+    if (m_env.preferences.boolValue(prefs::playSoundOnMatch, true))
+        m_parts.sounds->playEventSound(
+            QString::fromLatin1(wasListening ? eventSounds::listeningOff : eventSounds::listeningOn));
+}
+
+void AppCoordinator::startListening()
+{
+    PermissionManager& permissions = *m_parts.permissions;
+    permissions.refresh();
+    appLog::coordinator().info(QStringLiteral("startListening entered: mic=%1 speech=%2 isListening=%3"),
+        {pub(permissionStatusName(permissions.microphone())), pub(permissionStatusName(permissions.speech())),
+            pub(m_isListening)});
+    if (permissions.microphone() != PermissionStatus::granted || permissions.speech() != PermissionStatus::granted) {
+        appLog::coordinator().info(QStringLiteral("startListening blocked: permissions missing"));
+        return;
+    }
+    if (m_isListening) {
+        appLog::coordinator().info(QStringLiteral("startListening: already listening, no-op"));
+        return;
+    }
+    m_parts.engine->setContextualStrings(m_parts.store->enabledTriggers());
+    try {
+        m_parts.engine->start();
+    } catch (const std::exception& e) {
+        appLog::coordinator().error(QStringLiteral("Failed to start speech engine: %1"), {pub(e.what())});
+        return;
+    }
+    m_autoPaused = false;
+    setListening(true);
+    m_parts.micWatch->start();
+    appLog::coordinator().info(QStringLiteral("Listening started OK"));
+}
+
+void AppCoordinator::stopEngine()
+{
+    m_parts.engine->stop();
+    setListening(false);
+    m_hasShownListeningConfirmation = false;
+    appLog::coordinator().info(QStringLiteral("Listening stopped"));
+}
+
+void AppCoordinator::stopListening()
+{
+    m_autoPaused = false;
+    m_parts.micWatch->stop();
+    stopEngine();
+}
+
+void AppCoordinator::beginPhraseRecording()
+{
+    m_isRecordingPhrase = true;
+    appLog::coordinator().info(QStringLiteral("Phrase recording begin — matcher gated off"));
+}
+
+void AppCoordinator::endPhraseRecording()
+{
+    m_isRecordingPhrase = false;
+    // What was said during the capture must not reach the matcher.
+    m_parts.engine->restart();
+    appLog::coordinator().info(QStringLiteral("Phrase recording end — matcher resumed, recognition restarted"));
+}
+
+void AppCoordinator::onOtherAppUsingMic(bool otherAppUsingMic)
+{
+    if (!m_env.preferences.boolValue(prefs::autoPauseWhenOtherAppUsesMic, true))
+        return;
+    if (otherAppUsingMic && m_isListening) {
+        appLog::coordinator().info(QStringLiteral("Another process records: pausing listening"));
+        // The watch keeps polling, so that listening comes back when the
+        // other recording ends.
+        stopEngine();
+        m_autoPaused = true;
+        return;
+    }
+    if (!otherAppUsingMic && !m_isListening && m_parts.permissions->microphone() == PermissionStatus::granted) {
+        if (m_autoPaused)
+            appLog::coordinator().info(QStringLiteral("The other recording ended: resuming listening"));
+        startListening();
+        if (!m_isListening && m_autoPaused) {
+            // The start was refused: nothing to resume into, so stop watching.
+            m_autoPaused = false;
+            m_parts.micWatch->stop();
+        }
+    }
+}
+
+} // namespace pm

@@ -1,0 +1,88 @@
+#include "app/DesktopSettingsPanes.h"
+
+#include "app/AppLog.h"
+#include "platform/Applications.h"
+
+namespace pm {
+
+namespace {
+
+bool launchDesktopEntry(const QString& id)
+{
+    const std::optional<DesktopEntry> entry = apps::findDesktopEntry(id);
+    if (!entry)
+        return false;
+    const Result<qint64> pid = apps::launchDetached(*entry);
+    if (!pid)
+        appLog::permissions().info(QStringLiteral("Settings page %1 did not start: %2"), {pub(id), pub(pid.error())});
+    return pid.ok();
+}
+
+} // namespace
+
+DesktopSettingsPanes::DesktopSettingsPanes(std::shared_ptr<PermissionHelp> help, Launch launch)
+    : m_help(std::move(help))
+    , m_launch(launch ? std::move(launch) : Launch(&launchDesktopEntry))
+{
+}
+
+QStringList DesktopSettingsPanes::candidates(PermissionKind kind)
+{
+    switch (kind) {
+    case PermissionKind::microphone:
+        return {QStringLiteral("gnome-microphone-panel"), QStringLiteral("gnome-sound-panel"),
+            QStringLiteral("kcm_pulseaudio"), QStringLiteral("org.pulseaudio.pavucontrol"),
+            QStringLiteral("pavucontrol")};
+    case PermissionKind::speech:
+        // Recognition runs on the device; no desktop has a page for it.
+        return {};
+    case PermissionKind::accessibility:
+        return {};
+    }
+    return {};
+}
+
+QString DesktopSettingsPanes::helpTitle(PermissionKind kind)
+{
+    switch (kind) {
+    case PermissionKind::microphone:
+        return QStringLiteral("Microphone");
+    case PermissionKind::speech:
+        return QStringLiteral("Speech recognition");
+    case PermissionKind::accessibility:
+        return QStringLiteral("Keyboard control");
+    }
+    return {};
+}
+
+QString DesktopSettingsPanes::helpText(PermissionKind kind)
+{
+    switch (kind) {
+    case PermissionKind::microphone:
+        return QStringLiteral("Parlomatic records from the default input of the sound server. Connect a microphone "
+                              "and choose it as the input in your desktop's sound settings. If you declined "
+                              "recording earlier, turn it on again in Parlomatic's Permissions page.");
+    case PermissionKind::speech:
+        return QStringLiteral("Speech is recognised on this computer with the PocketSphinx US English model. "
+                              "Install the packages pocketsphinx-en-us and libpocketsphinx3, then try again.");
+    case PermissionKind::accessibility:
+        return QStringLiteral("Parlomatic types shortcuts through the X server's XTest extension, or through "
+                              "/dev/uinput on Wayland. Start an X11 session, or give your user write access to "
+                              "/dev/uinput (for example through the input group), then try again.");
+    }
+    return {};
+}
+
+void DesktopSettingsPanes::open(PermissionKind kind)
+{
+    for (const QString& id : candidates(kind)) {
+        if (m_launch(id)) {
+            appLog::permissions().info(QStringLiteral("Opened the desktop's settings: %1"), {pub(id)});
+            return;
+        }
+    }
+    if (m_help)
+        m_help->show(kind, helpTitle(kind), helpText(kind));
+}
+
+} // namespace pm

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/PermissionManager.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace pm {
+
+// Shows our own short explanation of where a permission is fixed, when the
+// desktop has no settings page for it. The windows fill it (a dialog).
+class PermissionHelp {
+public:
+    virtual ~PermissionHelp() = default;
+    virtual void show(PermissionKind kind, const QString& title, const QString& text) = 0;
+};
+
+// Opens the desktop's own settings page for a permission when one is
+// installed (GNOME's or KDE's sound and privacy pages, pavucontrol), started
+// from its desktop entry without a shell; otherwise our help text.
+class DesktopSettingsPanes final : public SettingsPanes {
+public:
+    // `launch` starts the entry with that desktop ID and says whether it did;
+    // default: the XDG applications folders.
+    using Launch = std::function<bool(const QString& desktopId)>;
+
+    explicit DesktopSettingsPanes(std::shared_ptr<PermissionHelp> help, Launch launch = {});
+
+    void open(PermissionKind kind) override;
+
+    // Desktop IDs tried in order for a permission.
+    static QStringList candidates(PermissionKind kind);
+    static QString helpTitle(PermissionKind kind);
+    static QString helpText(PermissionKind kind);
+
+private:
+    std::shared_ptr<PermissionHelp> m_help;
+    Launch m_launch;
+};
+
+} // namespace pm

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/HotKey.h"
+#include "platform/Result.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace pm {
+
+class Preferences;
+class X11HotKeyGrabber;
+
+// The global pause shortcut: the combination stored under the component's
+// entry for the name "globalPause" (prefs::globalPauseShortcut, no default),
+// grabbed once at start-up and again only when that stored value changes, so
+// that each press calls `onPress` once however often a settings page that
+// shows it is opened.
+class GlobalPauseShortcut final : public QObject {
+    Q_OBJECT
+public:
+    GlobalPauseShortcut(Preferences& preferences, std::function<void()> onPress, QObject* parent = nullptr);
+    ~GlobalPauseShortcut() override;
+
+    // The outcome of the latest registration (a failure names why).
+    const Status& status() const { return m_status; }
+    std::optional<HotKey> registered() const;
+
+private:
+    void registerStored();
+
+    Preferences& m_preferences;
+    X11HotKeyGrabber* m_grabber;
+    Status m_status = succeeded();
+};
+
+} // namespace pm

@@ -1,0 +1,54 @@
+#include "app/HostPermissions.h"
+
+#include "platform/Preferences.h"
+#include "platform/SpeechRecognizer.h"
+
+namespace pm {
+
+HostPermissions::HostPermissions(Preferences& preferences, Probes probes)
+    : m_preferences(preferences)
+    , m_probes(std::move(probes))
+{
+}
+
+PermissionStatus HostPermissions::microphoneStatus() const
+{
+    if (!m_preferences.contains(QString::fromLatin1(microphoneConsentKey)))
+        return PermissionStatus::notRequested;
+    if (!m_preferences.storedBool(QString::fromLatin1(microphoneConsentKey)))
+        return PermissionStatus::denied;
+    const bool works = m_probes.captureSourceExists && m_probes.captureSourceExists();
+    return works ? PermissionStatus::granted : PermissionStatus::restricted;
+}
+
+PermissionStatus HostPermissions::speechStatus() const
+{
+    if (!m_probes.recognizer)
+        return PermissionStatus::restricted;
+    switch (m_probes.recognizer->authorization()) {
+    case SpeechAuthorization::notDetermined:
+        return PermissionStatus::notRequested;
+    case SpeechAuthorization::denied:
+        return PermissionStatus::denied;
+    case SpeechAuthorization::restricted:
+        return PermissionStatus::restricted;
+    case SpeechAuthorization::authorized:
+        return PermissionStatus::granted;
+    }
+    return PermissionStatus::notRequested;
+}
+
+bool HostPermissions::canPostEvents() const { return m_probes.canPostEvents && m_probes.canPostEvents(); }
+
+void HostPermissions::setMicrophoneConsent(bool agreed)
+{
+    m_preferences.setValue(QString::fromLatin1(microphoneConsentKey), agreed);
+}
+
+void HostPermissions::setSpeechConsent(bool agreed)
+{
+    if (m_probes.recognizer)
+        m_probes.recognizer->setConsent(agreed);
+}
+
+} // namespace pm

@@ -1,0 +1,95 @@
+#include "app/LoginItem.h"
+
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace pm {
+
+namespace {
+
+// Exec arguments with reserved characters go in double quotes, where '"',
+// '`', '$' and '\' are escaped with a backslash; '%' is doubled (field codes).
+// In the file a backslash is itself escaped once more (the string type).
+QString quotedExecArgument(const QString& arg)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    QString escaped;
+    bool needsQuotes = arg.isEmpty();
+    for (const QChar c : arg) {
+        if (reserved.contains(c))
+            needsQuotes = true;
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            escaped += QLatin1Char('\\');
+        if (c == '%')
+            escaped += QLatin1Char('%');
+        escaped += c;
+    }
+    if (needsQuotes)
+        escaped = QLatin1Char('"') + escaped + QLatin1Char('"');
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return escaped;
+}
+
+} // namespace
+
+LoginItem::LoginItem(QString program)
+    : m_program(program.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(program))
+{
+}
+
+QString LoginItem::entryPath() const { return Paths::configHome() + QStringLiteral("/autostart/parlomatic.desktop"); }
+
+QString LoginItem::entryText(const QString& program)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Parlomatic\n"
+                          "Comment=Voice triggers that run actions\n"
+                          "Exec=%1\n"
+                          "Icon=parlomatic\n"
+                          "Terminal=false\n"
+                          "X-GNOME-Autostart-enabled=true\n")
+        .arg(quotedExecArgument(QFileInfo(program).absoluteFilePath()));
+}
+
+bool LoginItem::isEnabled() const
+{
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+        else if (inMainGroup
+            && (line == QLatin1String("Hidden=true") || line == QLatin1String("X-GNOME-Autostart-enabled=false")))
+            return false;
+    }
+    return true;
+}
+
+Status LoginItem::setEnabled(bool enabled)
+{
+    const QString path = entryPath();
+    if (!enabled) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            return failed(QStringLiteral("Couldn't remove the autostart entry %1").arg(path));
+        return succeeded();
+    }
+    if (!Paths::ensureFolder(QFileInfo(path).absolutePath()))
+        return failed(QStringLiteral("Couldn't create the autostart folder for %1").arg(path));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(QStringLiteral("Couldn't write the autostart entry %1: %2").arg(path, file.errorString()));
+    file.write(entryText(m_program).toUtf8());
+    if (!file.commit())
+        return failed(QStringLiteral("Couldn't write the autostart entry %1: %2").arg(path, file.errorString()));
+    return succeeded();
+}
+
+} // namespace pm

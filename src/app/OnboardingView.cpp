@@ -1,0 +1,65 @@
+#include "app/OnboardingView.h"
+
+#include "app/AppCoordinator.h"
+#include "app/PermissionManager.h"
+#include "platform/Preferences.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pm {
+
+OnboardingView::OnboardingView(AppCoordinator* coordinator, Preferences* preferences, QWidget* parent)
+    : QWidget(parent)
+    , m_coordinator(coordinator ? coordinator : AppCoordinator::shared())
+    , m_preferences(preferences ? preferences : &Preferences::shared())
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(48, 48, 48, 48);
+    auto* title = new QLabel(QStringLiteral("Welcome to Parlomatic"), this);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    big.setBold(true);
+    title->setFont(big);
+    auto* text = new QLabel(QStringLiteral("Say a phrase, and Parlomatic does what you bound to it: a key "
+                                           "combination, an application, a web page. It listens to the "
+                                           "microphone and recognises speech on this computer, offline."),
+        this);
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    auto* start = new QPushButton(QStringLiteral("Allow Microphone and Speech Recognition"), this);
+    start->setDefault(true);
+    auto* later = new QPushButton(QStringLiteral("Not Now"), this);
+    layout->addWidget(title);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    layout->addWidget(start);
+    layout->addWidget(later);
+
+    connect(start, &QPushButton::clicked, this, [this] {
+        if (!m_coordinator)
+            return;
+        PermissionManager& permissions = m_coordinator->permissionManager();
+        permissions.requestAll([this, &permissions] {
+            // Refused: the window stays, so the user can change their mind.
+            if (permissions.microphone() == PermissionStatus::granted
+                && permissions.speech() == PermissionStatus::granted)
+                finish();
+        });
+    });
+    connect(later, &QPushButton::clicked, this, [this] { window()->close(); });
+}
+
+void OnboardingView::finish()
+{
+    m_preferences->setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true);
+    m_coordinator->startListening();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(windowIdentifier))
+            w->close();
+    AppCoordinator::openSettingsWindow();
+}
+
+} // namespace pm

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/PermissionStatus.h"
+
+#include <QFuture>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pm {
+
+// Where the manager reads the three permissions and keeps the user's answers.
+class PermissionHost {
+public:
+    virtual ~PermissionHost() = default;
+    virtual PermissionStatus microphoneStatus() const = 0;
+    virtual PermissionStatus speechStatus() const = 0;
+    virtual bool canPostEvents() const = 0;
+    virtual void setMicrophoneConsent(bool agreed) = 0;
+    virtual void setSpeechConsent(bool agreed) = 0;
+};
+
+// Asks the user whether the program may record or recognise speech. The
+// windows fill it with a dialog of their own; `answer` is called once, now or
+// later, on the main thread.
+class ConsentPrompt {
+public:
+    virtual ~ConsentPrompt() = default;
+    virtual void ask(PermissionKind kind, std::function<void(bool agreed)> answer) = 0;
+};
+
+// Takes the user to where a refused or unavailable permission is fixed: the
+// desktop's own settings where it has a matching page, else our help text.
+class SettingsPanes {
+public:
+    virtual ~SettingsPanes() = default;
+    virtual void open(PermissionKind kind) = 0;
+};
+
+// The program's view of the microphone, speech-recognition and event-posting
+// permissions. Nothing records before the user agreed: the first two become
+// granted only through a request the user answered yes (or a stored yes).
+// A request made while one for the same permission is under way joins it: the
+// user is asked once and every caller gets that answer. Main thread.
+class PermissionManager final : public QObject {
+    Q_OBJECT
+public:
+    PermissionManager(std::unique_ptr<PermissionHost> host, std::unique_ptr<ConsentPrompt> prompt,
+        std::unique_ptr<SettingsPanes> panes, QObject* parent = nullptr);
+    ~PermissionManager() override;
+
+    PermissionStatus microphone() const { return m_microphone; }
+    PermissionStatus speech() const { return m_speech; }
+    PermissionStatus postEvent() const { return m_postEvent; }
+    PermissionStatus status(PermissionKind kind) const;
+
+    // Reads all three again; publishes each time, changed or not.
+    void refresh();
+
+    // Asks for the microphone, then speech recognition, each only when not
+    // asked yet. Never asks for event posting.
+    void requestAll(std::function<void()> done);
+    QFuture<void> requestAll();
+    // True when the permission is granted at the end. Refused or unavailable:
+    // opens the settings page and gives false without asking.
+    void requestMicrophone(std::function<void(bool)> done);
+    QFuture<bool> requestMicrophone();
+    void requestSpeech(std::function<void(bool)> done);
+    QFuture<bool> requestSpeech();
+    // There is no prompt for event posting: when it cannot work, the settings
+    // page (or help) is opened. True when events can be posted.
+    bool requestAccessibility();
+
+    PermissionHost& host() { return *m_host; }
+
+signals:
+    // After every refresh; read the three statuses.
+    void changed();
+
+private:
+    struct Pending {
+        bool inFlight = false;
+        std::vector<std::function<void(bool)>> waiters;
+    };
+
+    void request(PermissionKind kind, std::function<void(bool)> done);
+    void finishRequest(PermissionKind kind, bool agreed);
+    void requestSpeechStep();
+    void finishAll();
+    Pending& pending(PermissionKind kind);
+
+    std::unique_ptr<PermissionHost> m_host;
+    std::unique_ptr<ConsentPrompt> m_prompt;
+    std::unique_ptr<SettingsPanes> m_panes;
+    PermissionStatus m_microphone = PermissionStatus::notRequested;
+    PermissionStatus m_speech = PermissionStatus::notRequested;
+    PermissionStatus m_postEvent = PermissionStatus::notRequested;
+    Pending m_micRequest;
+    Pending m_speechRequest;
+    bool m_allInFlight = false;
+    std::vector<std::function<void()>> m_allWaiters;
+};
+
+} // namespace pm

@@ -1,0 +1,104 @@
+#include "app/ProductionParts.h"
+
+#include "actions/DefaultActionRunner.h"
+#include "actions/DesktopActionRunner.h"
+#include "actions/RealCGEventPoster.h"
+#include "app/CompletionPlayer.h"
+#include "app/DesktopSettingsPanes.h"
+#include "app/EspeakSynthesizer.h"
+#include "app/HostPermissions.h"
+#include "app/MicUseWatch.h"
+#include "app/NotchHUDPresenter.h"
+#include "app/PermissionManager.h"
+#include "app/PulseSoundOutput.h"
+#include "core/JSONPhraseStore.h"
+#include "hud/NotchHUDController.h"
+#include "platform/Paths.h"
+#include "platform/linux/pulse/PulseAudioControl.h"
+#include "platform/linux/pulse/PulseAudioInput.h"
+#include "platform/linux/pulse/PulseInputRoute.h"
+#include "platform/linux/sphinx/SphinxRecognizer.h"
+#include "speech/AudioTap.h"
+#include "speech/BluetoothInputBypass.h"
+#include "speech/CustomLanguageModel.h"
+#include "speech/CustomModelProvider.h"
+#include "speech/SFSpeechRecognizerEngine.h"
+
+namespace pm {
+
+namespace {
+
+// Without a consent dialog nothing is ever granted: no recording before the
+// user agreed.
+class RefusingPrompt final : public ConsentPrompt {
+public:
+    void ask(PermissionKind, std::function<void(bool)> answer) override { answer(false); }
+};
+
+// Stands in until the shell supplies the real watch: nobody else records.
+class QuietMicWatch final : public MicUseWatch {
+public:
+    bool otherAppUsingMic() const override { return false; }
+    void start() override { m_polling = true; }
+    void stop() override { m_polling = false; }
+    bool isPolling() const override { return m_polling; }
+
+private:
+    bool m_polling = false;
+};
+
+} // namespace
+
+CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shell)
+{
+    CoordinatorParts parts;
+
+    auto recognizer = std::make_shared<SphinxRecognizer>(env.preferences);
+    auto poster = std::make_shared<RealCGEventPoster>();
+    parts.supports.push_back(poster);
+    HostPermissions::Probes probes{&pulseCaptureSourceExists, recognizer, [poster] { return poster->isTrusted(); }};
+    parts.permissions
+        = std::make_unique<PermissionManager>(std::make_unique<HostPermissions>(env.preferences, std::move(probes)),
+            shell.consentPrompt ? std::move(shell.consentPrompt) : std::make_unique<RefusingPrompt>(),
+            std::make_unique<DesktopSettingsPanes>(shell.permissionHelp));
+
+    parts.micWatch = shell.makeMicWatch ? shell.makeMicWatch() : std::make_unique<QuietMicWatch>();
+
+    parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(env.preferences));
+
+    Paths::ensureFolder(Paths::productFolder()); // best effort
+    auto store = std::make_unique<JSONPhraseStore>(Paths::phraseFile());
+    store->load();
+    parts.store = std::move(store);
+
+    auto input = std::make_shared<PulseAudioInput>();
+    auto route = std::make_shared<PulseInputRoute>();
+    auto bypass = std::make_shared<BluetoothInputBypass>(*route, env.preferences, env.clock, env.scheduler);
+    parts.supports.push_back(input);
+    parts.supports.push_back(route);
+    parts.supports.push_back(bypass);
+    auto tap = std::make_unique<AudioTap>(*input, bypass.get(), env.clock, env.scheduler);
+    auto models = std::make_unique<TriggerModelProvider>(std::make_unique<CustomLanguageModel>(*recognizer));
+    parts.engine = std::make_unique<SFSpeechRecognizerEngine>(
+        recognizer, std::move(tap), std::move(models), env.clock, env.scheduler);
+
+    DesktopRunnerParts runnerParts;
+    runnerParts.audio = std::make_shared<PulseAudioControl>();
+    std::unique_ptr<DefaultActionRunner> runner = makeDesktopActionRunner(std::move(runnerParts));
+    DefaultActionRunner* runnerHooks = runner.get();
+    parts.bindRunner = [runnerHooks](std::function<void()> toggle, std::function<void()> settings) {
+        runnerHooks->setOnToggleMute(std::move(toggle));
+        runnerHooks->setOnOpenSettings(std::move(settings));
+    };
+    parts.runner = std::move(runner);
+
+    auto output = std::make_shared<PulseSoundOutput>();
+    auto synthesis = std::make_shared<EspeakSynthesizer>(output);
+    parts.sounds = std::make_unique<CompletionPlayer>(
+        output, synthesis, CompletionPlayer::defaultNamedSoundFolders(), Paths::soundsFolder());
+    parts.synthesis = synthesis;
+    parts.startUpdater = std::move(shell.startUpdater);
+    return parts;
+}
+
+} // namespace pm

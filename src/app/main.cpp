@@ -1,0 +1,90 @@
+// The program's entry: everything is built here, in one fixed order, so that
+// nothing waits for anything else to exist.
+//   1. crash handlers, before anything can crash;
+//   2. the application object (closing a window never quits; the session's
+//      stop signals end the event loop as Quit does);
+//   3. the single-instance check: a later start hands over and exits;
+//   4. the default preferences, before anything reads a preference;
+//   5. the coordinator with its services;
+//   6. the launch work: log lines, tray, global shortcut, onboarding.
+
+#include "actions/ActionRunner.h"
+#include "app/AppCoordinator.h"
+#include "app/AppDelegate.h"
+#include "app/AppLog.h"
+#include "app/ConsentDialog.h"
+#include "app/CrashLog.h"
+#include "app/ForeignMicMonitor.h"
+#include "app/HUDPresenting.h"
+#include "app/PermissionHelpDialog.h"
+#include "app/PermissionManager.h"
+#include "app/ProductionParts.h"
+#include "app/PulseRecordingScan.h"
+#include "app/QuitOnTermination.h"
+#include "app/SingleInstance.h"
+#include "app/SoundPlaying.h"
+#include "app/UpdateController.h"
+#include "core/PhraseStore.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+#include "speech/SpeechEngine.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    pm::crashlog::install(pm::Paths::crashesFolder());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Parlomatic"));
+    QApplication::setApplicationVersion(QStringLiteral(PARLOMATIC_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("parlomatic"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const pm::QuitOnTermination quitOnTermination;
+
+    pm::SingleInstance instance;
+    switch (instance.claim()) {
+    case pm::SingleInstance::Role::primary:
+        break;
+    case pm::SingleInstance::Role::handedOver:
+        return 0;
+    case pm::SingleInstance::Role::failed:
+        std::fprintf(stderr, "parlomatic: %s\n", qPrintable(instance.error()));
+        return 1;
+    }
+
+    pm::Preferences& preferences = pm::Preferences::shared();
+    preferences.registerDefaults();
+    preferences.registerDefault(QString::fromLatin1(pm::prefs::updateFeedURL), QString());
+    pm::appLog::coordinator().info(QStringLiteral("Default preferences registered"));
+
+    pm::Scheduler& scheduler = pm::QtScheduler::instance();
+    pm::UpdateController updates(
+        preferences, QVersionNumber::fromString(QStringLiteral(PARLOMATIC_VERSION)), scheduler);
+
+    pm::ShellParts shell;
+    shell.makeMicWatch = [&preferences, &scheduler] {
+        return std::make_unique<pm::ForeignMicMonitor>(
+            preferences, scheduler, std::make_unique<pm::PulseRecordingScan>());
+    };
+    shell.consentPrompt = std::make_unique<pm::ConsentDialog>();
+    shell.permissionHelp = std::make_shared<pm::PermissionHelpDialog>();
+    shell.startUpdater = [&updates] { updates.start(); };
+    const pm::CoordinatorEnvironment environment{pm::SystemClock::instance(), scheduler, preferences};
+    pm::AppCoordinator coordinator(environment, pm::makeProductionParts(environment, std::move(shell)));
+
+    pm::AppDelegate delegate(coordinator, preferences, {QSystemTrayIcon::isSystemTrayAvailable()});
+    QObject::connect(&instance, &pm::SingleInstance::requestReceived, &delegate, &pm::AppDelegate::handleRequest);
+    QObject::connect(&updates, &pm::UpdateController::checkFinished, &delegate,
+        [&delegate](const pm::UpdateCheck& check, bool automatic) {
+            if (automatic)
+                delegate.tellAboutUpdate(check);
+        });
+    delegate.finishLaunching();
+
+    return QApplication::exec();
+}

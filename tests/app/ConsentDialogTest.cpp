@@ -1,0 +1,74 @@
+#include "app/ConsentDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace pm {
+namespace {
+
+QMessageBox* openQuestion()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("parlomatic-consent") && w->isVisible())
+            return qobject_cast<QMessageBox*>(w);
+    return nullptr;
+}
+
+void click(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text)
+            QTest::mouseClick(b, Qt::LeftButton);
+}
+
+TEST(ConsentDialog, TheAnswerIsTheButtonTheUserChose)
+{
+    struct Case {
+        PermissionKind kind;
+        const char* button;
+        bool agreed;
+    };
+    for (const Case c :
+        {Case{PermissionKind::microphone, "Allow", true}, Case{PermissionKind::speech, "Don't Allow", false}}) {
+        ConsentDialog dialog;
+        std::optional<bool> answer;
+        dialog.ask(c.kind, [&](bool agreed) { answer = agreed; });
+        QMessageBox* box = openQuestion();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), ConsentDialog::title(c.kind));
+        EXPECT_FALSE(answer); // nothing is decided for the user
+        click(box, QString::fromUtf8(c.button));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+        EXPECT_EQ(*answer, c.agreed);
+        QApplication::processEvents();
+    }
+}
+
+TEST(ConsentDialog, ClosingTheQuestionIsARefusal)
+{
+    ConsentDialog dialog;
+    std::optional<bool> answer;
+    dialog.ask(PermissionKind::microphone, [&](bool agreed) { answer = agreed; });
+    QMessageBox* box = openQuestion();
+    ASSERT_NE(box, nullptr);
+    box->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+    EXPECT_FALSE(*answer);
+}
+
+} // namespace
+} // namespace pm
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

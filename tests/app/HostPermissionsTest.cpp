@@ -1,0 +1,81 @@
+#include "app/DesktopSettingsPanes.h"
+#include "app/HostPermissions.h"
+#include "platform/Preferences.h"
+
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace pm {
+namespace {
+
+TEST(HostPermissions, MicrophoneIsGrantedOnlyWithConsentAndACaptureSource)
+{
+    QTemporaryDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("p.json")));
+    bool source = true;
+    HostPermissions host(preferences, {[&] { return source; }, nullptr, [] { return false; }});
+
+    struct Case {
+        std::optional<bool> consent;
+        bool source;
+        PermissionStatus expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, PermissionStatus::notRequested}, // nothing records before the user agreed
+        {false, true, PermissionStatus::denied},
+        {true, true, PermissionStatus::granted},
+        {true, false, PermissionStatus::restricted},
+        {false, false, PermissionStatus::denied},
+    };
+    for (const Case& c : cases) {
+        if (c.consent)
+            host.setMicrophoneConsent(*c.consent);
+        else
+            preferences.remove(QString::fromLatin1(HostPermissions::microphoneConsentKey));
+        source = c.source;
+        EXPECT_EQ(host.microphoneStatus(), c.expected)
+            << (c.consent ? (*c.consent ? "agreed" : "refused") : "not asked") << " source=" << c.source;
+    }
+    // No recogniser at all: speech cannot work; events cannot be posted here.
+    EXPECT_EQ(host.speechStatus(), PermissionStatus::restricted);
+    EXPECT_FALSE(host.canPostEvents());
+}
+
+struct RecordingHelp final : PermissionHelp {
+    std::vector<std::string> shown;
+    void show(PermissionKind, const QString& title, const QString& text) override
+    {
+        EXPECT_FALSE(text.isEmpty());
+        shown.push_back(title.toStdString());
+    }
+};
+
+TEST(DesktopSettingsPanes, OpensTheFirstInstalledPageElseShowsOurHelp)
+{
+    auto help = std::make_shared<RecordingHelp>();
+    std::vector<std::string> tried;
+    QStringList installed{QStringLiteral("gnome-sound-panel")};
+    DesktopSettingsPanes panes(help, [&](const QString& id) {
+        tried.push_back(id.toStdString());
+        return installed.contains(id);
+    });
+
+    panes.open(PermissionKind::microphone);
+    EXPECT_THAT(tried, ElementsAre("gnome-microphone-panel", "gnome-sound-panel"));
+    EXPECT_TRUE(help->shown.empty());
+
+    installed.clear();
+    tried.clear();
+    panes.open(PermissionKind::microphone);
+    panes.open(PermissionKind::speech);
+    panes.open(PermissionKind::accessibility);
+    EXPECT_EQ(tried.size(), 5u);
+    EXPECT_THAT(help->shown, ElementsAre("Microphone", "Speech recognition", "Keyboard control"));
+}
+
+} // namespace
+} // namespace pm

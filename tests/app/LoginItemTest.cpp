@@ -1,0 +1,78 @@
+#include "app/LoginItem.h"
+#include "platform/Applications.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pm {
+namespace {
+
+class LoginItemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", m_savedConfig); }
+
+    QTemporaryDir m_dir;
+    QByteArray m_savedConfig;
+};
+
+TEST_F(LoginItemTest, TheEntryStartsThisVeryProgram)
+{
+    // Names that need the desktop-entry quoting rules.
+    for (const QString& program :
+        {QStringLiteral("/opt/parlomatic/bin/parlomatic"), QStringLiteral("/home/a user/My Apps/parlomatic"),
+            QStringLiteral("/tmp/we$ird \"dir\"\\x/`100`/parlomatic")}) {
+        LoginItem item(program);
+        ASSERT_TRUE(item.setEnabled(true));
+        EXPECT_EQ(item.entryPath(), m_dir.filePath(QStringLiteral("autostart/parlomatic.desktop")));
+        EXPECT_TRUE(item.isEnabled());
+
+        // Read back the way a session starts it.
+        const auto entry = apps::readDesktopEntry(item.entryPath(), QStringLiteral("parlomatic"));
+        ASSERT_TRUE(entry) << entry.error().toStdString();
+        const auto args = apps::execArguments(entry.value());
+        ASSERT_TRUE(args) << args.error().toStdString();
+        EXPECT_EQ(args.value(), QStringList{program});
+    }
+}
+
+TEST_F(LoginItemTest, OffRemovesTheEntryAndADesktopsHiddenMarkCountsAsOff)
+{
+    LoginItem item(QStringLiteral("/usr/bin/parlomatic"));
+    EXPECT_FALSE(item.isEnabled());
+    ASSERT_TRUE(item.setEnabled(true));
+    ASSERT_TRUE(item.setEnabled(false));
+    EXPECT_FALSE(QFile::exists(item.entryPath()));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_TRUE(item.setEnabled(false)); // already off
+
+    // Session settings switch an entry off by marking it rather than deleting it.
+    ASSERT_TRUE(item.setEnabled(true));
+    QFile f(item.entryPath());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("Hidden=true\n");
+    f.close();
+    EXPECT_FALSE(item.isEnabled());
+    ASSERT_TRUE(item.setEnabled(true)); // turning it on again writes it afresh
+    EXPECT_TRUE(item.isEnabled());
+}
+
+TEST_F(LoginItemTest, AnUnwritableFolderIsAFailureThatNamesIt)
+{
+    QFile blocker(m_dir.filePath(QStringLiteral("autostart")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    const Status s = LoginItem(QStringLiteral("/usr/bin/parlomatic")).setEnabled(true);
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.error().indexOf(QStringLiteral("autostart")), -1) << s.error().toStdString();
+}
+
+} // namespace
+} // namespace pm

@@ -1,0 +1,130 @@
+#include "app/CompletionPlayer.h"
+#include "app/HostPermissions.h"
+#include "app/PulseSoundOutput.h"
+#include "speech/PulseSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace pm::test {
+namespace {
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "app_pulse_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+// Records what the default sink plays, through its monitor.
+class SinkRecorder {
+public:
+    SinkRecorder()
+    {
+        const QString sink = pactl({"get-default-sink"});
+        m_parec.start(QStringLiteral("parec"),
+            {QStringLiteral("-d"), sink + QStringLiteral(".monitor"), QStringLiteral("--raw"),
+                QStringLiteral("--format=s16le"), QStringLiteral("--rate=22050"), QStringLiteral("--channels=1"),
+                QStringLiteral("--latency-msec=20")});
+        // The monitor delivers (silence) as soon as the recorder runs.
+        m_started = m_parec.waitForStarted(5000) && eventually([&] {
+            m_data += m_parec.readAllStandardOutput();
+            return !m_data.isEmpty();
+        });
+        m_data.clear();
+    }
+    ~SinkRecorder()
+    {
+        m_parec.kill();
+        m_parec.waitForFinished(2000);
+    }
+    bool started() const { return m_started; }
+    // The loudest sample recorded so far, full scale 32767.
+    int peak()
+    {
+        m_data += m_parec.readAllStandardOutput();
+        const auto* samples = reinterpret_cast<const std::int16_t*>(m_data.constData());
+        int loudest = 0;
+        for (qsizetype i = 0; i < m_data.size() / 2; ++i)
+            loudest = std::max(loudest, std::abs(int(samples[i])));
+        return loudest;
+    }
+
+private:
+    QProcess m_parec;
+    QByteArray m_data;
+    bool m_started = false;
+};
+
+int ourStreams()
+{
+    int count = 0;
+    for (const QString& line : pactl({"list", "sink-inputs"}).split('\n'))
+        if (line.contains(QStringLiteral("media.name = \"Glass\"")))
+            ++count;
+    return count;
+}
+
+TEST(PulseSounds, ANamedSoundIsHeardOnTheDefaultSinkAndItsStreamEnds)
+{
+    PM_REQUIRE_SOUND_SERVER();
+    ensureApp();
+    SinkRecorder recorder;
+    ASSERT_TRUE(recorder.started());
+    ASSERT_LT(recorder.peak(), 100);
+
+    QTemporaryDir dir;
+    auto output = std::make_shared<PulseSoundOutput>();
+    CompletionPlayer player(output, nullptr, CompletionPlayer::defaultNamedSoundFolders(), dir.path());
+    ASSERT_TRUE(player.findNamedSound(QStringLiteral("Glass")));
+    player.playEventSound(QStringLiteral("Glass"));
+
+    EXPECT_TRUE(eventually([&] { return recorder.peak() > 3000; })) << "peak " << recorder.peak();
+    EXPECT_TRUE(eventually([&] { return output->playing().empty(); }));
+}
+
+TEST(PulseSounds, PlayingAgainStartsOverOnOneStream)
+{
+    PM_REQUIRE_SOUND_SERVER();
+    ensureApp();
+    QTemporaryDir dir;
+    auto output = std::make_shared<PulseSoundOutput>();
+    CompletionPlayer player(output, nullptr, CompletionPlayer::defaultNamedSoundFolders(), dir.path());
+    player.playEventSound(QStringLiteral("Glass"));
+    player.playEventSound(QStringLiteral("Glass"));
+    player.playEventSound(QStringLiteral("Glass"));
+    ASSERT_TRUE(eventually([] { return ourStreams() >= 1; }));
+    EXPECT_EQ(ourStreams(), 1);
+    output->stop(QStringLiteral("Glass"));
+    EXPECT_TRUE(eventually([] { return ourStreams() == 0; }));
+}
+
+TEST(PulseSounds, AMissingSoundBeepsAudibly)
+{
+    PM_REQUIRE_SOUND_SERVER();
+    ensureApp();
+    SinkRecorder recorder;
+    ASSERT_TRUE(recorder.started());
+    QTemporaryDir dir;
+    auto output = std::make_shared<PulseSoundOutput>();
+    CompletionPlayer player(output, nullptr, CompletionPlayer::defaultNamedSoundFolders(), dir.path());
+    player.playCompletion(PhraseCompletion::customSound(QStringLiteral("gone.wav")));
+    EXPECT_TRUE(eventually([&] { return recorder.peak() > 3000; }));
+}
+
+TEST(PulseSounds, TheVirtualMicrophoneCountsAsACaptureSource)
+{
+    PM_REQUIRE_SOUND_SERVER();
+    EXPECT_TRUE(pulseCaptureSourceExists());
+}
+
+} // namespace
+} // namespace pm::test

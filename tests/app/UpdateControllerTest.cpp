@@ -1,0 +1,163 @@
+#include "app/UpdateController.h"
+#include "platform/Preferences.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace pm {
+namespace {
+
+// Counts every request the controller makes.
+class CountingNetwork final : public QNetworkAccessManager {
+public:
+    int requests = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        ++requests;
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+// A feed served over HTTP on the loopback interface.
+class FeedServer {
+public:
+    FeedServer()
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                m_request += socket->readAll();
+                if (!m_request.contains("\r\n\r\n"))
+                    return;
+                m_request.clear();
+                socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
+                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/feed.json").arg(m_server.serverPort()); }
+
+    QByteArray status = "200 OK";
+    QByteArray body;
+
+private:
+    QTcpServer m_server;
+    QByteArray m_request;
+};
+
+class UpdateControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "app_update_test";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+        m_prefs.registerDefault(QString::fromLatin1(prefs::updateFeedURL), QString());
+    }
+
+    UpdateCheck checkNow()
+    {
+        QSignalSpy done(&m_controller, &UpdateController::checkFinished);
+        m_controller.checkForUpdates();
+        EXPECT_TRUE(done.count() == 1 || done.wait(10'000));
+        return m_controller.lastCheck();
+    }
+
+    QTemporaryDir m_dir;
+    Preferences m_prefs{m_dir.filePath(QStringLiteral("prefs.json"))};
+    ManualClock m_clock;
+    CountingNetwork m_network;
+    UpdateController m_controller{m_prefs, QVersionNumber(0, 1, 0), m_clock, &m_network};
+};
+
+TEST_F(UpdateControllerTest, NoFeedMeansNoRequestAtAll)
+{
+    m_controller.start();
+    QSignalSpy done(&m_controller, &UpdateController::checkFinished);
+    m_clock.advance(UpdateController::firstCheckDelay + UpdateController::checkInterval * 3);
+    EXPECT_EQ(done.count(), 4);
+    EXPECT_EQ(checkNow().outcome, UpdateCheck::Outcome::notConfigured);
+    EXPECT_EQ(m_network.requests, 0);
+}
+
+TEST_F(UpdateControllerTest, TellsANewerVersionFromTheSameOrOlder)
+{
+    FeedServer feed;
+    m_prefs.setValue(QString::fromLatin1(prefs::updateFeedURL), feed.url());
+    struct Case {
+        QByteArray body;
+        UpdateCheck::Outcome outcome;
+    };
+    for (const Case& c : {Case{R"({"version":"0.2.0","url":"https://example.org/r/0.2.0","notes":"Faster"})",
+                              UpdateCheck::Outcome::available},
+             Case{R"({"version":"0.1.0"})", UpdateCheck::Outcome::upToDate},
+             Case{R"({"version":"0.0.9"})", UpdateCheck::Outcome::upToDate},
+             Case{R"({"version":"0.1.0.1"})", UpdateCheck::Outcome::available}}) {
+        feed.body = c.body;
+        const UpdateCheck check = checkNow();
+        EXPECT_EQ(check.outcome, c.outcome) << c.body.toStdString() << " " << check.error.toStdString();
+    }
+    feed.body = R"({"version":"0.2.0","url":"https://example.org/r/0.2.0","notes":"Faster"})";
+    const UpdateCheck check = checkNow();
+    EXPECT_EQ(check.latestVersion, QStringLiteral("0.2.0"));
+    EXPECT_EQ(check.releasePage, QUrl(QStringLiteral("https://example.org/r/0.2.0")));
+    EXPECT_EQ(check.notes, QStringLiteral("Faster"));
+}
+
+TEST_F(UpdateControllerTest, BrokenFeedsAndServersAreFailuresThatSayWhat)
+{
+    FeedServer feed;
+    m_prefs.setValue(QString::fromLatin1(prefs::updateFeedURL), feed.url());
+    feed.body = "<html>not json</html>";
+    EXPECT_EQ(checkNow().outcome, UpdateCheck::Outcome::failed);
+    feed.body = R"({"version":""})";
+    EXPECT_EQ(checkNow().outcome, UpdateCheck::Outcome::failed);
+    feed.status = "404 Not Found";
+    feed.body = "{}";
+    const UpdateCheck notFound = checkNow();
+    EXPECT_EQ(notFound.outcome, UpdateCheck::Outcome::failed);
+    EXPECT_FALSE(notFound.error.isEmpty());
+
+    // Plain http across the network is refused before any request.
+    const int before = m_network.requests;
+    m_prefs.setValue(QString::fromLatin1(prefs::updateFeedURL), QStringLiteral("http://updates.example.org/feed.json"));
+    EXPECT_EQ(checkNow().outcome, UpdateCheck::Outcome::failed);
+    EXPECT_EQ(m_network.requests, before);
+}
+
+TEST_F(UpdateControllerTest, ChecksALittleAfterLaunchThenDaily)
+{
+    FeedServer feed;
+    feed.body = R"({"version":"0.1.0"})";
+    m_prefs.setValue(QString::fromLatin1(prefs::updateFeedURL), feed.url());
+    QSignalSpy done(&m_controller, &UpdateController::checkFinished);
+    m_controller.start();
+    m_controller.start(); // once only
+    m_clock.advance(UpdateController::firstCheckDelay - 1ms);
+    EXPECT_EQ(m_network.requests, 0);
+    m_clock.advance(1ms);
+    ASSERT_TRUE(done.wait(10'000));
+    EXPECT_TRUE(done.at(0).at(1).toBool()); // automatic
+    m_clock.advance(UpdateController::checkInterval);
+    ASSERT_TRUE(done.count() == 2 || done.wait(10'000));
+    EXPECT_EQ(m_network.requests, 2);
+}
+
+} // namespace
+} // namespace pm

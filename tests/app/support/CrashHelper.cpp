@@ -1,0 +1,66 @@
+// Installs the crash handlers and then fails in the way its first argument
+// names, so the test sees a real crash of a real process.
+//   crash_helper MODE FOLDER [FIXED_EPOCH_SECONDS]
+
+#include "app/CrashLog.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+long long g_fixedSeconds = 0;
+long long fixedSeconds() { return g_fixedSeconds; }
+
+// Runs off the end of the stack; the handler must still report.
+volatile int g_depth = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+int recurse(int depth)
+{
+    volatile char pad[4096];
+    pad[0] = static_cast<char>(depth);
+    g_depth = depth;
+    return recurse(depth + 1) + pad[0];
+}
+#pragma GCC diagnostic pop
+
+} // namespace
+
+namespace helper {
+struct NoReason {};
+} // namespace helper
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    const std::string mode = argv[1];
+    if (argc > 3)
+        g_fixedSeconds = std::atoll(argv[3]);
+    pm::crashlog::install(QString::fromLocal8Bit(argv[2]), argc > 3 ? &fixedSeconds : nullptr);
+
+    if (mode == "segv") {
+        volatile int* volatile p = nullptr;
+        *p = 1;
+    } else if (mode == "overflow") {
+        return recurse(0);
+    } else if (mode == "abort") {
+        std::abort();
+    } else if (mode == "bus") {
+        std::raise(SIGBUS);
+    } else if (mode == "ill") {
+        std::raise(SIGILL);
+    } else if (mode == "throw") {
+        throw std::runtime_error("the helper failed on purpose");
+    } else if (mode == "throw-plain") {
+        throw helper::NoReason{};
+    } else if (mode == "exit") {
+        return 0;
+    }
+    return 3;
+}

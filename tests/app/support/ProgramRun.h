@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/Phrase.h"
+#include "platform/Preferences.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace pm::test {
+
+// A home of its own for one run of the program: its data folder (phrase
+// file, logs, crash reports) and its config folder (preferences, autostart).
+class ProgramHome {
+public:
+    ProgramHome();
+
+    QString dataHome() const { return m_dir.filePath(QStringLiteral("data")); }
+    QString configHome() const { return m_dir.filePath(QStringLiteral("config")); }
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+
+    void writePhrases(const QList<Phrase>& phrases);
+    // The program's preferences file, written before the program starts.
+    Preferences& preferences() { return *m_preferences; }
+    // Onboarding done and both permissions agreed, as a user who set it up.
+    void completeSetUp();
+
+    QProcessEnvironment environment() const;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Preferences> m_preferences;
+};
+
+// One parlomatic process; ended when the object goes.
+class ProgramRun {
+public:
+    explicit ProgramRun(const ProgramHome& home, const QProcessEnvironment& environment = {});
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Waits until a log line containing `needle` has been written.
+    bool waitForLog(const QString& needle, int timeoutMs = 20'000);
+    bool hasLogged(const QString& needle);
+    bool waitForExit(int timeoutMs = 10'000);
+    int exitCode() const;
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 pid() const { return m_process.processId(); }
+    // Everything the program wrote so far, for failure messages.
+    QString output();
+    void end();
+
+private:
+    void read();
+
+    QProcess m_process;
+    QString m_output;
+};
+
+// The program under test (the build's parlomatic).
+QString programPath();
+
+} // namespace pm::test
