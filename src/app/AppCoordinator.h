@@ -5,11 +5,11 @@
 #include "app/HUDPresenting.h"
 #include "app/MicUseWatch.h"
 #include "app/PermissionManager.h"
-#include "app/SoundOutput.h"
 #include "app/SoundPlaying.h"
 #include "core/EngineTypes.h"
 #include "core/PhraseStore.h"
 #include "matcher/MatchClock.h"
+#include "platform/SoundOutput.h"
 #include "speech/SpeechEngine.h"
 
 #include <QObject>

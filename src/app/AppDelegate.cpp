@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppCoordinator.h"
-#include "app/AppLog.h"
 #include "app/GlobalPauseShortcut.h"
 #include "app/OnboardingView.h"
 #include "app/PermissionManager.h"
@@ -9,6 +8,8 @@
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
 #include "app/UpdateController.h"
+#include "platform/AppLog.h"
+#include "platform/HotKeyGrabber.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
@@ -90,8 +91,9 @@ void AppDelegate::finishLaunching()
         appLog::coordinator().notice("No system tray on this desktop: opening the settings window");
 
     // Registered here, once for the life of the process.
-    m_shortcut = new GlobalPauseShortcut(
-        m_preferences, [c = &m_coordinator] { c->toggleListening(); }, this);
+    if (m_options.makeHotKeyGrabber)
+        m_shortcut = new GlobalPauseShortcut(
+            m_preferences, m_options.makeHotKeyGrabber(), [c = &m_coordinator] { c->toggleListening(); }, this);
 
     const bool onboarded = m_preferences.storedBool(QString::fromLatin1(prefs::hasCompletedOnboarding));
     if (!onboarded)

@@ -4,12 +4,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace pm {
 
 class AppCoordinator;
 class GlobalPauseShortcut;
+class HotKeyGrabber;
 class Preferences;
 class SingleInstance;
 class StatusMenu;
@@ -26,6 +28,8 @@ class AppDelegate final : public QObject {
 public:
     struct Options {
         bool trayAvailable = true;
+        // The host's holder of system-wide keys; none: no global shortcut.
+        std::function<std::unique_ptr<HotKeyGrabber>()> makeHotKeyGrabber;
     };
 
     AppDelegate(AppCoordinator& coordinator, Preferences& preferences, Options options, QObject* parent = nullptr);

@@ -1,6 +1,6 @@
 #include "app/CompletionPlayer.h"
 
-#include "app/AppLog.h"
+#include "platform/AppLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/SoundOutput.h"
 #include "app/SoundPlaying.h"
+#include "platform/SoundOutput.h"
 
 #include <QHash>
 #include <QStringList>

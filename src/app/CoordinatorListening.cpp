@@ -1,11 +1,11 @@
 // Listening control, the phrase-recording gate and the reaction to the
 // microphone watch.
 #include "app/AppCoordinator.h"
-#include "app/AppLog.h"
 #include "app/MicUseWatch.h"
 #include "app/PermissionManager.h"
 #include "app/SoundPlaying.h"
 #include "core/PhraseStore.h"
+#include "platform/AppLog.h"
 #include "platform/Preferences.h"
 #include "speech/SpeechEngine.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/MicUseWatch.h"
-#include "app/RecordingScan.h"
 #include "platform/Clock.h"
+#include "platform/RecordingScan.h"
 
 #include <chrono>
 #include <memory>

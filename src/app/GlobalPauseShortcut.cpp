@@ -1,7 +1,7 @@
 #include "app/GlobalPauseShortcut.h"
 
-#include "app/AppLog.h"
-#include "app/X11HotKeyGrabber.h"
+#include "platform/AppLog.h"
+#include "platform/HotKeyGrabber.h"
 #include "platform/Preferences.h"
 
 #include <QJsonDocument>
@@ -9,12 +9,14 @@
 
 namespace pm {
 
-GlobalPauseShortcut::GlobalPauseShortcut(Preferences& preferences, std::function<void()> onPress, QObject* parent)
+GlobalPauseShortcut::GlobalPauseShortcut(
+    Preferences& preferences, std::unique_ptr<HotKeyGrabber> grabber, std::function<void()> onPress, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences)
-    , m_grabber(new X11HotKeyGrabber(this))
+    , m_grabber(grabber.release())
 {
-    connect(m_grabber, &X11HotKeyGrabber::pressed, this, [onPress = std::move(onPress)] {
+    m_grabber->setParent(this);
+    connect(m_grabber, &HotKeyGrabber::pressed, this, [onPress = std::move(onPress)] {
         appLog::coordinator().info("Global pause shortcut pressed");
         onPress();
     });

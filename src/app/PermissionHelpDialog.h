@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DesktopSettingsPanes.h"
+#include "platform/SettingsPanes.h"
 
 namespace pm {
 

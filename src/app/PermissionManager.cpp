@@ -1,6 +1,6 @@
 #include "app/PermissionManager.h"
 
-#include "app/AppLog.h"
+#include "platform/AppLog.h"
 
 #include <QGuiApplication>
 #include <QPointer>

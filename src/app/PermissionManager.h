@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PermissionStatus.h"
+#include "platform/SettingsPanes.h"
 
 #include <QFuture>
 #include <QObject>
@@ -29,14 +30,6 @@ class ConsentPrompt {
 public:
     virtual ~ConsentPrompt() = default;
     virtual void ask(PermissionKind kind, std::function<void(bool agreed)> answer) = 0;
-};
-
-// Takes the user to where a refused or unavailable permission is fixed: the
-// desktop's own settings where it has a matching page, else our help text.
-class SettingsPanes {
-public:
-    virtual ~SettingsPanes() = default;
-    virtual void open(PermissionKind kind) = 0;
 };
 
 // The program's view of the microphone, speech-recognition and event-posting

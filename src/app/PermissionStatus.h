@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PermissionKind.h"
+
 #include <QString>
 
 namespace pm {
@@ -11,7 +13,5 @@ enum class PermissionStatus { notRequested, granted, denied, restricted };
 
 // The case name ("notRequested", ...), as log lines write it.
 QString permissionStatusName(PermissionStatus status);
-
-enum class PermissionKind { microphone, speech, accessibility };
 
 } // namespace pm

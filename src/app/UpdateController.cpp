@@ -1,6 +1,6 @@
 #include "app/UpdateController.h"
 
-#include "app/AppLog.h"
+#include "platform/AppLog.h"
 #include "platform/Preferences.h"
 
 #include <QJsonDocument>

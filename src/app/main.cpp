@@ -9,25 +9,27 @@
 //   6. the launch work: log lines, tray, global shortcut, onboarding.
 
 #include "actions/ActionRunner.h"
+#include "actions/KeyMap.h"
 #include "app/AppCoordinator.h"
 #include "app/AppDelegate.h"
-#include "app/AppLog.h"
 #include "app/ConsentDialog.h"
-#include "app/CrashLog.h"
 #include "app/ForeignMicMonitor.h"
 #include "app/HUDPresenting.h"
 #include "app/PermissionHelpDialog.h"
 #include "app/PermissionManager.h"
 #include "app/ProductionParts.h"
-#include "app/PulseRecordingScan.h"
-#include "app/QuitOnTermination.h"
 #include "app/SingleInstance.h"
 #include "app/SoundPlaying.h"
 #include "app/UpdateController.h"
 #include "core/PhraseStore.h"
+#include "platform/AppLog.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
+#include "platform/linux/pulse/PulseRecordingScan.h"
+#include "platform/linux/session/CrashLog.h"
+#include "platform/linux/session/QuitOnTermination.h"
+#include "platform/linux/x11/X11HotKeyGrabber.h"
 #include "speech/SpeechEngine.h"
 
 #include <QApplication>
@@ -77,7 +79,9 @@ int main(int argc, char** argv)
     const pm::CoordinatorEnvironment environment{pm::SystemClock::instance(), scheduler, preferences};
     pm::AppCoordinator coordinator(environment, pm::makeProductionParts(environment, std::move(shell)));
 
-    pm::AppDelegate delegate(coordinator, preferences, {QSystemTrayIcon::isSystemTrayAvailable()});
+    pm::AppDelegate delegate(coordinator, preferences,
+        {QSystemTrayIcon::isSystemTrayAvailable(),
+            [] { return std::make_unique<pm::X11HotKeyGrabber>(&pm::keymap::evdevForMacKey); }});
     QObject::connect(&instance, &pm::SingleInstance::requestReceived, &delegate, &pm::AppDelegate::handleRequest);
     QObject::connect(&updates, &pm::UpdateController::checkFinished, &delegate,
         [&delegate](const pm::UpdateCheck& check, bool automatic) {

@@ -20,7 +20,9 @@ protected:
         if (onboarded)
             preferences.setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true);
         make();
-        delegate = std::make_unique<AppDelegate>(*coordinator, preferences, AppDelegate::Options{trayAvailable});
+        AppDelegate::Options options;
+        options.trayAvailable = trayAvailable;
+        delegate = std::make_unique<AppDelegate>(*coordinator, preferences, options);
         delegate->finishLaunching();
         settle();
     }

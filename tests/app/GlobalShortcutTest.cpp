@@ -1,10 +1,11 @@
 // The global pause shortcut on the X display of scripts/ci-services, pressed
 // for real through XTest from a connection of the test's own.
 
+#include "actions/KeyMap.h"
 #include "app/GlobalPauseShortcut.h"
-#include "app/HotKey.h"
-#include "app/X11HotKeyGrabber.h"
+#include "platform/HotKey.h"
 #include "platform/Preferences.h"
+#include "platform/linux/x11/X11HotKeyGrabber.h"
 #include "platform/linux/x11/Xlib.h"
 #include "support/KeyRecorder.h"
 
@@ -84,6 +85,10 @@ protected:
         ASSERT_TRUE(m_keys.ok());
     }
     void TearDown() override { m_keys.setCapsLock(false); }
+    static std::unique_ptr<HotKeyGrabber> grabber()
+    {
+        return std::make_unique<X11HotKeyGrabber>(&keymap::evdevForMacKey);
+    }
 
     // Lets the grabber read what the server sent; the count is what is tested.
     int settle(const int& count, int atLeast)
@@ -102,7 +107,7 @@ TEST_F(GlobalShortcutTest, EachPressTogglesOnceWhateverTheLockKeys)
 {
     m_prefs.setValue(prefs::globalPauseShortcut, ctrlAltP.toStored());
     int toggles = 0;
-    GlobalPauseShortcut shortcut(m_prefs, [&] { ++toggles; });
+    GlobalPauseShortcut shortcut(m_prefs, grabber(), [&] { ++toggles; });
     ASSERT_TRUE(shortcut.status()) << shortcut.status().error().toStdString();
     ASSERT_EQ(shortcut.registered(), ctrlAltP);
 
@@ -131,7 +136,7 @@ TEST_F(GlobalShortcutTest, HoldingTheKeysDownTogglesOnce)
 {
     m_prefs.setValue(prefs::globalPauseShortcut, ctrlAltP.toStored());
     int toggles = 0;
-    GlobalPauseShortcut shortcut(m_prefs, [&] { ++toggles; });
+    GlobalPauseShortcut shortcut(m_prefs, grabber(), [&] { ++toggles; });
     test::KeyRecorder recorder;
     ASSERT_TRUE(recorder.ok());
 
@@ -159,7 +164,7 @@ TEST_F(GlobalShortcutTest, OtherCombinationsDoNothing)
 {
     m_prefs.setValue(prefs::globalPauseShortcut, ctrlAltP.toStored());
     int toggles = 0;
-    GlobalPauseShortcut shortcut(m_prefs, [&] { ++toggles; });
+    GlobalPauseShortcut shortcut(m_prefs, grabber(), [&] { ++toggles; });
     m_keys.chord({XK_Control_L}, XK_p);
     m_keys.chord({XK_Control_L, XK_Alt_L, XK_Shift_L}, XK_p);
     m_keys.chord({XK_Control_L, XK_Alt_L}, XK_o);
@@ -169,7 +174,7 @@ TEST_F(GlobalShortcutTest, OtherCombinationsDoNothing)
 TEST_F(GlobalShortcutTest, RegisteredOnceAndFollowsTheStoredValue)
 {
     int toggles = 0;
-    GlobalPauseShortcut shortcut(m_prefs, [&] { ++toggles; });
+    GlobalPauseShortcut shortcut(m_prefs, grabber(), [&] { ++toggles; });
     EXPECT_FALSE(shortcut.registered()); // no default shortcut
 
     // Recording a shortcut in the settings stores it; that alone registers it.
@@ -199,10 +204,10 @@ TEST_F(GlobalShortcutTest, RegisteredOnceAndFollowsTheStoredValue)
 
 TEST_F(GlobalShortcutTest, ACombinationAnotherProgramHoldsIsAFailureThatNamesIt)
 {
-    X11HotKeyGrabber other;
+    X11HotKeyGrabber other(&keymap::evdevForMacKey);
     ASSERT_TRUE(other.set(ctrlAltP));
     m_prefs.setValue(prefs::globalPauseShortcut, ctrlAltP.toStored());
-    GlobalPauseShortcut shortcut(m_prefs, [] {});
+    GlobalPauseShortcut shortcut(m_prefs, grabber(), [] {});
     EXPECT_FALSE(shortcut.status());
     EXPECT_NE(shortcut.status().error().indexOf(QStringLiteral("taken by another program")), -1)
         << shortcut.status().error().toStdString();

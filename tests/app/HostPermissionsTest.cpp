@@ -1,6 +1,6 @@
-#include "app/DesktopSettingsPanes.h"
 #include "app/HostPermissions.h"
 #include "platform/Preferences.h"
+#include "platform/linux/apps/DesktopSettingsPanes.h"
 
 #include <QTemporaryDir>
 

@@ -2,9 +2,9 @@
 // real recorders in other processes, our own stream, level meters, monitors.
 
 #include "app/ForeignMicMonitor.h"
-#include "app/PulseRecordingScan.h"
 #include "platform/Preferences.h"
 #include "platform/linux/pulse/PulseConnection.h"
+#include "platform/linux/pulse/PulseRecordingScan.h"
 
 #include <QCoreApplication>
 #include <QProcess>

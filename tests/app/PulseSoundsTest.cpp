@@ -1,6 +1,6 @@
 #include "app/CompletionPlayer.h"
-#include "app/HostPermissions.h"
-#include "app/PulseSoundOutput.h"
+#include "platform/linux/pulse/PulseCaptureProbe.h"
+#include "platform/linux/pulse/PulseSoundOutput.h"
 #include "speech/PulseSupport.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "app/PulseSoundOutput.h"
+#include "platform/linux/pulse/PulseSoundOutput.h"
 
-#include "app/AppLog.h"
-#include "app/SoundFile.h"
+#include "platform/AppLog.h"
 #include "platform/linux/pulse/PulseConnection.h"
+#include "platform/linux/sound/SoundFile.h"
 
 #include <QApplication>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PermissionManager.h"
+#include "platform/SettingsPanes.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,14 +9,6 @@
 #include <memory>
 
 namespace pm {
-
-// Shows our own short explanation of where a permission is fixed, when the
-// desktop has no settings page for it. The windows fill it (a dialog).
-class PermissionHelp {
-public:
-    virtual ~PermissionHelp() = default;
-    virtual void show(PermissionKind kind, const QString& title, const QString& text) = 0;
-};
 
 // Opens the desktop's own settings page for a permission when one is
 // installed (GNOME's or KDE's sound and privacy pages, pavucontrol), started

@@ -2,7 +2,7 @@
 // names, so the test sees a real crash of a real process.
 //   crash_helper MODE FOLDER [FIXED_EPOCH_SECONDS]
 
-#include "app/CrashLog.h"
+#include "platform/linux/session/CrashLog.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "app/EspeakSynthesizer.h"
+#include "platform/linux/sound/EspeakSynthesizer.h"
 
-#include "app/AppLog.h"
+#include "platform/AppLog.h"
 
 #include <atomic>
 #include <condition_variable>

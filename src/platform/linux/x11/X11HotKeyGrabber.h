@@ -1,10 +1,9 @@
 #pragma once
 
-#include "app/HotKey.h"
-#include "platform/Result.h"
+#include "platform/HotKeyGrabber.h"
 
-#include <QObject>
-
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,10 +20,15 @@ class Connection;
 // works whatever lights are on. Key events are read on the main thread from
 // the X connection's socket. Holding the keys down fires once; the next
 // press after a release fires again.
-class X11HotKeyGrabber final : public QObject {
+class X11HotKeyGrabber final : public HotKeyGrabber {
     Q_OBJECT
 public:
-    explicit X11HotKeyGrabber(QObject* parent = nullptr);
+    // The evdev code of the key at a stored key code's place; none for a key
+    // this host has no code for. The stored codes are the other platform's,
+    // so the caller brings the table.
+    using EvdevForKey = std::function<std::optional<int>(std::uint16_t keyCode)>;
+
+    explicit X11HotKeyGrabber(EvdevForKey evdevForKey, QObject* parent = nullptr);
     ~X11HotKeyGrabber() override;
     X11HotKeyGrabber(const X11HotKeyGrabber&) = delete;
     X11HotKeyGrabber& operator=(const X11HotKeyGrabber&) = delete;
@@ -33,11 +37,8 @@ public:
     // the combination already grabbed changes nothing. Fails naming why:
     // no X display, a key this keyboard lacks, a combination another program
     // holds (then nothing stays grabbed).
-    Status set(std::optional<HotKey> hotKey);
-    std::optional<HotKey> current() const { return m_hotKey; }
-
-signals:
-    void pressed();
+    Status set(std::optional<HotKey> hotKey) override;
+    std::optional<HotKey> current() const override { return m_hotKey; }
 
 private:
     struct Grab {
@@ -49,6 +50,7 @@ private:
     void readEvents();
     void handleKey(bool press, int keycode, unsigned state);
 
+    EvdevForKey m_evdevForKey;
     std::unique_ptr<x11::Connection> m_x;
     QSocketNotifier* m_notifier = nullptr;
     std::optional<HotKey> m_hotKey;

@@ -1,4 +1,4 @@
-#include "app/EspeakSynthesizer.h"
+#include "platform/linux/sound/EspeakSynthesizer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

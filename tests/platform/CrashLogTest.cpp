@@ -1,4 +1,4 @@
-#include "app/CrashLog.h"
+#include "platform/linux/session/CrashLog.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SoundOutput.h"
+#include "platform/SoundOutput.h"
 
 #include <memory>
 

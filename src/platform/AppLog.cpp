@@ -1,4 +1,4 @@
-#include "app/AppLog.h"
+#include "platform/AppLog.h"
 
 namespace pm::appLog {
 

@@ -1,4 +1,4 @@
-#include "app/LoginItem.h"
+#include "platform/linux/session/LoginItem.h"
 
 #include "platform/Paths.h"
 

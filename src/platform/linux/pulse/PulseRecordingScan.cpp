@@ -1,4 +1,4 @@
-#include "app/PulseRecordingScan.h"
+#include "platform/linux/pulse/PulseRecordingScan.h"
 
 #include "platform/linux/pulse/PulseConnection.h"
 

@@ -1,4 +1,4 @@
-#include "app/SoundFile.h"
+#include "platform/linux/sound/SoundFile.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "app/LoginItem.h"
 #include "platform/Applications.h"
+#include "platform/linux/session/LoginItem.h"
 
 #include <QFile>
 #include <QTemporaryDir>

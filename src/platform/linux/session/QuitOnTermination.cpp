@@ -1,4 +1,4 @@
-#include "app/QuitOnTermination.h"
+#include "platform/linux/session/QuitOnTermination.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

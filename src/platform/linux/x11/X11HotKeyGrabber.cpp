@@ -1,6 +1,5 @@
-#include "app/X11HotKeyGrabber.h"
+#include "platform/linux/x11/X11HotKeyGrabber.h"
 
-#include "actions/KeyMap.h"
 #include "platform/linux/x11/X11Connection.h"
 
 #include <QSocketNotifier>
@@ -34,7 +33,11 @@ unsigned maskOf(Display* d, std::initializer_list<KeySym> keysyms, unsigned fall
 
 } // namespace
 
-X11HotKeyGrabber::X11HotKeyGrabber(QObject* parent) : QObject(parent) {}
+X11HotKeyGrabber::X11HotKeyGrabber(EvdevForKey evdevForKey, QObject* parent)
+    : HotKeyGrabber(parent)
+    , m_evdevForKey(std::move(evdevForKey))
+{
+}
 
 X11HotKeyGrabber::~X11HotKeyGrabber()
 {
@@ -80,7 +83,7 @@ Status X11HotKeyGrabber::set(std::optional<HotKey> hotKey)
     if (Status s = connectDisplay(); !s)
         return s;
     Display* d = m_x->display();
-    const auto evdev = keymap::evdevForMacKey(hotKey->carbonKeyCode);
+    const std::optional<int> evdev = m_evdevForKey(hotKey->carbonKeyCode);
     int minKeycode = 0, maxKeycode = 0;
     XDisplayKeycodes(d, &minKeycode, &maxKeycode);
     if (!evdev || *evdev + 8 < minKeycode || *evdev + 8 > maxKeycode)

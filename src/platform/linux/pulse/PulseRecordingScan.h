@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RecordingScan.h"
+#include "platform/RecordingScan.h"
 #include "platform/Result.h"
 
 #include <QObject>

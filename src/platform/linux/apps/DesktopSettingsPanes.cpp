@@ -1,6 +1,6 @@
-#include "app/DesktopSettingsPanes.h"
+#include "platform/linux/apps/DesktopSettingsPanes.h"
 
-#include "app/AppLog.h"
+#include "platform/AppLog.h"
 #include "platform/Applications.h"
 
 namespace pm {

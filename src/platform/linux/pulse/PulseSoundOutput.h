@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/SoundOutput.h"
 #include "platform/Result.h"
+#include "platform/SoundOutput.h"
 
 #include <QMutex>
 

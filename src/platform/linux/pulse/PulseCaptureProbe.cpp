@@ -1,4 +1,5 @@
-#include "app/HostPermissions.h"
+#include "platform/linux/pulse/PulseCaptureProbe.h"
+
 #include "platform/linux/pulse/PulseConnection.h"
 #include "platform/linux/pulse/PulseQueries.h"
 
