@@ -101,6 +101,10 @@ void AppCoordinator::wire()
     // turn of the loop, as any published value reaches a new subscriber.
     MicUseWatch& watch = *m_parts.micWatch;
     connect(&watch, &MicUseWatch::otherAppUsingMicChanged, this, [this](bool value) { onOtherAppUsingMic(value); });
+    connect(&m_env.preferences, &Preferences::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(prefs::autoPauseWhenOtherAppUsesMic))
+            onAutoPausePreferenceChanged();
+    });
     QPointer<AppCoordinator> self(this);
     m_env.scheduler.after(std::chrono::milliseconds(0), [self] {
         if (self)

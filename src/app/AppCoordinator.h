@@ -136,6 +136,7 @@ private:
     void onRecognizedText(const RecognizedText& text);
     void onPendingEvent(const PendingMatchEvent& event);
     void onOtherAppUsingMic(bool otherAppUsingMic);
+    void onAutoPausePreferenceChanged();
 
     // The match loop: one event at a time, the next only after the previous
     // has been handled completely.

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+
 #include "app/AppCoordinator.h"
 #include "app/GlobalPauseShortcut.h"
 #include "app/OnboardingView.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -144,6 +146,7 @@ void AppDelegate::showOnboardingWindow()
         m_onboardingWindow
             = makeWindow(QString::fromLatin1(OnboardingView::windowIdentifier), QStringLiteral("Welcome to Parlomatic"),
                 new OnboardingView(&m_coordinator, &m_preferences), QSize(720, 580));
+        m_onboardingWindow->installEventFilter(this);
         m_onboardingWindow->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
         m_onboardingWindow->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
         m_onboardingWindow->setFixedSize(720, 580);
@@ -155,6 +158,15 @@ void AppDelegate::showOnboardingWindow()
         centre(m_onboardingWindow);
     }
     bringForward(m_onboardingWindow);
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    // Without a tray, the onboarding window closed unfinished would leave no
+    // way in: the settings window takes its place.
+    if (watched == m_onboardingWindow && event->type() == QEvent::Hide && !m_options.trayAvailable)
+        QMetaObject::invokeMethod(this, &AppDelegate::showSettingsWindow, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::bringForward(QWidget* window)

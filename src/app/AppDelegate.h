@@ -52,6 +52,9 @@ public:
 
     static constexpr auto settingsWindowIdentifier = "parlomatic-settings";
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void logLaunchInfo();
     void bringForward(QWidget* window);

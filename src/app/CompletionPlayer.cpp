@@ -113,8 +113,11 @@ std::optional<SpeechVoice> CompletionPlayer::voiceFor(
         if (auto voice = find([&](const SpeechVoice& v) { return v.identifier == *voiceID; }))
             return voice;
     }
-    for (const QString& language : {languageOf(localeName), QStringLiteral("en-us")}) {
-        if (auto voice = find([&](const SpeechVoice& v) { return v.language.toLower() == language; }))
+    // The voice lists a region only where it has several ("en-gb", "fr"):
+    // "fr_FR" takes the plain "fr" voice.
+    const QString language = languageOf(localeName);
+    for (const QString& wanted : {language, language.section(QLatin1Char('-'), 0, 0), QStringLiteral("en-us")}) {
+        if (auto voice = find([&](const SpeechVoice& v) { return v.language.toLower() == wanted; }))
             return voice;
     }
     return std::nullopt;

@@ -116,4 +116,17 @@ void AppCoordinator::onOtherAppUsingMic(bool otherAppUsingMic)
     }
 }
 
+// Switching automatic pausing off ends a pause it made; nothing else would
+// (the watch's later changes are ignored from now on).
+void AppCoordinator::onAutoPausePreferenceChanged()
+{
+    if (!m_autoPaused || m_env.preferences.boolValue(prefs::autoPauseWhenOtherAppUsesMic, true))
+        return;
+    appLog::coordinator().info(QStringLiteral("Automatic pausing turned off: resuming listening"));
+    m_autoPaused = false;
+    startListening();
+    if (!m_isListening)
+        m_parts.micWatch->stop();
+}
+
 } // namespace pm

@@ -21,7 +21,7 @@ GlobalPauseShortcut::GlobalPauseShortcut(
         onPress();
     });
     connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(prefs::globalPauseShortcut))
+        if (key == globalPause.preferenceKey())
             registerStored();
     });
     registerStored();
@@ -33,7 +33,7 @@ std::optional<HotKey> GlobalPauseShortcut::registered() const { return m_grabber
 
 void GlobalPauseShortcut::registerStored()
 {
-    const QVariant stored = m_preferences.value(QString::fromLatin1(prefs::globalPauseShortcut));
+    const QVariant stored = m_preferences.value(globalPause.preferenceKey());
     // The component writes JSON text; an object written by hand reads the same.
     const QString text = stored.typeId() == QMetaType::QVariantMap
         ? QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(stored.toMap())).toJson(QJsonDocument::Compact))

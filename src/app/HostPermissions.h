@@ -34,6 +34,7 @@ public:
     bool canPostEvents() const override;
     void setMicrophoneConsent(bool agreed) override;
     void setSpeechConsent(bool agreed) override;
+    bool asksAgainAfterRefusal() const override { return true; }
 
 private:
     Preferences& m_preferences;

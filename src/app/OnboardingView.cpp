@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,12 +42,11 @@ OnboardingView::OnboardingView(AppCoordinator* coordinator, Preferences* prefere
     connect(start, &QPushButton::clicked, this, [this] {
         if (!m_coordinator)
             return;
-        PermissionManager& permissions = m_coordinator->permissionManager();
-        permissions.requestAll([this, &permissions] {
+        QPointer<OnboardingView> self(this);
+        requestMicrophoneAndSpeech(m_coordinator->permissionManager(), [self](bool granted) {
             // Refused: the window stays, so the user can change their mind.
-            if (permissions.microphone() == PermissionStatus::granted
-                && permissions.speech() == PermissionStatus::granted)
-                finish();
+            if (self && granted)
+                self->finish();
         });
     });
     connect(later, &QPushButton::clicked, this, [this] { window()->close(); });

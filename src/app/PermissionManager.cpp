@@ -119,7 +119,8 @@ void PermissionManager::request(PermissionKind kind, std::function<void(bool)> d
         done(true);
         return;
     }
-    if (current == PermissionStatus::denied || current == PermissionStatus::restricted) {
+    const bool askAgain = current == PermissionStatus::denied && m_host->asksAgainAfterRefusal();
+    if (!askAgain && (current == PermissionStatus::denied || current == PermissionStatus::restricted)) {
         m_panes->open(kind);
         done(false);
         return;
@@ -214,6 +215,16 @@ bool PermissionManager::requestAccessibility()
     m_panes->open(PermissionKind::accessibility);
     refresh();
     return m_postEvent == PermissionStatus::granted;
+}
+
+void requestMicrophoneAndSpeech(PermissionManager& permissions, std::function<void(bool)> done)
+{
+    QPointer<PermissionManager> manager(&permissions);
+    permissions.requestMicrophone([manager, done = std::move(done)](bool microphone) mutable {
+        if (!manager)
+            return;
+        manager->requestSpeech([microphone, done = std::move(done)](bool speech) { done(microphone && speech); });
+    });
 }
 
 } // namespace pm

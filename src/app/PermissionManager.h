@@ -21,6 +21,10 @@ public:
     virtual bool canPostEvents() const = 0;
     virtual void setMicrophoneConsent(bool agreed) = 0;
     virtual void setSpeechConsent(bool agreed) = 0;
+    // True where a refusal is the user's answer stored by us rather than a
+    // system setting: asking again then asks the user again, since no
+    // settings page elsewhere could undo it.
+    virtual bool asksAgainAfterRefusal() const { return false; }
 };
 
 // Asks the user whether the program may record or recognise speech. The
@@ -95,5 +99,10 @@ private:
     bool m_allInFlight = false;
     std::vector<std::function<void()>> m_allWaiters;
 };
+
+// What the windows' "allow" buttons do: asks for the microphone, then for
+// speech recognition, each as a single request (so a stored refusal is asked
+// again); `done` hears whether both are granted.
+void requestMicrophoneAndSpeech(PermissionManager& permissions, std::function<void(bool bothGranted)> done);
 
 } // namespace pm

@@ -57,7 +57,12 @@ SettingsRootView::SettingsRootView(AppCoordinator* coordinator, QWidget* parent)
     if (m_coordinator) {
         connect(m_toggle, &QPushButton::clicked, m_coordinator, &AppCoordinator::toggleListening);
         connect(m_allow, &QPushButton::clicked, m_coordinator,
-            [c = m_coordinator] { c->permissionManager().requestAll([c] { c->startListening(); }); });
+            [c = m_coordinator] {
+            requestMicrophoneAndSpeech(c->permissionManager(), [c](bool granted) {
+                if (granted)
+                    c->startListening();
+            });
+        });
         connect(m_coordinator, &AppCoordinator::isListeningChanged, this, &SettingsRootView::refresh);
         connect(m_coordinator, &AppCoordinator::lastStateChanged, this, &SettingsRootView::refresh);
         connect(&m_coordinator->permissionManager(), &PermissionManager::changed, this, &SettingsRootView::refresh);

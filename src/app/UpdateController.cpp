@@ -37,6 +37,11 @@ bool isAcceptableFeed(const QUrl& url)
 
 } // namespace
 
+namespace {
+// Main thread only, like the controller.
+UpdateController* s_process = nullptr;
+} // namespace
+
 UpdateController::UpdateController(Preferences& preferences, QVersionNumber currentVersion, Scheduler& scheduler,
     QNetworkAccessManager* network, QObject* parent)
     : QObject(parent)
@@ -45,10 +50,16 @@ UpdateController::UpdateController(Preferences& preferences, QVersionNumber curr
     , m_scheduler(scheduler)
     , m_network(network)
 {
+    if (!s_process)
+        s_process = this;
 }
+
+UpdateController* UpdateController::updaterController() { return s_process; }
 
 UpdateController::~UpdateController()
 {
+    if (s_process == this)
+        s_process = nullptr;
     m_next.cancel();
     if (m_reply) {
         m_reply->disconnect(this);

@@ -58,6 +58,11 @@ public:
     bool isChecking() const { return m_reply != nullptr; }
     const UpdateCheck& lastCheck() const { return m_last; }
 
+    // The process's update controller, the first one built (main() builds it
+    // before the coordinator); the settings' "Check now" asks it. None while
+    // no controller exists.
+    static UpdateController* updaterController();
+
     // The feed's text, judged against `current` (exposed for tests).
     static UpdateCheck readFeed(const QByteArray& body, const QVersionNumber& current);
 

@@ -19,8 +19,6 @@ const Logger& decisionLog()
     return log;
 }
 
-LogArg pubFlag(bool b) { return pub(b ? "true" : "false"); }
-
 double seconds(MonotonicTime d) { return std::chrono::duration<double>(d).count(); }
 
 // A lone letter or digit never matches anything.
@@ -71,7 +69,7 @@ std::optional<MatchEvent> DefaultMatcher::evaluate(const RecognizedText& text)
     }
     const int winner = pickWinner();
     decisionLog().debug(QStringLiteral("evaluate: winner='%1' isFinal=%2 candidates=%3 totalTriggers=%4"),
-        {pub(m_triggers[winner].words.text()), pubFlag(text.isFinal), pub(m_candidates.size()),
+        {pub(m_triggers[winner].words.text()), pub(text.isFinal), pub(m_candidates.size()),
             pub(m_triggers.size())});
     return holdOrFire(winner, text, now);
 }
@@ -151,7 +149,7 @@ bool DefaultMatcher::hasExtender(int winner) const
 
 MatchEvent DefaultMatcher::fire(const Trigger& winner, const RecognizedText& text, MonotonicTime now)
 {
-    decisionLog().debug(QStringLiteral("fire: '%1' isFinal=%2"), {pub(winner.words.text()), pubFlag(text.isFinal)});
+    decisionLog().debug(QStringLiteral("fire: '%1' isFinal=%2"), {pub(winner.words.text()), pub(text.isFinal)});
     const Phrase phrase = winner.phrase;
     m_perPhraseLastFire.insert(phrase.id, now);
     startCooldowns(phrase, winner.words, now);

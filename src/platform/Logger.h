@@ -18,7 +18,7 @@ struct LogArg {
 };
 inline LogArg pub(const QString& s) { return {s, true}; }
 inline LogArg pub(const char* s) { return {QString::fromUtf8(s), true}; }
-inline LogArg pub(bool b) { return {b ? QStringLiteral("1") : QStringLiteral("0"), true}; }
+inline LogArg pub(bool b) { return {b ? QStringLiteral("true") : QStringLiteral("false"), true}; }
 // Every integer type (qsizetype, unsigned, ...); bool takes the overload above.
 template <std::integral T>
 inline LogArg pub(T v)

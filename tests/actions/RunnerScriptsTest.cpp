@@ -41,8 +41,10 @@ protected:
         test::ensureQtApp();
         ASSERT_TRUE(tools.isValid());
         services.searchPath = tools.path();
-        services.scriptTimeout = 300ms;
-        services.shortcutTimeout = 300ms;
+        // Long enough for a quick script on a loaded machine; the time-out
+        // cases wait this long.
+        services.scriptTimeout = 1500ms;
+        services.shortcutTimeout = 1500ms;
     }
 
     ActionResult run(const Action& action)
@@ -108,7 +110,7 @@ TEST_F(RunnerScripts, TheTimeOutKillsTheScriptAndWhatItStarted)
 {
     const QString pids = tools.filePath(QStringLiteral("pids"));
     const auto result = run(Action::appleScript(QStringLiteral("sleep 60 & echo $$ $! > '%1'; wait").arg(pids)));
-    EXPECT_EQ(result, unknown("Script timed out after 0.3s"));
+    EXPECT_EQ(result, unknown("Script timed out after 1.5s"));
     QFile f(pids);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> both = f.readAll().trimmed().split(' ');

@@ -69,6 +69,15 @@ TEST_F(AppDelegateTest, AFirstLaunchOpensTheOnboardingWindowOnce)
     EXPECT_TRUE(first->isVisible());
 }
 
+TEST_F(AppDelegateTest, WithoutATrayClosingOnboardingUnfinishedOpensTheSettings)
+{
+    launch(false, false);
+    EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-onboarding"});
+    delegate->onboardingWindow()->close();
+    settle();
+    EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-settings"});
+}
+
 TEST_F(AppDelegateTest, EveryWayToTheSettingsShowsTheOneWindow)
 {
     launch(true, true);

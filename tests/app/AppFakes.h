@@ -188,6 +188,7 @@ struct FakePermissionState {
     PermissionStatus microphone = PermissionStatus::granted;
     PermissionStatus speech = PermissionStatus::granted;
     bool canPost = true;
+    bool asksAgain = false; // the host's answer to asksAgainAfterRefusal()
     int promptsAsked = 0;
     std::vector<std::function<void(bool)>> openPrompts;
     std::vector<PermissionKind> panesOpened;
@@ -199,6 +200,7 @@ public:
     PermissionStatus microphoneStatus() const override { return m_s.microphone; }
     PermissionStatus speechStatus() const override { return m_s.speech; }
     bool canPostEvents() const override { return m_s.canPost; }
+    bool asksAgainAfterRefusal() const override { return m_s.asksAgain; }
     void setMicrophoneConsent(bool agreed) override
     {
         m_s.microphone = agreed ? PermissionStatus::granted : PermissionStatus::denied;

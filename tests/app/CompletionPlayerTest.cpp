@@ -142,6 +142,7 @@ TEST_F(Player, SpokenSignalsPickTheirVoiceWithFallbacks)
     EXPECT_EQ(
         player.voiceFor(QStringLiteral("gone"), QStringLiteral("en_GB"))->identifier, QStringLiteral("gmw/en-GB"));
     EXPECT_EQ(player.voiceFor(std::nullopt, QStringLiteral("de_DE"))->identifier, QStringLiteral("gmw/en-US"));
+    EXPECT_EQ(player.voiceFor(std::nullopt, QStringLiteral("fr_CA"))->identifier, QStringLiteral("roa/fr"));
     synthesis->installed.erase(synthesis->installed.begin() + 1);
     EXPECT_FALSE(player.voiceFor(std::nullopt, QStringLiteral("de_DE")));
 

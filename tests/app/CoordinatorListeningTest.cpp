@@ -225,6 +225,37 @@ TEST_F(Listening, WithAutomaticPausingOffTheWatchChangesNothing)
     EXPECT_FALSE(coordinator->isListening());
 }
 
+TEST_F(Listening, TurningAutomaticPausingOffDuringAPauseResumesListening)
+{
+    make();
+    watch->measure(true);
+    ASSERT_FALSE(coordinator->isListening());
+    take();
+    preferences.setValue(prefs::autoPauseWhenOtherAppUsesMic, false);
+    EXPECT_TRUE(coordinator->isListening());
+    EXPECT_THAT(take(), ElementsAre("engine.hints copy|paste", "engine.start", "watch.start"));
+    // Not paused again while the other recording goes on.
+    watch->measure(false);
+    watch->measure(true);
+    EXPECT_TRUE(coordinator->isListening());
+}
+
+// Coming back to the program shows what changed meanwhile and asks only for
+// what was never asked; a refusal is not asked again.
+TEST_F(Listening, AnActivationRefreshesAndAsksOnlyWhatWasNeverAsked)
+{
+    permissions.microphone = PermissionStatus::denied;
+    permissions.speech = PermissionStatus::notRequested;
+    make();
+    const auto asked = permissions.openPrompts.size();
+    permissions.speech = PermissionStatus::notRequested;
+    permissions.microphone = PermissionStatus::granted; // changed outside the program
+    coordinator->onApplicationActivated();
+    EXPECT_EQ(coordinator->permissionManager().microphone(), PermissionStatus::granted);
+    EXPECT_EQ(permissions.openPrompts.size(), asked + 1); // speech only
+    EXPECT_TRUE(permissions.panesOpened.empty());
+}
+
 TEST_F(Listening, AfterOnboardingLaunchAsksForMissingPermissionsThenStarts)
 {
     preferences.setValue(prefs::hasCompletedOnboarding, true);

@@ -76,6 +76,30 @@ TEST_F(Permissions, RefusedOrUnavailableOpensTheSettingsInsteadOfAsking)
     EXPECT_EQ(state.promptsAsked, 0);
 }
 
+// Where the refusal is our own stored answer, a single request asks the user
+// again (nothing else could undo it); what the platform restricts still goes
+// to the settings, and activations (requestAll) never nag about a refusal.
+TEST_F(Permissions, AStoredRefusalIsAskedAgainOnlyByASingleRequest)
+{
+    state.asksAgain = true;
+    state.microphone = PermissionStatus::denied;
+    state.speech = PermissionStatus::restricted;
+
+    bool allDone = false;
+    manager->requestAll([&] { allDone = true; });
+    EXPECT_TRUE(allDone);
+    EXPECT_EQ(state.promptsAsked, 0);
+
+    std::vector<bool> answers;
+    manager->requestSpeech([&](bool ok) { answers.push_back(ok); });
+    EXPECT_THAT(state.panesOpened, ElementsAre(PermissionKind::speech));
+    manager->requestMicrophone([&](bool ok) { answers.push_back(ok); });
+    ASSERT_EQ(state.promptsAsked, 1);
+    state.openPrompts[0](true);
+    EXPECT_THAT(answers, ElementsAre(false, true));
+    EXPECT_EQ(manager->microphone(), PermissionStatus::granted);
+}
+
 TEST_F(Permissions, GrantedAnswersAtOnce)
 {
     state.microphone = PermissionStatus::granted;

@@ -159,5 +159,17 @@ TEST_F(UpdateControllerTest, ChecksALittleAfterLaunchThenDaily)
     EXPECT_EQ(m_network.requests, 2);
 }
 
+// The settings window finds the one controller the program built; a later one
+// (or none left) never answers in its place.
+TEST_F(UpdateControllerTest, TheFirstControllerIsTheProcesssOwn)
+{
+    EXPECT_EQ(UpdateController::updaterController(), &m_controller);
+    {
+        UpdateController second(m_prefs, QVersionNumber(0, 1, 0), m_clock, &m_network);
+        EXPECT_EQ(UpdateController::updaterController(), &m_controller);
+    }
+    EXPECT_EQ(UpdateController::updaterController(), &m_controller);
+}
+
 } // namespace
 } // namespace pm

@@ -76,8 +76,8 @@ TEST_P(CrashKinds, OneReadableReportPerCrash)
 {
     const CrashCase c = GetParam();
     const Ending ending = runHelper(c.mode, m_folder);
-    // The process still dies of its signal, so a parent sees what happened.
-    EXPECT_TRUE(ending.signalled);
+    // The process ends with the signal's number as its exit status.
+    EXPECT_FALSE(ending.signalled);
     EXPECT_EQ(ending.code, c.signal);
 
     const QStringList files = reports(m_folder);

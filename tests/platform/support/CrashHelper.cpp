@@ -5,6 +5,7 @@
 #include "platform/linux/session/CrashLog.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,9 @@ int main(int argc, char** argv)
     pm::crashlog::install(QString::fromLocal8Bit(argv[2]), argc > 3 ? &fixedSeconds : nullptr);
 
     if (mode == "segv") {
-        volatile int* volatile p = nullptr;
+        // An unmapped page, not null: the undefined-behaviour checker of the
+        // sanitizer build would stop at a null store before the fault.
+        volatile int* volatile p = reinterpret_cast<int*>(std::uintptr_t{64});
         *p = 1;
     } else if (mode == "overflow") {
         return recurse(0);

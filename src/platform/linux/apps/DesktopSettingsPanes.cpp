@@ -59,9 +59,8 @@ QString DesktopSettingsPanes::helpText(PermissionKind kind)
 {
     switch (kind) {
     case PermissionKind::microphone:
-        return QStringLiteral("Parlomatic records from the default input of the sound server. Connect a microphone "
-                              "and choose it as the input in your desktop's sound settings. If you declined "
-                              "recording earlier, turn it on again in Parlomatic's Permissions page.");
+        return QStringLiteral("Parlomatic records from the default input of the sound server. No input was found: "
+                              "connect a microphone and choose it as the input in your desktop's sound settings.");
     case PermissionKind::speech:
         return QStringLiteral("Speech is recognised on this computer with the PocketSphinx US English model. "
                               "Install the packages pocketsphinx-en-us and libpocketsphinx3, then try again.");

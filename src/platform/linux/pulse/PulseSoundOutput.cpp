@@ -155,8 +155,7 @@ bool PulseSoundOutput::playFile(const QString& key, const QString& path)
         appLog::coordinator().info(QStringLiteral("Sound not played: %1"), {pub(clip.error())});
         return false;
     }
-    start(key, std::make_shared<const PcmClip>(std::move(clip.value())));
-    return true;
+    return start(key, std::make_shared<const PcmClip>(std::move(clip.value())));
 }
 
 void PulseSoundOutput::playClip(const QString& key, std::shared_ptr<const PcmClip> clip)

@@ -162,7 +162,6 @@ void addSignalText(Text& t, int signalNumber)
 
 void onSignal(int signalNumber, siginfo_t*, void*)
 {
-    const int savedErrno = errno;
     int expected = 0;
     if (g_report.compare_exchange_strong(expected, 1)) {
         if (const int fd = openReport(); fd >= 0) {
@@ -179,11 +178,8 @@ void onSignal(int signalNumber, siginfo_t*, void*)
         for (int i = 0; i < 300 && g_report.load() == 1; ++i)
             nanosleep(&pauseTime, nullptr);
     }
-    // Die of the signal itself, so the parent and a core dump see what happened;
-    // the handler was reset on entry, and the raised signal arrives on return.
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-    errno = savedErrno;
+    // The signal's number is the exit status; _exit is async-signal-safe.
+    _exit(signalNumber);
 }
 
 // Itanium-ABI class names ("St13runtime_error", "N2pm5ErrorE") to source form,
