@@ -87,8 +87,17 @@ long long play(const Wav& wav, const QString& sink)
 {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(wav.rate), static_cast<uint8_t>(wav.channels)};
     int error = 0;
+    // A small playback buffer, so that the feed reaches the microphone in
+    // short periods as a sound card's would, not in the server's default
+    // two-second blocks.
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(20'000, &spec));
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
     pa_simple* s = pa_simple_new(nullptr, "e2e bench", PA_STREAM_PLAYBACK, sink.toUtf8().constData(), "utterance",
-        &spec, nullptr, nullptr, &error);
+        &spec, nullptr, &attr, &error);
     if (!s)
         return -1;
     const std::size_t end = speechEnd(wav);
