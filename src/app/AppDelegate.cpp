@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 
-
 #include "app/AppCoordinator.h"
 #include "app/GlobalPauseShortcut.h"
 #include "app/OnboardingView.h"

@@ -69,8 +69,7 @@ std::optional<MatchEvent> DefaultMatcher::evaluate(const RecognizedText& text)
     }
     const int winner = pickWinner();
     decisionLog().debug(QStringLiteral("evaluate: winner='%1' isFinal=%2 candidates=%3 totalTriggers=%4"),
-        {pub(m_triggers[winner].words.text()), pub(text.isFinal), pub(m_candidates.size()),
-            pub(m_triggers.size())});
+        {pub(m_triggers[winner].words.text()), pub(text.isFinal), pub(m_candidates.size()), pub(m_triggers.size())});
     return holdOrFire(winner, text, now);
 }
 

@@ -141,7 +141,8 @@ TEST_F(MainLoop, TriggersAndRecognisedTextAreLoggedAsPrivate)
     make();
     say(QStringLiteral("copy"));
     EXPECT_TRUE(logged(QStringLiteral("matcher"), QStringLiteral("Match fired: <private>")));
-    EXPECT_TRUE(logged(QStringLiteral("matcher"), QStringLiteral("Recognized text → matcher: '<private>' isFinal=true")));
+    EXPECT_TRUE(
+        logged(QStringLiteral("matcher"), QStringLiteral("Recognized text → matcher: '<private>' isFinal=true")));
     // (The matcher's own decision lines name triggers by design.)
     for (const LogEntry& entry : LogStore::recent(500, QStringLiteral("com.tallowmere.parlomatic")))
         EXPECT_FALSE(entry.line.contains(QStringLiteral("copy"))) << entry.line.toStdString();
