@@ -110,6 +110,7 @@ public:
         setup.customWordBeam = envDouble("PARLOMATIC_BENCH_WBEAM", setup.customWordBeam);
         setup.customPhoneBeam = envDouble("PARLOMATIC_BENCH_PBEAM", setup.customPhoneBeam);
         setup.customLastPhoneBeam = envDouble("PARLOMATIC_BENCH_LPBEAM", setup.customLastPhoneBeam);
+        setup.topGaussians = int(envDouble("PARLOMATIC_BENCH_TOPN", setup.topGaussians));
         setup.endSilenceFrames = int(envDouble("PARLOMATIC_BENCH_END_FRAMES", setup.endSilenceFrames));
         setup.maxExtraWords = int(envDouble("PARLOMATIC_BENCH_EXTRA_WORDS", setup.maxExtraWords));
         setup.triggersInFinalsOnly = envDouble("PARLOMATIC_BENCH_FINALS_ONLY", setup.triggersInFinalsOnly) != 0;
@@ -176,11 +177,12 @@ public:
             if (m_name == QLatin1String("kws"))
                 m_describe += QStringLiteral(" threshold=%1").arg(setup.keywordThreshold);
         }
-        m_describe += QStringLiteral(" end_frames=%1 extra_words=%2 finals_only=%3 denoise=%4")
+        m_describe += QStringLiteral(" topn=%5 end_frames=%1 extra_words=%2 finals_only=%3 denoise=%4")
                           .arg(setup.endSilenceFrames)
                           .arg(setup.maxExtraWords)
                           .arg(setup.triggersInFinalsOnly)
-                          .arg(setup.denoise);
+                          .arg(setup.denoise)
+                          .arg(setup.topGaussians);
         return true;
     }
 

@@ -118,9 +118,9 @@ std::unique_ptr<Decoder> Decoder::create(const DecoderSetup& setup, QString* err
     const QByteArray hmm = setup.acousticModel.toUtf8();
     const QByteArray dict = setup.dictionary.toUtf8();
     const QByteArray post = QByteArray::number(setup.endSilenceFrames);
-    impl->config
-        = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(), "-vad_postspeech",
-            post.constData(), "-kws_threshold", QByteArray::number(setup.keywordThreshold).constData(), nullptr);
+    impl->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
+        "-vad_postspeech", post.constData(), "-kws_threshold", QByteArray::number(setup.keywordThreshold).constData(),
+        "-topn", QByteArray::number(setup.topGaussians).constData(), nullptr);
     if (!impl->config) {
         if (error)
             *error = QStringLiteral("Speech decoder configuration rejected");

@@ -19,6 +19,9 @@ struct DecoderSetup {
     QString acousticModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us");
     QString dictionary = QStringLiteral("/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict");
     QString generalModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us.lm.bin");
+    // Gaussians of the acoustic model scored per frame: twice the decoder's
+    // default hears short commands better, for a little more compute.
+    int topGaussians = 8;
     float generalLanguageWeight = 6.5f;
     float customLanguageWeight = 6.5f;
     // The trigger model's search. Its later passes (which decide the final
@@ -32,8 +35,10 @@ struct DecoderSetup {
     // Silence after speech that ends an utterance, in 10 ms frames.
     int endSilenceFrames = 30;
     // A trigger heard with a custom model is reported only when the utterance
-    // holds at most this many other words; -1 reports every trigger.
-    int maxExtraWords = 1;
+    // holds at most this many other words; -1 reports every trigger. With
+    // the finer acoustic scoring, one word more let ordinary speech through
+    // (short phrases forced into a trigger and a word).
+    int maxExtraWords = 0;
     // With a custom model, partial results carry no trigger (triggers are
     // reported only in final results, under the rule above).
     bool triggersInFinalsOnly = true;
