@@ -104,6 +104,13 @@ public:
         sphinx::DecoderSetup setup;
         // Tuning knobs for design runs; the defaults are the product's.
         setup.customLanguageWeight = float(envDouble("PARLOMATIC_BENCH_LW", setup.customLanguageWeight));
+        setup.customFinalLanguageWeight
+            = float(envDouble("PARLOMATIC_BENCH_FINAL_LW", setup.customFinalLanguageWeight));
+        setup.customBeam = envDouble("PARLOMATIC_BENCH_BEAM", setup.customBeam);
+        setup.customWordBeam = envDouble("PARLOMATIC_BENCH_WBEAM", setup.customWordBeam);
+        setup.customPhoneBeam = envDouble("PARLOMATIC_BENCH_PBEAM", setup.customPhoneBeam);
+        setup.customLastPhoneBeam = envDouble("PARLOMATIC_BENCH_LPBEAM", setup.customLastPhoneBeam);
+        setup.topGaussians = int(envDouble("PARLOMATIC_BENCH_TOPN", setup.topGaussians));
         setup.endSilenceFrames = int(envDouble("PARLOMATIC_BENCH_END_FRAMES", setup.endSilenceFrames));
         setup.maxExtraWords = int(envDouble("PARLOMATIC_BENCH_EXTRA_WORDS", setup.maxExtraWords));
         setup.triggersInFinalsOnly = envDouble("PARLOMATIC_BENCH_FINALS_ONLY", setup.triggersInFinalsOnly) != 0;
@@ -130,11 +137,17 @@ public:
             }
             if (!m_decoder->useCustomModel(model.value(), error))
                 return false;
-            m_describe = QStringLiteral("engine=parlomatic lw=%1 pad_words=%2 pad_mass=%3 backoff=%4")
+            m_describe = QStringLiteral("engine=parlomatic lw=%1 final_lw=%5 beams=%6/%7/%8/%9 pad_words=%2 "
+                                        "pad_mass=%3 backoff=%4")
                              .arg(setup.customLanguageWeight)
                              .arg(padding.size())
                              .arg(shape.paddingMass)
-                             .arg(shape.backoffMass);
+                             .arg(shape.backoffMass)
+                             .arg(setup.customFinalLanguageWeight)
+                             .arg(setup.customBeam)
+                             .arg(setup.customWordBeam)
+                             .arg(setup.customPhoneBeam)
+                             .arg(setup.customLastPhoneBeam);
         } else {
             QStringList words;
             for (const SpokenTrigger& t : spoken)
@@ -164,11 +177,12 @@ public:
             if (m_name == QLatin1String("kws"))
                 m_describe += QStringLiteral(" threshold=%1").arg(setup.keywordThreshold);
         }
-        m_describe += QStringLiteral(" end_frames=%1 extra_words=%2 finals_only=%3 denoise=%4")
+        m_describe += QStringLiteral(" topn=%5 end_frames=%1 extra_words=%2 finals_only=%3 denoise=%4")
                           .arg(setup.endSilenceFrames)
                           .arg(setup.maxExtraWords)
                           .arg(setup.triggersInFinalsOnly)
-                          .arg(setup.denoise);
+                          .arg(setup.denoise)
+                          .arg(setup.topGaussians);
         return true;
     }
 

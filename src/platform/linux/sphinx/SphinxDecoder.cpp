@@ -19,6 +19,18 @@ constexpr const char* customSearch = "custom";
 constexpr const char* grammarSearch = "grammar";
 constexpr const char* keywordSearch = "keywords";
 
+// What a search takes from the configuration when it is created. The later
+// passes' weights stand on their own: they are not relative to -lw.
+struct SearchSettings {
+    float languageWeight = 0;
+    float fwdflatLanguageWeight = 0;
+    float bestpathLanguageWeight = 0;
+    double beam = 0;
+    double wordBeam = 0;
+    double phoneBeam = 0;
+    double lastPhoneBeam = 0;
+};
+
 // The decoder's own log goes nowhere: it would print recognised words.
 struct QuietLog {
     QuietLog() { err_set_logfp(nullptr); }
@@ -50,6 +62,9 @@ struct Decoder::Impl {
     ps_decoder_t* ps = nullptr;
     cmd_ln_t* config = nullptr;
     std::unique_ptr<Denoiser> denoiser;
+    // The decoder's own search settings, for the searches other than the
+    // trigger model's.
+    SearchSettings defaults;
     bool generalLoaded = false;
     // The loaded custom model; held so that a new build, exported to the same
     // file, is told apart from it.
@@ -64,6 +79,26 @@ struct Decoder::Impl {
     }
 
     bool select(const char* name) { return ps_set_search(ps, name) == 0; }
+
+    // A search reads these from the configuration when it is created.
+    void configure(const SearchSettings& s)
+    {
+        cmd_ln_set_float32_r(config, "-lw", s.languageWeight);
+        cmd_ln_set_float32_r(config, "-fwdflatlw", s.fwdflatLanguageWeight);
+        cmd_ln_set_float32_r(config, "-bestpathlw", s.bestpathLanguageWeight);
+        cmd_ln_set_float64_r(config, "-beam", s.beam);
+        cmd_ln_set_float64_r(config, "-wbeam", s.wordBeam);
+        cmd_ln_set_float64_r(config, "-pbeam", s.phoneBeam);
+        cmd_ln_set_float64_r(config, "-lpbeam", s.lastPhoneBeam);
+    }
+
+    SearchSettings current() const
+    {
+        return {float(cmd_ln_float32_r(config, "-lw")), float(cmd_ln_float32_r(config, "-fwdflatlw")),
+            float(cmd_ln_float32_r(config, "-bestpathlw")), cmd_ln_float64_r(config, "-beam"),
+            cmd_ln_float64_r(config, "-wbeam"), cmd_ln_float64_r(config, "-pbeam"),
+            cmd_ln_float64_r(config, "-lpbeam")};
+    }
 };
 
 Decoder::Decoder(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -83,14 +118,15 @@ std::unique_ptr<Decoder> Decoder::create(const DecoderSetup& setup, QString* err
     const QByteArray hmm = setup.acousticModel.toUtf8();
     const QByteArray dict = setup.dictionary.toUtf8();
     const QByteArray post = QByteArray::number(setup.endSilenceFrames);
-    impl->config
-        = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(), "-vad_postspeech",
-            post.constData(), "-kws_threshold", QByteArray::number(setup.keywordThreshold).constData(), nullptr);
+    impl->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
+        "-vad_postspeech", post.constData(), "-kws_threshold", QByteArray::number(setup.keywordThreshold).constData(),
+        "-topn", QByteArray::number(setup.topGaussians).constData(), nullptr);
     if (!impl->config) {
         if (error)
             *error = QStringLiteral("Speech decoder configuration rejected");
         return nullptr;
     }
+    impl->defaults = impl->current();
     impl->ps = ps_init(impl->config);
     if (!impl->ps) {
         if (error)
@@ -107,7 +143,9 @@ const DecoderSetup& Decoder::setup() const { return d->setup; }
 void Decoder::useGeneralModel()
 {
     if (!d->generalLoaded) {
-        cmd_ln_set_float32_r(d->config, "-lw", d->setup.generalLanguageWeight);
+        SearchSettings general = d->defaults;
+        general.languageWeight = d->setup.generalLanguageWeight;
+        d->configure(general);
         d->generalLoaded = ps_set_lm_file(d->ps, generalSearch, d->setup.generalModel.toUtf8().constData()) == 0;
     }
     d->select(generalSearch);
@@ -124,7 +162,9 @@ bool Decoder::useCustomModel(std::shared_ptr<const CustomModelConfig> config, QS
             if (!ps_lookup_word(d->ps, word.constData()))
                 ps_add_word(d->ps, word.constData(), p.phones.toUtf8().constData(), FALSE);
         }
-        cmd_ln_set_float32_r(d->config, "-lw", d->setup.customLanguageWeight);
+        const DecoderSetup& s = d->setup;
+        d->configure({s.customLanguageWeight, s.customFinalLanguageWeight, s.customFinalLanguageWeight, s.customBeam,
+            s.customWordBeam, s.customPhoneBeam, s.customLastPhoneBeam});
         if (ps_set_lm_file(d->ps, customSearch, model.modelFile.toUtf8().constData()) != 0) {
             if (error)
                 *error = QStringLiteral("Custom language model %1 does not load").arg(model.modelFile);
@@ -147,6 +187,7 @@ bool Decoder::useGrammar(const QList<SpokenTrigger>& triggers, QString* error)
     }
     const QString jsgf = QStringLiteral("#JSGF V1.0;\ngrammar triggers;\npublic <trigger> = %1;\n")
                              .arg(alternatives.join(QStringLiteral(" | ")));
+    d->configure(d->defaults);
     if (alternatives.isEmpty() || ps_set_jsgf_string(d->ps, grammarSearch, jsgf.toUtf8().constData()) != 0) {
         if (error)
             *error = QStringLiteral("Trigger grammar rejected");
@@ -173,6 +214,7 @@ bool Decoder::useKeywords(const QList<SpokenTrigger>& triggers, QString* error)
     }
     out.flush();
     file.flush();
+    d->configure(d->defaults);
     if (ps_set_kws(d->ps, keywordSearch, file.fileName().toUtf8().constData()) != 0) {
         if (error)
             *error = QStringLiteral("Keyword list rejected");

@@ -19,13 +19,26 @@ struct DecoderSetup {
     QString acousticModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us");
     QString dictionary = QStringLiteral("/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict");
     QString generalModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us.lm.bin");
+    // Gaussians of the acoustic model scored per frame: twice the decoder's
+    // default hears short commands better, for a little more compute.
+    int topGaussians = 8;
     float generalLanguageWeight = 6.5f;
-    float customLanguageWeight = 4.0f;
+    float customLanguageWeight = 6.5f;
+    // The trigger model's search. Its later passes (which decide the final
+    // words) weigh the model this much, and wider beams than the decoder's
+    // defaults keep trigger paths alive that the first pass scores low.
+    float customFinalLanguageWeight = 9.0f;
+    double customBeam = 1e-70;
+    double customWordBeam = 1e-50;
+    double customPhoneBeam = 1e-70;
+    double customLastPhoneBeam = 1e-60;
     // Silence after speech that ends an utterance, in 10 ms frames.
     int endSilenceFrames = 30;
     // A trigger heard with a custom model is reported only when the utterance
-    // holds at most this many other words; -1 reports every trigger.
-    int maxExtraWords = 1;
+    // holds at most this many other words; -1 reports every trigger. With
+    // the finer acoustic scoring, one word more let ordinary speech through
+    // (short phrases forced into a trigger and a word).
+    int maxExtraWords = 0;
     // With a custom model, partial results carry no trigger (triggers are
     // reported only in final results, under the rule above).
     bool triggersInFinalsOnly = true;
