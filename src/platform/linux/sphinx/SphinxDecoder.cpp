@@ -174,6 +174,12 @@ bool Decoder::useCustomModel(std::shared_ptr<const CustomModelConfig> config, QS
         d->customLoaded = config;
     }
     d->select(customSearch);
+    // The general model is some 30 MB in memory and unused while the
+    // triggers' model listens; it loads again if the triggers go.
+    if (d->generalLoaded) {
+        ps_unset_search(d->ps, generalSearch);
+        d->generalLoaded = false;
+    }
     m_gate = TriggerGate(model.triggers, d->setup.maxExtraWords, d->setup.triggersInFinalsOnly);
     return true;
 }
