@@ -35,17 +35,26 @@ public:
     std::shared_ptr<SphinxRecognizer> recognizer = std::make_shared<SphinxRecognizer>(preferences);
     PulseAudioInput input;
     Speaker speaker;
+
+    // The product's engine on the real capture, with the trigger model built
+    // into the test's folder; `built` turns true once a build installed.
+    std::unique_ptr<SFSpeechRecognizerEngine> makeEngine(bool& built)
+    {
+        auto model
+            = std::make_unique<CustomLanguageModel>(*recognizer, dir.filePath(QStringLiteral("lm/triggers.bin")));
+        model->onBuildFinished = [&built](bool installed) { built = installed; };
+        return std::make_unique<SFSpeechRecognizerEngine>(recognizer,
+            std::make_unique<AudioTap>(input, nullptr, SystemClock::instance(), QtScheduler::instance()),
+            std::make_unique<TriggerModelProvider>(std::move(model)), SystemClock::instance(), QtScheduler::instance());
+    }
 };
 
 TEST_F(SpeechEndToEndTest, SpeechPlayedIntoTheVirtualMicComesOutAsRecognisedText)
 {
     ASSERT_TRUE(recognizer->isAvailable()) << "the en-us model is missing (pocketsphinx-en-us)";
-    auto model = std::make_unique<CustomLanguageModel>(*recognizer, dir.filePath(QStringLiteral("lm/triggers.bin")));
     bool built = false;
-    model->onBuildFinished = [&](bool installed) { built = installed; };
-    SFSpeechRecognizerEngine engine(recognizer,
-        std::make_unique<AudioTap>(input, nullptr, SystemClock::instance(), QtScheduler::instance()),
-        std::make_unique<TriggerModelProvider>(std::move(model)), SystemClock::instance(), QtScheduler::instance());
+    const auto owned = makeEngine(built);
+    SFSpeechRecognizerEngine& engine = *owned;
     engine.setContextualStrings({QStringLiteral("open mail"), QStringLiteral("lock screen")});
     ASSERT_TRUE(eventually([&] { return built; }, 60'000)) << "the trigger model was not built";
 
@@ -75,12 +84,9 @@ TEST_F(SpeechEndToEndTest, SpeechPlayedIntoTheVirtualMicComesOutAsRecognisedText
 TEST_F(SpeechEndToEndTest, TriggersInQuickSuccessionAreAllHeard)
 {
     ASSERT_TRUE(recognizer->isAvailable());
-    auto model = std::make_unique<CustomLanguageModel>(*recognizer, dir.filePath(QStringLiteral("lm/triggers.bin")));
     bool built = false;
-    model->onBuildFinished = [&](bool installed) { built = installed; };
-    SFSpeechRecognizerEngine engine(recognizer,
-        std::make_unique<AudioTap>(input, nullptr, SystemClock::instance(), QtScheduler::instance()),
-        std::make_unique<TriggerModelProvider>(std::move(model)), SystemClock::instance(), QtScheduler::instance());
+    const auto owned = makeEngine(built);
+    SFSpeechRecognizerEngine& engine = *owned;
     engine.setContextualStrings({QStringLiteral("lock screen"), QStringLiteral("next")});
     ASSERT_TRUE(eventually([&] { return built; }, 60'000));
 
