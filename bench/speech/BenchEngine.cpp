@@ -116,6 +116,8 @@ public:
         setup.triggersInFinalsOnly = envDouble("PARLOMATIC_BENCH_FINALS_ONLY", setup.triggersInFinalsOnly) != 0;
         setup.denoise = envDouble("PARLOMATIC_BENCH_DENOISE", setup.denoise) != 0;
         setup.keywordThreshold = envDouble("PARLOMATIC_BENCH_KWS_THRESHOLD", setup.keywordThreshold);
+        if (const char* extra = std::getenv("PARLOMATIC_BENCH_PS_ARGS"))
+            setup.extraArguments = QString::fromUtf8(extra).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         m_decoder = sphinx::Decoder::create(setup, error);
         if (!m_decoder)
             return false;
@@ -177,6 +179,8 @@ public:
             if (m_name == QLatin1String("kws"))
                 m_describe += QStringLiteral(" threshold=%1").arg(setup.keywordThreshold);
         }
+        if (!setup.extraArguments.isEmpty())
+            m_describe += QLatin1Char(' ') + setup.extraArguments.join(QLatin1Char(' '));
         m_describe += QStringLiteral(" topn=%5 end_frames=%1 extra_words=%2 finals_only=%3 denoise=%4")
                           .arg(setup.endSilenceFrames)
                           .arg(setup.maxExtraWords)

@@ -115,12 +115,15 @@ std::unique_ptr<Decoder> Decoder::create(const DecoderSetup& setup, QString* err
     }
     auto impl = std::make_unique<Impl>();
     impl->setup = setup;
-    const QByteArray hmm = setup.acousticModel.toUtf8();
-    const QByteArray dict = setup.dictionary.toUtf8();
-    const QByteArray post = QByteArray::number(setup.endSilenceFrames);
-    impl->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
-        "-vad_postspeech", post.constData(), "-kws_threshold", QByteArray::number(setup.keywordThreshold).constData(),
-        "-topn", QByteArray::number(setup.topGaussians).constData(), nullptr);
+    QList<QByteArray> args{"-hmm", setup.acousticModel.toUtf8(), "-dict", setup.dictionary.toUtf8(),
+        "-vad_postspeech", QByteArray::number(setup.endSilenceFrames), "-kws_threshold",
+        QByteArray::number(setup.keywordThreshold), "-topn", QByteArray::number(setup.topGaussians)};
+    for (const QString& a : setup.extraArguments)
+        args.append(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    impl->config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), TRUE);
     if (!impl->config) {
         if (error)
             *error = QStringLiteral("Speech decoder configuration rejected");

@@ -45,6 +45,8 @@ struct DecoderSetup {
     // Runs the speex preprocessor (noise suppression) in front of the decoder.
     bool denoise = false;
     double keywordThreshold = 1e-20;
+    // More decoder options, as name and value pairs.
+    QStringList extraArguments;
 };
 
 bool modelFilesExist(const DecoderSetup& setup);
