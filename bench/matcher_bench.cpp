@@ -1,9 +1,9 @@
 // One evaluation of a partial result against 1,000 enabled phrases.
 #include "matcher/DefaultMatcher.h"
-#include "matcher/FakePhraseStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
+#include "support/FakePhraseStore.h"
 
 #include <QTemporaryDir>
 

@@ -6,6 +6,7 @@
 // Goals: p95 < 800 ms (the 350 ms wait included), idle < 3 % of one core,
 // resident memory < 150 MB.
 
+#include "Wav.h"
 #include "core/Phrase.h"
 #include "support/KeyWindowRun.h"
 #include "support/ProgramRun.h"
@@ -17,7 +18,6 @@
 #include <QTest>
 #include <QThread>
 #include <QUuid>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -38,54 +38,21 @@ long long monotonicMicros()
     return static_cast<long long>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
 
-struct Wav {
-    int rate = 0;
-    int channels = 0;
-    std::vector<int16_t> samples; // interleaved
-};
-
-// espeak-ng writes 16-bit PCM WAV; read the fmt and data chunks.
-bool readWav(const QString& path, Wav& wav)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray b = f.readAll();
-    if (b.size() < 44 || !b.startsWith("RIFF"))
-        return false;
-    qsizetype at = 12;
-    while (at + 8 <= b.size()) {
-        const QByteArray id = b.mid(at, 4);
-        const auto size = static_cast<qsizetype>(qFromLittleEndian<quint32>(b.constData() + at + 4));
-        const char* body = b.constData() + at + 8;
-        if (id == "fmt ") {
-            wav.channels = qFromLittleEndian<quint16>(body + 2);
-            wav.rate = static_cast<int>(qFromLittleEndian<quint32>(body + 4));
-        } else if (id == "data") {
-            const qsizetype n = std::min<qsizetype>(size, b.size() - at - 8) / 2;
-            wav.samples.resize(static_cast<std::size_t>(n));
-            for (qsizetype i = 0; i < n; ++i)
-                wav.samples[static_cast<std::size_t>(i)] = qFromLittleEndian<qint16>(body + 2 * i);
-        }
-        at += 8 + size + (size & 1);
-    }
-    return wav.rate > 0 && wav.channels > 0 && !wav.samples.empty();
-}
-
 // The index just past the last sample louder than 2 % of full scale.
-std::size_t speechEnd(const Wav& wav)
+std::size_t lastLoudSample(const bench::Audio& audio)
 {
-    for (std::size_t i = wav.samples.size(); i-- > 0;)
-        if (std::abs(int(wav.samples[i])) > 655)
+    for (std::size_t i = audio.samples.size(); i-- > 0;)
+        if (std::abs(int(audio.samples[i])) > 655)
             return i + 1;
     return 0;
 }
 
-// Plays the WAV into the microphone feed and answers when its speech ended
-// at the microphone (the stream's latency added).
-long long play(const Wav& wav, const QString& sink)
+// Plays the audio (16 kHz mono) into the microphone feed and answers when its
+// speech ended at the microphone (the stream's latency added).
+long long play(const bench::Audio& audio, const QString& sink)
 {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(wav.rate), static_cast<uint8_t>(wav.channels)};
+    constexpr std::uint32_t rate = 16000;
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, 1};
     int error = 0;
     // A small playback buffer, so that the feed reaches the microphone in
     // short periods as a sound card's would, not in the server's default
@@ -100,12 +67,12 @@ long long play(const Wav& wav, const QString& sink)
         &spec, nullptr, &attr, &error);
     if (!s)
         return -1;
-    const std::size_t end = speechEnd(wav);
-    pa_simple_write(s, wav.samples.data(), end * 2, &error);
+    const std::size_t end = lastLoudSample(audio);
+    pa_simple_write(s, audio.samples.data(), end * 2, &error);
     const pa_usec_t latency = pa_simple_get_latency(s, &error);
     const long long endedAt = monotonicMicros() + static_cast<long long>(latency);
-    std::vector<int16_t> silence(static_cast<std::size_t>(wav.rate * wav.channels), 0); // 1 s
-    pa_simple_write(s, wav.samples.data() + end, (wav.samples.size() - end) * 2, &error);
+    std::vector<int16_t> silence(rate, 0); // 1 s
+    pa_simple_write(s, audio.samples.data() + end, (audio.samples.size() - end) * 2, &error);
     pa_simple_write(s, silence.data(), silence.size() * 2, &error);
     pa_simple_drain(s, &error);
     pa_simple_free(s);
@@ -191,11 +158,18 @@ int main(int argc, char** argv)
     };
     speak(trigger, wavPath);
     speak(QStringLiteral("good morning, this is a quick test of the microphone"), warmPath);
-    Wav wav, warm;
-    if (!readWav(wavPath, wav) || !readWav(warmPath, warm)) {
-        std::fprintf(stderr, "e2e_bench: espeak-ng gave no WAV\n");
+    const auto load = [](const QString& path, bench::Audio& audio) {
+        QString error;
+        if (!bench::readWav16k(path, audio, &error) || audio.samples.empty()) {
+            std::fprintf(stderr, "e2e_bench: espeak-ng gave no speech: %s\n",
+                qPrintable(error.isEmpty() ? path + QStringLiteral(" is empty") : error));
+            return false;
+        }
+        return true;
+    };
+    bench::Audio wav, warm;
+    if (!load(wavPath, wav) || !load(warmPath, warm))
         return 1;
-    }
 
     // The trigger model serves from the session after it is built: wait for
     // it, then end the first session with speech that is not a trigger.

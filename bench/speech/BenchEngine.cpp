@@ -1,6 +1,5 @@
 #include "BenchEngine.h"
 
-#include "core/PhraseStore.h"
 #include "matcher/DefaultMatcher.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -10,6 +9,7 @@
 #include "speech/CommonWords.h"
 #include "speech/CustomLanguageModel.h"
 #include "speech/TriggerSet.h"
+#include "support/FakePhraseStore.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -21,20 +21,6 @@ namespace pm::bench {
 namespace {
 
 using namespace std::chrono_literals;
-
-class MemoryStore final : public PhraseStore {
-public:
-    explicit MemoryStore(QList<Phrase> phrases) : m_phrases(std::move(phrases)) {}
-    const QList<Phrase>& phrases() const override { return m_phrases; }
-    void load() override { publish(m_phrases); }
-    void add(const Phrase&) override {}
-    void update(const Phrase&) override {}
-    void remove(const QUuid&) override {}
-    void setEnabled(const QUuid&, bool) override {}
-
-private:
-    QList<Phrase> m_phrases;
-};
 
 // The custom-model build asks these of the recogniser; here they run on the
 // benchmark's own decoder, so that no second decoder adds to the memory.
@@ -271,7 +257,7 @@ public:
 private:
     QString m_name;
     QTemporaryDir m_dir;
-    MemoryStore m_store;
+    FakePhraseStore m_store;
     ManualClock m_clock;
     SystemMatchClock m_matchClock;
     Preferences m_prefs;

@@ -57,7 +57,11 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
     auto recognizer = std::make_shared<SphinxRecognizer>(env.preferences);
     auto poster = std::make_shared<RealCGEventPoster>();
     parts.supports.push_back(poster);
-    HostPermissions::Probes probes{&pulseCaptureSourceExists, recognizer, [poster] { return poster->isTrusted(); }};
+    // Asked at every permission refresh on the main thread: the probe answers
+    // from what the server last said.
+    auto captureProbe = std::make_shared<PulseCaptureProbe>();
+    HostPermissions::Probes probes{
+        [captureProbe] { return captureProbe->sourceExists(); }, recognizer, [poster] { return poster->isTrusted(); }};
     parts.permissions
         = std::make_unique<PermissionManager>(std::make_unique<HostPermissions>(env.preferences, std::move(probes)),
             shell.consentPrompt ? std::move(shell.consentPrompt) : std::make_unique<RefusingPrompt>(),

@@ -3,10 +3,10 @@
 #include "AppFakes.h"
 #include "app/AppCoordinator.h"
 #include "matcher/DefaultMatcher.h"
-#include "matcher/FakePhraseStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
+#include "support/FakePhraseStore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace pm::test {
 namespace {
@@ -120,11 +121,65 @@ TEST(PulseSounds, AMissingSoundBeepsAudibly)
     EXPECT_TRUE(eventually([&] { return recorder.peak() > 3000; }));
 }
 
-TEST(PulseSounds, TheVirtualMicrophoneCountsAsACaptureSource)
+// The probe's answer follows sources coming and going, and a probe made at
+// any point answers the same at once. Monitors of outputs do not count: with
+// the virtual microphone gone only the two sinks' monitors are left.
+TEST(PulseCaptureProbe, FollowsCaptureSourcesComingAndGoing)
 {
     PM_REQUIRE_SOUND_SERVER();
-    EXPECT_TRUE(pulseCaptureSourceExists());
-}
+    ensureApp();
+    const QString mic = pactl({"get-default-source"});
+    const int micModule = moduleIndex(QStringLiteral("source_name=") + mic);
+    ASSERT_GE(micModule, 0) << "no module for " << mic.toStdString();
+    const QStringList micArgs = moduleArguments(micModule);
+    // Whatever happens below, the virtual microphone is back afterwards.
+    struct MicBack {
+        QString mic;
+        QStringList args;
+        ~MicBack()
+        {
+            if (moduleIndex(QStringLiteral("source_name=") + mic) < 0)
+                pactl(QStringList{"load-module", "module-remap-source"} + args);
+            pactl({"set-default-source", mic});
+        }
+    } micBack{mic, micArgs};
 
+    PulseCaptureProbe probe;
+    ASSERT_TRUE(probe.sourceExists());
+    int extra = -1;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool exists;
+    };
+    const Step steps[] = {
+        {"the microphone removed",
+            [&] {
+                pactl({"unload-module", QString::number(micModule)});
+            },
+            false},
+        {"a source added",
+            [&] {
+                extra = pactl({"load-module", "module-null-source", "source_name=pm_test_probe"}).toInt();
+            },
+            true},
+        {"that source removed",
+            [&] {
+                pactl({"unload-module", QString::number(extra)});
+            },
+            false},
+        {"the microphone back",
+            [&] {
+                pactl(QStringList{"load-module", "module-remap-source"} + micArgs);
+            },
+            true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_TRUE(eventually([&] { return probe.sourceExists() == step.exists; }));
+        EXPECT_EQ(PulseCaptureProbe().sourceExists(), step.exists);
+    }
+}
 } // namespace
 } // namespace pm::test

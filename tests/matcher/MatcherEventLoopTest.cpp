@@ -1,9 +1,9 @@
 // The matcher on the program's own clock, scheduler and event loop, with
 // consumers as the coordinator sets them.
 #include "CoreApplication.h"
-#include "FakePhraseStore.h"
 #include "matcher/DefaultMatcher.h"
 #include "platform/Logger.h"
+#include "support/FakePhraseStore.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FakePhraseStore.h"
 #include "matcher/DefaultMatcher.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
+#include "support/FakePhraseStore.h"
 
 #include <QTemporaryDir>
 

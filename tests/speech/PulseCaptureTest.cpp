@@ -56,10 +56,7 @@ TEST_F(PulseCaptureTest, UnloadingAndReloadingTheSourceDrivesTheReconfigurePath)
     const QString mic = pactl({"get-default-source"});
     const int module = moduleIndex(QStringLiteral("source_name=") + mic);
     ASSERT_GE(module, 0) << "no module for " << mic.toStdString();
-    QString moduleArgs;
-    for (const QString& line : pactl({"list", "modules", "short"}).split('\n'))
-        if (line.startsWith(QString::number(module) + '\t'))
-            moduleArgs = line.section('\t', 2, 2);
+    const QStringList moduleArgs = moduleArguments(module);
 
     auto recognizer = std::make_shared<FakeRecognizer>();
     SFSpeechRecognizerEngine engine(recognizer,
@@ -73,9 +70,7 @@ TEST_F(PulseCaptureTest, UnloadingAndReloadingTheSourceDrivesTheReconfigurePath)
     EXPECT_TRUE(
         eventually([&] { return recognizer->sessions.size() >= 2 && input.isRunning() && input.deviceName() != mic; }));
 
-    QStringList reload{"load-module", "module-remap-source"};
-    reload += moduleArgs.split(' ', Qt::SkipEmptyParts);
-    pactl(reload);
+    pactl(QStringList{"load-module", "module-remap-source"} + moduleArgs);
     pactl({"set-default-source", mic});
     EXPECT_TRUE(eventually([&] { return input.deviceName() == mic; }))
         << "recording from " << input.deviceName().toStdString();

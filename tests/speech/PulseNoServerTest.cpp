@@ -2,6 +2,7 @@
 #include "platform/Clock.h"
 #include "platform/linux/pulse/PulseAudioControl.h"
 #include "platform/linux/pulse/PulseAudioInput.h"
+#include "platform/linux/pulse/PulseCaptureProbe.h"
 #include "platform/linux/pulse/PulseConnection.h"
 #include "platform/linux/pulse/PulseInputRoute.h"
 #include "speech/AudioTap.h"
@@ -57,6 +58,10 @@ TEST_F(PulseNoServerTest, CaptureAndControlsFailAndRouteReadsNothing)
     EXPECT_FALSE(route.setDefaultInputDevice(QStringLiteral("x")));
     QObject context;
     EXPECT_EQ(route.addDefaultInputListener(&context, [] {}), 0);
+
+    PulseCaptureProbe probe;
+    EXPECT_FALSE(probe.sourceExists());
+    EXPECT_FALSE(probe.sourceExists()); // the second answer tries again, and fails again
 }
 
 TEST_F(PulseNoServerTest, TheEngineFailsToStartAndSaysWhy)

@@ -71,6 +71,15 @@ inline int moduleIndex(const QString& needle)
     return -1;
 }
 
+// The arguments a loaded module was loaded with, to load it again.
+inline QStringList moduleArguments(int index)
+{
+    for (const QString& line : pactl({"list", "modules", "short"}).split('\n'))
+        if (line.startsWith(QString::number(index) + '\t'))
+            return line.section('\t', 2, 2).split(' ', Qt::SkipEmptyParts);
+    return {};
+}
+
 // Modules loaded for one test and unloaded afterwards, the default source put back.
 class ScopedModules {
 public:

@@ -1,9 +1,9 @@
-#include "core/PhraseStore.h"
 #include "matcher/DefaultMatcher.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
 #include "speech/CustomLanguageModel.h"
+#include "support/FakePhraseStore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -138,20 +138,6 @@ TEST_F(RealRecognizer, HearsGoForwardTenMeters)
     EXPECT_FALSE(results.front().isFinal); // partial results came first
 }
 
-class MemoryStore final : public PhraseStore {
-public:
-    explicit MemoryStore(QList<Phrase> p) : m_phrases(std::move(p)) { publish(m_phrases); }
-    const QList<Phrase>& phrases() const override { return m_phrases; }
-    void load() override {}
-    void add(const Phrase&) override {}
-    void update(const Phrase&) override {}
-    void remove(const QUuid&) override {}
-    void setEnabled(const QUuid&, bool) override {}
-
-private:
-    QList<Phrase> m_phrases;
-};
-
 TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
 {
     SphinxRecognizer recognizer(prefs);
@@ -165,7 +151,7 @@ TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
     ManualClock clock;
     SystemMatchClock matchClock(clock);
     prefs.registerDefaults();
-    MemoryStore store(
+    FakePhraseStore store(
         {Phrase::make(QUuid::createUuid(), "ten of clubs", Action::toggleMute(), true, 0, 0, clock.wallNow())});
     auto fired = [&](const QString& file) {
         DefaultMatcher matcher(store, matchClock, clock, prefs);

@@ -8,7 +8,8 @@ namespace pm {
 
 // An in-memory phrase store with the real store's rules (first match for
 // update and setEnabled, every match for remove, publish after each change)
-// and no file. Set failSaves to make the changing operations throw.
+// and no file. Set failSaves to make the changing operations throw. For the
+// tests and benchmarks only; the program never includes it.
 class FakePhraseStore final : public PhraseStore {
 public:
     explicit FakePhraseStore(QList<Phrase> phrases = {}) : m_phrases(std::move(phrases)) { publish(m_phrases); }
