@@ -37,9 +37,7 @@ public:
     Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words) const override
     {
         QList<Pronunciation> out;
-        for (const QString& w : words) {
-            if (m_decoder.hasWord(w))
-                continue;
+        for (const QString& w : m_decoder.missingWords(words)) {
             auto phones = sphinx::espeakPronunciation(w);
             if (!phones)
                 return Result<QList<Pronunciation>>::failure(phones.error());

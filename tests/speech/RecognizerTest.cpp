@@ -164,6 +164,14 @@ TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
     };
     EXPECT_FALSE(fired("cards/002.wav")); // "four queen of clubs"
     EXPECT_TRUE(fired("cards/001.wav")); // "ten of clubs"
+
+    // The triggers' model listens with a dictionary of its own words; once
+    // the triggers go, the general model hears everything again, and the
+    // triggers' model after it.
+    const auto general = recognise(recognizer, {}, "goforward.raw", 0);
+    ASSERT_FALSE(general.empty());
+    EXPECT_EQ(general.back().text, "go forward ten meters");
+    EXPECT_TRUE(fired("cards/001.wav"));
 }
 
 // A recogniser whose model steps can be held and made to fail.

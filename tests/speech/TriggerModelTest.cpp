@@ -1,3 +1,4 @@
+#include "platform/linux/sphinx/DictionaryFile.h"
 #include "platform/linux/sphinx/ModelExport.h"
 #include "platform/linux/sphinx/Pronouncer.h"
 #include "platform/linux/sphinx/SphinxDecoder.h"
@@ -128,8 +129,72 @@ TEST(TriggerModel, ABuiltModelLoadsInTheDecoder)
     config->pronunciations = {{"parlomatic", phones.value()}};
     config->triggers = triggers;
     QString error;
-    EXPECT_TRUE(decoder->useCustomModel(config, &error)) << error.toStdString();
+    ASSERT_TRUE(decoder->useCustomModel(config, &error)) << error.toStdString();
+    // The triggers' model listens with its own words only; lookups for new
+    // triggers still see the whole dictionary.
     EXPECT_TRUE(decoder->hasWord("parlomatic"));
+    EXPECT_TRUE(decoder->hasWord("screen"));
+    EXPECT_FALSE(decoder->hasWord("aguilera"));
+    EXPECT_EQ(decoder->missingWords({"parlomatic", "aguilera", "screen", "parlomatic"}), QStringList{"parlomatic"});
+    decoder->useGeneralModel();
+    EXPECT_TRUE(decoder->hasWord("aguilera"));
+    ASSERT_TRUE(decoder->useCustomModel(config, &error)) << error.toStdString();
+    EXPECT_FALSE(decoder->hasWord("aguilera"));
+}
+
+TEST(TriggerModel, AModelThatDoesNotLoadIsRefused)
+{
+    QTemporaryDir dir;
+    QFile junk(dir.filePath("triggers.bin"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a model");
+    junk.close();
+    auto decoder = sphinx::Decoder::create({});
+    ASSERT_TRUE(decoder);
+    auto config = std::make_shared<CustomModelConfig>();
+    config->modelFile = junk.fileName();
+    config->triggers = spokenTriggers({"lock screen"});
+    QString error;
+    EXPECT_FALSE(decoder->useCustomModel(config, &error));
+    EXPECT_FALSE(error.isEmpty());
+    // The decoder still listens with the general model.
+    decoder->useGeneralModel();
+    EXPECT_TRUE(decoder->hasWord("aguilera"));
+}
+
+TEST(DictionaryFile, ReadsTheAskedWordsWithTheirAlternates)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("words.dict");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("'em AH M\nread R IY D\nread(2) R EH D\nreader R IY D ER\n\nlone\n"
+               "the DH AH\nthe(2)   DH IY \n");
+    file.close();
+
+    struct Row {
+        QSet<QString> asked;
+        QHash<QString, QStringList> found;
+    };
+    const Row rows[] = {
+        {{"read"}, {{"read", {"R IY D", "R EH D"}}}},
+        {{"the", "reader", "missing"}, {{"the", {"DH AH", "DH IY"}}, {"reader", {"R IY D ER"}}}},
+        {{"'em"}, {{"'em", {"AH M"}}}},
+        {{"lone"}, {}}, // no phones
+        {{}, {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(sphinx::dictionaryEntries(path, r.asked), r.found)
+            << QStringList(r.asked.values()).join(',').toStdString();
+    EXPECT_TRUE(sphinx::dictionaryEntries(dir.filePath("none.dict"), {"read"}).isEmpty());
+
+    // What is written reads back the same, alternates in order.
+    const QHash<QString, QStringList> entries{
+        {"read", {"R IY D", "R EH D"}}, {"parlomatic", {"P AA R L AH M AE T IH K"}}};
+    const QString copy = dir.filePath("copy.dict");
+    ASSERT_TRUE(sphinx::writeDictionary(copy, entries));
+    EXPECT_EQ(sphinx::dictionaryEntries(copy, {"read", "parlomatic"}), entries);
+    EXPECT_FALSE(sphinx::writeDictionary(dir.filePath("no/such/folder/x.dict"), entries));
 }
 
 TEST(TriggerModel, AFailedExportKeepsTheOldModel)

@@ -1,6 +1,7 @@
 #include "platform/linux/sphinx/SphinxDecoder.h"
 
 #include "platform/linux/sphinx/Denoiser.h"
+#include "platform/linux/sphinx/DictionaryFile.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -69,6 +70,10 @@ struct Decoder::Impl {
     // The loaded custom model; held so that a new build, exported to the same
     // file, is told apart from it.
     std::shared_ptr<const CustomModelConfig> customLoaded;
+    // The trigger model listens with a dictionary of its own words only: the
+    // full one holds some 130,000 words, 20 MB, and the search sizes its
+    // per-word tables by it.
+    bool modelDictionary = false;
 
     ~Impl()
     {
@@ -90,6 +95,49 @@ struct Decoder::Impl {
         cmd_ln_set_float64_r(config, "-wbeam", s.wordBeam);
         cmd_ln_set_float64_r(config, "-pbeam", s.phoneBeam);
         cmd_ln_set_float64_r(config, "-lpbeam", s.lastPhoneBeam);
+    }
+
+    // Back to the full dictionary, for the searches that need it.
+    void useFullDictionary()
+    {
+        if (!modelDictionary)
+            return;
+        if (ps_load_dict(ps, setup.dictionary.toUtf8().constData(), nullptr, nullptr) == 0)
+            modelDictionary = false;
+    }
+
+    // Replaces the dictionary by the words of a trigger model (read from its
+    // file, before a search is built on them).
+    bool useModelDictionary(const CustomModelConfig& model, QString* error)
+    {
+        auto fail = [&] {
+            if (error)
+                *error = QStringLiteral("The dictionary of the model %1 does not load").arg(model.modelFile);
+            return false;
+        };
+        ngram_model_t* lm
+            = ngram_model_read(config, model.modelFile.toUtf8().constData(), NGRAM_AUTO, ps_get_logmath(ps));
+        if (!lm)
+            return fail();
+        QSet<QString> vocabulary;
+        const std::int32_t words = std::int32_t(ngram_model_get_counts(lm)[0]);
+        for (std::int32_t i = 0; i < words; ++i) {
+            const char* w = ngram_word(lm, i);
+            if (w && w[0] != '<')
+                vocabulary.insert(QString::fromUtf8(w));
+        }
+        ngram_model_free(lm);
+        QHash<QString, QStringList> entries = dictionaryEntries(setup.dictionary, vocabulary);
+        for (const Pronunciation& p : model.pronunciations) {
+            if (!entries.contains(p.word))
+                entries[p.word] = {p.phones};
+        }
+        QTemporaryFile file(model.modelFile + QStringLiteral(".XXXXXX.dict"));
+        if (!file.open() || !writeDictionary(file.fileName(), entries)
+            || ps_load_dict(ps, file.fileName().toUtf8().constData(), nullptr, nullptr) != 0)
+            return fail();
+        modelDictionary = true;
+        return true;
     }
 
     SearchSettings current() const
@@ -115,9 +163,9 @@ std::unique_ptr<Decoder> Decoder::create(const DecoderSetup& setup, QString* err
     }
     auto impl = std::make_unique<Impl>();
     impl->setup = setup;
-    QList<QByteArray> args{"-hmm", setup.acousticModel.toUtf8(), "-dict", setup.dictionary.toUtf8(),
-        "-vad_postspeech", QByteArray::number(setup.endSilenceFrames), "-kws_threshold",
-        QByteArray::number(setup.keywordThreshold), "-topn", QByteArray::number(setup.topGaussians)};
+    QList<QByteArray> args{"-hmm", setup.acousticModel.toUtf8(), "-dict", setup.dictionary.toUtf8(), "-vad_postspeech",
+        QByteArray::number(setup.endSilenceFrames), "-kws_threshold", QByteArray::number(setup.keywordThreshold),
+        "-topn", QByteArray::number(setup.topGaussians)};
     for (const QString& a : setup.extraArguments)
         args.append(a.toUtf8());
     std::vector<char*> argv;
@@ -145,6 +193,7 @@ const DecoderSetup& Decoder::setup() const { return d->setup; }
 
 void Decoder::useGeneralModel()
 {
+    d->useFullDictionary();
     if (!d->generalLoaded) {
         SearchSettings general = d->defaults;
         general.languageWeight = d->setup.generalLanguageWeight;
@@ -158,37 +207,35 @@ void Decoder::useGeneralModel()
 bool Decoder::useCustomModel(std::shared_ptr<const CustomModelConfig> config, QString* error)
 {
     const CustomModelConfig& model = *config;
-    if (d->customLoaded != config) {
-        // Words first, so that the search built next knows them.
-        for (const Pronunciation& p : model.pronunciations) {
-            const QByteArray word = p.word.toUtf8();
-            if (!ps_lookup_word(d->ps, word.constData()))
-                ps_add_word(d->ps, word.constData(), p.phones.toUtf8().constData(), FALSE);
+    // A search used since may have brought the full dictionary back.
+    if (d->customLoaded != config || !d->modelDictionary) {
+        d->customLoaded.reset();
+        // The general model is some 30 MB in memory and unused while the
+        // triggers' model listens; it loads again if the triggers go.
+        if (d->generalLoaded) {
+            ps_unset_search(d->ps, generalSearch);
+            d->generalLoaded = false;
         }
+        if (!d->useModelDictionary(model, error))
+            return false;
         const DecoderSetup& s = d->setup;
         d->configure({s.customLanguageWeight, s.customFinalLanguageWeight, s.customFinalLanguageWeight, s.customBeam,
             s.customWordBeam, s.customPhoneBeam, s.customLastPhoneBeam});
         if (ps_set_lm_file(d->ps, customSearch, model.modelFile.toUtf8().constData()) != 0) {
             if (error)
                 *error = QStringLiteral("Custom language model %1 does not load").arg(model.modelFile);
-            d->customLoaded.reset();
             return false;
         }
         d->customLoaded = config;
     }
     d->select(customSearch);
-    // The general model is some 30 MB in memory and unused while the
-    // triggers' model listens; it loads again if the triggers go.
-    if (d->generalLoaded) {
-        ps_unset_search(d->ps, generalSearch);
-        d->generalLoaded = false;
-    }
     m_gate = TriggerGate(model.triggers, d->setup.maxExtraWords, d->setup.triggersInFinalsOnly);
     return true;
 }
 
 bool Decoder::useGrammar(const QList<SpokenTrigger>& triggers, QString* error)
 {
+    d->useFullDictionary();
     QStringList alternatives;
     for (const SpokenTrigger& t : triggers) {
         if (!t.spokenWords.isEmpty())
@@ -209,6 +256,7 @@ bool Decoder::useGrammar(const QList<SpokenTrigger>& triggers, QString* error)
 
 bool Decoder::useKeywords(const QList<SpokenTrigger>& triggers, QString* error)
 {
+    d->useFullDictionary();
     QTemporaryFile file;
     if (!file.open()) {
         if (error)
@@ -236,11 +284,24 @@ bool Decoder::useKeywords(const QList<SpokenTrigger>& triggers, QString* error)
 
 void Decoder::addPronunciations(const QList<Pronunciation>& words)
 {
+    d->useFullDictionary();
     for (const Pronunciation& p : words) {
         const QByteArray word = p.word.toUtf8();
         if (!ps_lookup_word(d->ps, word.constData()))
             ps_add_word(d->ps, word.constData(), p.phones.toUtf8().constData(), TRUE);
     }
+}
+
+QStringList Decoder::missingWords(const QStringList& words) const
+{
+    const QHash<QString, QStringList> known
+        = dictionaryEntries(d->setup.dictionary, QSet<QString>(words.cbegin(), words.cend()));
+    QStringList missing;
+    for (const QString& w : words) {
+        if (!known.contains(w) && !missing.contains(w))
+            missing.append(w);
+    }
+    return missing;
 }
 
 bool Decoder::hasWord(const QString& word) const

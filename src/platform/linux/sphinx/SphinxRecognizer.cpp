@@ -180,9 +180,7 @@ private:
             return;
         }
         QList<Pronunciation> found;
-        for (const QString& word : job.words) {
-            if (m_decoder->hasWord(word))
-                continue;
+        for (const QString& word : m_decoder->missingWords(job.words)) {
             auto phones = sphinx::espeakPronunciation(word);
             if (!phones) {
                 job.answer.set_value(Result<QList<Pronunciation>>::failure(phones.error()));
