@@ -97,13 +97,17 @@ struct Decoder::Impl {
         cmd_ln_set_float64_r(config, "-lpbeam", s.lastPhoneBeam);
     }
 
-    // Back to the full dictionary, for the searches that need it.
+    // Back to the full dictionary, for the searches that need it. The
+    // triggers' search is rebuilt on it, so it is no longer the model as
+    // installed: the next useCustomModel() installs it again.
     void useFullDictionary()
     {
         if (!modelDictionary)
             return;
-        if (ps_load_dict(ps, setup.dictionary.toUtf8().constData(), nullptr, nullptr) == 0)
+        if (ps_load_dict(ps, setup.dictionary.toUtf8().constData(), nullptr, nullptr) == 0) {
             modelDictionary = false;
+            customLoaded.reset();
+        }
     }
 
     // Replaces the dictionary by the words of a trigger model (read from its
@@ -207,8 +211,7 @@ void Decoder::useGeneralModel()
 bool Decoder::useCustomModel(std::shared_ptr<const CustomModelConfig> config, QString* error)
 {
     const CustomModelConfig& model = *config;
-    // A search used since may have brought the full dictionary back.
-    if (d->customLoaded != config || !d->modelDictionary) {
+    if (d->customLoaded != config) {
         d->customLoaded.reset();
         // The general model is some 30 MB in memory and unused while the
         // triggers' model listens; it loads again if the triggers go.
