@@ -186,20 +186,29 @@ public:
         // Engine state, in audio seconds.
         double lastRotation = 0;
         double deferredRotation = -1;
+        bool deferredHandOver = false;
         double nextTick = 45;
         bool listening = true;
         m_decoder->begin();
-        auto rotate = [&](double at) {
+        // As the engine and the recogniser do: the timer's and a final
+        // result's rotations hand speech under way to the next session where
+        // the recogniser can, a restart after a fired phrase drops it.
+        auto rotate = [&](double at, bool handOver) {
             lastRotation = at;
             deferredRotation = -1;
-            m_decoder->begin(); // ends the running utterance without a result, as a cancelled task
+            if (!handOver || !m_decoder->canHandOver())
+                m_decoder->begin();
             listening = true;
         };
-        auto requestRotation = [&](double at) {
-            if (at - lastRotation >= 1.5)
-                rotate(at);
-            else if (deferredRotation < 0)
+        auto requestRotation = [&](double at, bool handOver) {
+            if (at - lastRotation >= 1.5) {
+                rotate(at, handOver);
+            } else if (deferredRotation < 0) {
                 deferredRotation = lastRotation + 1.5;
+                deferredHandOver = handOver;
+            } else {
+                deferredHandOver = deferredHandOver && handOver;
+            }
         };
         auto collect = [&](double extraMs) {
             for (const MatchEvent& e : matcher.events().takeAll()) {
@@ -207,7 +216,7 @@ public:
                 outcome.fired.push_back({e.phrase.trigger, at});
                 if (!outcome.latencyMs && speechEndSeconds >= 0)
                     outcome.latencyMs = (at - speechEndSeconds) * 1000 + extraMs;
-                requestRotation(at); // the coordinator restarts after every fired phrase
+                requestRotation(at, false); // the coordinator restarts after every fired phrase
             }
         };
 
@@ -221,10 +230,10 @@ public:
             now = end;
             collect(0); // hold-off timers that came due
             if (deferredRotation >= 0 && now >= deferredRotation)
-                rotate(now);
+                rotate(now, deferredHandOver);
             if (now >= nextTick) {
                 nextTick += 45;
-                requestRotation(now);
+                requestRotation(now, true);
             }
             if (!listening)
                 continue;
@@ -240,7 +249,7 @@ public:
             outcome.computeSeconds += spent;
             collect(spent * 1000);
             if (!listening)
-                requestRotation(now);
+                requestRotation(now, true);
         }
         // Let pending hold-offs come due, with no further speech.
         for (int i = 0; i < 25; ++i) {

@@ -101,6 +101,10 @@ public:
     // Ends the session at once; its handler is not called afterwards, not even
     // for results already on their way.
     virtual void cancel() = 0;
+    // Ends the session as cancel() does, for a session started next at once:
+    // speech under way may go on in that session, where the recogniser can
+    // do so without reporting anything twice.
+    virtual void handOver() { cancel(); }
 };
 
 // The on-device speech recogniser for US English.

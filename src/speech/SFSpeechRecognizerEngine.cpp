@@ -80,7 +80,7 @@ void SFSpeechRecognizerEngine::start()
         if (!m_running)
             return;
         m_consecutiveErrorRotations = 0;
-        requestRotation();
+        requestRotation(Cut::handOver);
     });
 }
 

@@ -72,11 +72,16 @@ private:
     TimerHandle defer(std::chrono::milliseconds delay, std::function<void()> step);
     void publish(const SpeechState& state);
     void subscribeBuffers();
+    // What becomes of speech under way when a session ends: the timer's and
+    // a final result's rotations hand it to the next session; restart(),
+    // errors, configuration changes and stop() drop it (a restart after a
+    // fired phrase must not let its words fire again).
+    enum class Cut { drop, handOver };
     void startTask();
-    void endTask();
+    void endTask(Cut cut = Cut::drop);
     void handleUpdate(std::uint64_t generation, const RecognitionUpdate& update);
-    void requestRotation();
-    void rotate();
+    void requestRotation(Cut cut = Cut::drop);
+    void rotate(Cut cut);
     bool isRateLimited();
     void resumeAfterRateLimit();
     void handleErrorRotation();
@@ -108,6 +113,7 @@ private:
     bool m_running = false;
     std::uint64_t m_runEpoch = 0; // bumped by start() and stop(): deferred steps of an earlier run do nothing
     TimerHandle m_deferredRotation; // pending: requests merge into it
+    Cut m_deferredCut = Cut::drop; // hands over only if every merged request does
     TimerHandle m_rateLimitResume;
     TimerHandle m_errorRetry;
     TimerHandle m_reconnect;

@@ -32,13 +32,17 @@ void SFSpeechRecognizerEngine::startTask()
     m_slot.open(m_session);
 }
 
-void SFSpeechRecognizerEngine::endTask()
+void SFSpeechRecognizerEngine::endTask(Cut cut)
 {
     m_slot.close();
     if (!m_session)
         return;
-    m_session->endAudio();
-    m_session->cancel();
+    if (cut == Cut::handOver) {
+        m_session->handOver();
+    } else {
+        m_session->endAudio();
+        m_session->cancel();
+    }
     m_session.reset();
 }
 
@@ -58,7 +62,7 @@ void SFSpeechRecognizerEngine::handleUpdate(std::uint64_t generation, const Reco
             m_log.debug(QStringLiteral("Final result, rotating. Text=%1"), {priv(text.text)});
             defer(milliseconds(0), [this] {
                 m_consecutiveErrorRotations = 0;
-                requestRotation();
+                requestRotation(Cut::handOver);
             });
         }
     }
@@ -69,27 +73,31 @@ void SFSpeechRecognizerEngine::handleUpdate(std::uint64_t generation, const Reco
     }
 }
 
-void SFSpeechRecognizerEngine::requestRotation()
+void SFSpeechRecognizerEngine::requestRotation(Cut cut)
 {
     if (!m_running)
         return;
     const MonotonicTime now = m_clock.monotonicNow();
     if (!m_lastRotationAt || now - *m_lastRotationAt >= minRotationInterval) {
-        rotate();
+        rotate(cut);
         return;
     }
-    if (m_deferredRotation.isActive())
-        return; // merges into the pending one
+    if (m_deferredRotation.isActive()) { // merges into the pending one
+        if (cut == Cut::drop)
+            m_deferredCut = Cut::drop;
+        return;
+    }
+    m_deferredCut = cut;
     const auto wait = std::chrono::ceil<milliseconds>(minRotationInterval - (now - *m_lastRotationAt));
-    m_deferredRotation = defer(wait, [this] { rotate(); });
+    m_deferredRotation = defer(wait, [this] { rotate(m_deferredCut); });
 }
 
-void SFSpeechRecognizerEngine::rotate()
+void SFSpeechRecognizerEngine::rotate(Cut cut)
 {
     m_deferredRotation.cancel();
     m_lastRotationAt = m_clock.monotonicNow();
     publish(SpeechState::restarting());
-    endTask();
+    endTask(cut);
     if (isRateLimited()) {
         publish(SpeechState::paused(PauseReason::rateLimited));
         // One resume at most: a rotation during the pause keeps the one pending.

@@ -82,6 +82,50 @@ TEST_F(EngineFixture, TheTimerRotatesEveryFortyFiveSecondsWithoutTouchingCapture
     EXPECT_EQ(recognizer->liveSessions(), 1);
 }
 
+// Speech under way goes on in the next session after the timer's rotation
+// and a final result's; a restart (after a fired phrase) drops it, also when
+// it merges into a pending rotation that would have handed it over.
+TEST_F(EngineFixture, OnlyTimerAndFinalResultRotationsHandSpeechOver)
+{
+    startEngine();
+    auto session = [&](std::size_t i) -> FakeSession& { return *recognizer->sessions.at(i); };
+    advance(E::rotationInterval);
+    ASSERT_EQ(sessionCount(), 2u);
+    EXPECT_TRUE(session(0).handedOver()) << "timer";
+
+    advance(2s);
+    lastSession().final(QStringLiteral("x"));
+    turn();
+    ASSERT_EQ(sessionCount(), 3u);
+    EXPECT_TRUE(session(1).handedOver()) << "final result";
+
+    advance(2s);
+    engine->restart();
+    turn();
+    ASSERT_EQ(sessionCount(), 4u);
+    EXPECT_FALSE(session(2).handedOver()) << "restart";
+    EXPECT_FALSE(session(2).isLive());
+
+    advance(500ms);
+    lastSession().final(QStringLiteral("x")); // deferred: within the spacing
+    turn();
+    engine->restart(); // merges into it
+    turn();
+    advance(1s);
+    ASSERT_EQ(sessionCount(), 5u);
+    EXPECT_FALSE(session(3).handedOver()) << "restart merged into a final result's rotation";
+
+    advance(500ms);
+    lastSession().final(QStringLiteral("x"));
+    turn();
+    advance(1s);
+    ASSERT_EQ(sessionCount(), 6u);
+    EXPECT_TRUE(session(4).handedOver()) << "deferred final result's rotation";
+
+    engine->stop();
+    EXPECT_FALSE(session(5).handedOver()) << "stop";
+}
+
 TEST_F(EngineFixture, ResultsOfRotatedSessionsChangeNothing)
 {
     startEngine();

@@ -80,6 +80,12 @@ public:
         std::lock_guard guard(m_mutex);
         m_cancelled = true;
     }
+    void handOver() override
+    {
+        std::lock_guard guard(m_mutex);
+        m_cancelled = true;
+        m_handedOver = true;
+    }
 
     // Delivers even to a cancelled session: results already on their way.
     void deliver(RecognitionUpdate update) { m_handler(update); }
@@ -102,6 +108,11 @@ public:
         std::lock_guard guard(m_mutex);
         return m_appendsAfterEnd;
     }
+    bool handedOver() const
+    {
+        std::lock_guard guard(m_mutex);
+        return m_handedOver;
+    }
 
     const RecognitionRequest request;
 
@@ -111,6 +122,7 @@ private:
     std::vector<std::int16_t> m_samples;
     bool m_endedAudio = false;
     bool m_cancelled = false;
+    bool m_handedOver = false;
     int m_appendsAfterEnd = 0;
 };
 

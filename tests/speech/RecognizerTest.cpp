@@ -174,6 +174,81 @@ TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
     EXPECT_TRUE(fired("cards/001.wav"));
 }
 
+// A session handed over in the middle of speech: the next session, started
+// at once, hears the utterance whole when the triggers' model listens (its
+// partial results carry no trigger, so nothing is reported twice). With the
+// general model, after a cancel, or when the next session starts after a
+// pause, that one begins afresh; a session that only ends its audio gets its
+// own final result.
+TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
+{
+    SphinxRecognizer recognizer(prefs);
+    CustomLanguageModel model(recognizer, dir.filePath("lm/triggers.bin"));
+    bool built = false;
+    model.onBuildFinished = [&](bool installed) { built = installed; };
+    model.refresh({"go forward ten meters"});
+    waitFor([&] { return built; });
+    ASSERT_TRUE(model.config());
+    RecognitionRequest triggers;
+    triggers.customModel = model.config();
+
+    enum class End { handOver, cancel, audioOnly };
+    struct Case {
+        const char* name;
+        bool triggersModel;
+        End end;
+        int pauseMs;
+        bool firstGetsFinal;
+        bool secondHearsAll;
+    };
+    const Case cases[] = {
+        {"handed over", true, End::handOver, 0, false, true},
+        {"handed over, general model", false, End::handOver, 0, false, false},
+        {"handed over, next after a pause", true, End::handOver, 1500, false, false},
+        {"cancelled", true, End::cancel, 0, false, false},
+        {"end of audio alone", true, End::audioOnly, 0, true, false},
+    };
+    const auto samples = recording("goforward.raw", 0); // it has its own lead-in
+    const std::size_t cut = 16000 * 9 / 10; // inside "forward"
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecognitionRequest request = c.triggersModel ? triggers : RecognitionRequest{};
+        std::vector<RecognitionResult> first, second;
+        auto collect = [](std::vector<RecognitionResult>& into) {
+            return [&into](const RecognitionUpdate& u) {
+                EXPECT_FALSE(u.error);
+                if (u.result)
+                    into.push_back(*u.result);
+            };
+        };
+        auto feed = [&](RecognitionSession& session, std::size_t from, std::size_t to) {
+            for (std::size_t at = from; at < to; at += 1600)
+                session.append({samples.data() + at, std::min<std::size_t>(1600, to - at)});
+        };
+        auto a = recognizer.startSession(request, &app(), collect(first));
+        ASSERT_TRUE(a.ok());
+        feed(*a.value(), 0, cut);
+        if (c.end == End::handOver) {
+            a.value()->handOver();
+        } else {
+            a.value()->endAudio();
+            if (c.end == End::cancel)
+                a.value()->cancel();
+        }
+        if (c.pauseMs)
+            waitFor([] { return false; }, c.pauseMs);
+        auto b = recognizer.startSession(request, &app(), collect(second));
+        ASSERT_TRUE(b.ok());
+        feed(*b.value(), cut, samples.size());
+        const auto finalIn = [](const std::vector<RecognitionResult>& r) { return !r.empty() && r.back().isFinal; };
+        waitFor([&] { return finalIn(second) && (!c.firstGetsFinal || finalIn(first)); });
+        ASSERT_TRUE(finalIn(second));
+        EXPECT_EQ(finalIn(first), c.firstGetsFinal);
+        EXPECT_EQ(second.back().text == "go forward ten meters", c.secondHearsAll) << second.back().text.toStdString();
+        b.value()->cancel();
+    }
+}
+
 // A recogniser whose model steps can be held and made to fail.
 class FakeRecognizer final : public SpeechRecognizer {
 public:

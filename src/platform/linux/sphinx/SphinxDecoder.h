@@ -84,6 +84,10 @@ public:
     // (a final result comes out of feed()), or finish() ends it.
     void begin();
     bool inUtterance() const { return m_inUtterance; }
+    // Whether the running utterance has heard speech that a later session
+    // may take over: its partial results carried no trigger, so none is
+    // reported twice.
+    bool canHandOver() const { return m_inUtterance && m_heardSpeech && m_gate.triggersInFinalsOnly(); }
     // New partial results (only when the text changed) and, when the speech
     // ended, the final one; after a final the utterance is over.
     std::vector<RecognitionResult> feed(std::span<const std::int16_t> samples, bool reportPartials = true);

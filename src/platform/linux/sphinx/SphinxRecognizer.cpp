@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -60,6 +61,7 @@ public:
     };
     struct End {
         std::shared_ptr<SessionState> session;
+        bool handOver = false;
     };
     struct Lookup {
         QStringList words;
@@ -128,7 +130,18 @@ private:
 
     void handle(Start& job)
     {
-        if (m_current && m_decoder)
+        // A session handed its utterance over: the next one, started at once
+        // with the same model, takes it, so that words spoken across a
+        // rotation are heard whole.
+        const bool takeOver = m_held && m_decoder && m_decoder->inUtterance()
+            && m_held->model == job.session->request.customModel
+            && std::chrono::steady_clock::now() - m_held->since < heldUtteranceLifetime;
+        m_held.reset();
+        if (takeOver) {
+            m_current = job.session;
+            return;
+        }
+        if (m_decoder)
             m_decoder->abandon();
         m_current.reset();
         QString error;
@@ -165,9 +178,13 @@ private:
     {
         if (job.session != m_current || !m_decoder)
             return;
-        auto final = m_decoder->finish();
         m_current.reset();
         job.session->ended = true;
+        if (job.handOver && m_decoder->canHandOver()) {
+            m_held = Held{job.session->request.customModel, std::chrono::steady_clock::now()};
+            return;
+        }
+        auto final = m_decoder->finish();
         if (final)
             deliver(job.session, {std::move(*final), std::nullopt});
     }
@@ -191,9 +208,18 @@ private:
         job.answer.set_value(found);
     }
 
+    // A rotation starts the next session in the same turn; one started
+    // later begins afresh.
+    static constexpr std::chrono::seconds heldUtteranceLifetime{1};
+    struct Held {
+        std::shared_ptr<const CustomModelConfig> model;
+        std::chrono::steady_clock::time_point since;
+    };
+
     sphinx::DecoderSetup m_setup;
     std::unique_ptr<sphinx::Decoder> m_decoder; // worker thread only
     std::shared_ptr<SessionState> m_current; // worker thread only
+    std::optional<Held> m_held; // worker thread only: an utterance left running for the next session
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
@@ -220,24 +246,29 @@ public:
             worker->post(SphinxRecognizer::Worker::Audio{m_state, {samples.begin(), samples.end()}});
     }
 
-    void endAudio() override
-    {
-        if (m_state->ended.exchange(true))
-            return;
-        if (auto worker = m_worker.lock())
-            worker->post(SphinxRecognizer::Worker::End{m_state});
-    }
+    void endAudio() override { end(false); }
 
     void cancel() override
     {
         m_state->cancelled = true;
-        if (!m_state->ended.exchange(true)) {
-            if (auto worker = m_worker.lock())
-                worker->post(SphinxRecognizer::Worker::End{m_state});
-        }
+        end(false);
+    }
+
+    void handOver() override
+    {
+        m_state->cancelled = true;
+        end(true);
     }
 
 private:
+    void end(bool handOver)
+    {
+        if (m_state->ended.exchange(true))
+            return;
+        if (auto worker = m_worker.lock())
+            worker->post(SphinxRecognizer::Worker::End{m_state, handOver});
+    }
+
     std::weak_ptr<SphinxRecognizer::Worker> m_worker;
     std::shared_ptr<SessionState> m_state;
 };

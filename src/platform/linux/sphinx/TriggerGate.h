@@ -23,6 +23,8 @@ public:
 
     QString shape(const QStringList& words, bool isFinal) const;
     bool isEmpty() const { return m_triggers.isEmpty(); }
+    // Whether no partial result carries a trigger.
+    bool triggersInFinalsOnly() const { return !m_triggers.isEmpty() && m_finalsOnly; }
 
 private:
     struct Run {
