@@ -39,6 +39,7 @@ CustomLanguageModel::CustomLanguageModel(SpeechRecognizer& recognizer, QString m
 CustomLanguageModel::~CustomLanguageModel()
 {
     ++*m_generation; // a build still running never installs into a gone object
+    m_builds.waitForDone();
 }
 
 void CustomLanguageModel::refresh(const QStringList& triggers)
@@ -61,7 +62,7 @@ void CustomLanguageModel::refresh(const QStringList& triggers)
     const QString file = m_modelFile;
     const QStringList pad = padding;
     const TriggerModelShape modelShape = shape;
-    QThreadPool::globalInstance()->start([=] {
+    m_builds.start([=] {
         Result<std::shared_ptr<const CustomModelConfig>> result
             = Result<std::shared_ptr<const CustomModelConfig>>::failure(QStringLiteral("superseded"));
         {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -63,6 +64,9 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_generation;
     bool m_building = false;
     Logger m_log;
+    // Builds run here, and the destructor waits for one under way: it uses
+    // the recogniser, which must not go before it.
+    QThreadPool m_builds;
 };
 
 } // namespace pm

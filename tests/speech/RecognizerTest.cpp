@@ -262,6 +262,8 @@ public:
     Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words) const override
     {
         std::unique_lock lock(m_mutex);
+        m_entered = true;
+        m_wake.notify_all();
         m_wake.wait(lock, [&] { return !m_hold || !words.contains("held"); });
         return QList<Pronunciation>{};
     }
@@ -294,12 +296,38 @@ public:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_wake;
     bool m_hold = true;
+    mutable bool m_entered = false; // a build asked for pronunciations
     bool m_failExport = false;
     mutable int m_exports = 0;
     mutable QList<SpokenTrigger> m_lastTriggers;
 };
 
 using ModelBuilds = Fixture;
+// The build uses the recogniser: the model waits for a build under way when
+// it goes, so that the recogniser, which goes after it, outlives the build.
+TEST_F(ModelBuilds, AModelGoingWaitsForItsBuild)
+{
+    auto fake = std::make_unique<FakeRecognizer>();
+    auto model = std::make_unique<CustomLanguageModel>(*fake, dir.filePath("lm/triggers.bin"));
+    model->padding = {"the"};
+    model->refresh({"held"}); // blocks inside its build until released
+    {
+        std::unique_lock lock(fake->m_mutex);
+        fake->m_wake.wait(lock, [&] { return fake->m_entered; });
+    }
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        fake->release();
+    });
+    model.reset();
+    {
+        std::lock_guard lock(fake->m_mutex);
+        EXPECT_EQ(fake->m_exports, 1) << "the build ran to its end before the model went";
+    }
+    releaser.join();
+    fake.reset();
+}
+
 TEST_F(ModelBuilds, OnlyTheNewestBuildInstallsAndFailuresKeepTheOldModel)
 {
     FakeRecognizer fake;

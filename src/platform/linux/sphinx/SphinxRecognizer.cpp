@@ -50,6 +50,11 @@ public:
         }
         m_wake.notify_one();
         m_thread.join();
+        // A build waiting on a lookup gets an answer, not a broken promise.
+        for (Job& job : m_jobs) {
+            if (auto* lookup = std::get_if<Lookup>(&job))
+                lookup->answer.set_value(Result<QList<Pronunciation>>::failure(QStringLiteral("Recognizer stopped")));
+        }
     }
 
     struct Start {
