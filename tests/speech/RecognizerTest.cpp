@@ -127,6 +127,18 @@ std::vector<RecognitionResult> recognise(
     return results;
 }
 
+// The triggers' model for `trigger`, built and prepared as the engine does.
+std::shared_ptr<const CustomModelConfig> triggerModel(
+    SpeechRecognizer& recognizer, const QString& file, const QString& trigger)
+{
+    CustomLanguageModel model(recognizer, file);
+    bool built = false;
+    model.onBuildFinished = [&](bool installed) { built = installed; };
+    model.refresh({trigger});
+    waitFor([&] { return built; });
+    return model.config();
+}
+
 using RealRecognizer = Fixture;
 TEST_F(RealRecognizer, HearsGoForwardTenMeters)
 {
@@ -141,12 +153,8 @@ TEST_F(RealRecognizer, HearsGoForwardTenMeters)
 TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
 {
     SphinxRecognizer recognizer(prefs);
-    CustomLanguageModel model(recognizer, dir.filePath("lm/triggers.bin"));
-    bool built = false;
-    model.onBuildFinished = [&](bool installed) { built = installed; };
-    model.refresh({"ten of clubs"});
-    waitFor([&] { return built; });
-    ASSERT_TRUE(model.config());
+    const auto model = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), "ten of clubs");
+    ASSERT_TRUE(model);
 
     ManualClock clock;
     SystemMatchClock matchClock(clock);
@@ -156,7 +164,7 @@ TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
     auto fired = [&](const QString& file) {
         DefaultMatcher matcher(store, matchClock, clock, prefs);
         RecognitionRequest request;
-        request.customModel = model.config();
+        request.customModel = model;
         for (const RecognitionResult& r : recognise(recognizer, request, file))
             matcher.ingest({r.text, r.isFinal, clock.wallNow()});
         clock.advance(std::chrono::seconds(3));
@@ -183,14 +191,9 @@ TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
 TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
 {
     SphinxRecognizer recognizer(prefs);
-    CustomLanguageModel model(recognizer, dir.filePath("lm/triggers.bin"));
-    bool built = false;
-    model.onBuildFinished = [&](bool installed) { built = installed; };
-    model.refresh({"go forward ten meters"});
-    waitFor([&] { return built; });
-    ASSERT_TRUE(model.config());
     RecognitionRequest triggers;
-    triggers.customModel = model.config();
+    triggers.customModel = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), "go forward ten meters");
+    ASSERT_TRUE(triggers.customModel);
 
     enum class End { handOver, cancel, audioOnly };
     struct Case {

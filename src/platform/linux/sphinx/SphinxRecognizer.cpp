@@ -138,8 +138,7 @@ private:
         // A session handed its utterance over: the next one, started at once
         // with the same model, takes it, so that words spoken across a
         // rotation are heard whole.
-        const bool takeOver = m_held && m_decoder && m_decoder->inUtterance()
-            && m_held->model == job.session->request.customModel
+        const bool takeOver = m_held && m_held->model == job.session->request.customModel
             && std::chrono::steady_clock::now() - m_held->since < heldUtteranceLifetime;
         m_held.reset();
         if (takeOver) {
