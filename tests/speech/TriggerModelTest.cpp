@@ -88,6 +88,30 @@ TEST(TriggerGate, ReportsTriggersInWrittenFormOnlyInShortFinals)
     EXPECT_EQ(open.shape({"i", "said", "desktop", "two"}, false), "i said desktop 2");
 }
 
+TEST(TriggerGate, RefusesATriggerWithAWordTooQuickToBeSpeech)
+{
+    const sphinx::TriggerGate gate(spokenTriggers({"hide everything", "open the news", "desktop 2"}), 1, true);
+    struct Row {
+        QList<sphinx::HeardWord> words; // text, 10 ms frames, phones
+        QString reported;
+    };
+    const Row rows[] = {
+        {{{"hide", 11, 3}, {"everything", 51, 7}}, ""}, // 37 ms a phone
+        {{{"hide", 12, 3}, {"everything", 51, 7}}, "hide everything"}, // 40 ms a phone
+        {{{"hide", 30, 3}, {"everything", 20, 7}}, ""},
+        {{{"hide", 11, 3}, {"everything", 51, 0}}, ""}, // one squeezed word is enough
+        {{{"hide", 0, 0}, {"everything", 0, 0}}, "hide everything"}, // no timings
+        {{{"open", 30, 4}, {"the", 5, 2}, {"news", 30, 3}}, "open the news"}, // short words may be brief
+        {{{"going", 5, 4}, {"desktop", 40, 7}, {"two", 20, 2}}, "going desktop 2"}, // only the trigger's words count
+    };
+    for (const Row& r : rows) {
+        QStringList said;
+        for (const sphinx::HeardWord& w : r.words)
+            said.append(QString("%1/%2/%3").arg(w.text).arg(w.frames).arg(w.phones));
+        EXPECT_EQ(gate.shape(r.words, true), r.reported) << said.join(' ').toStdString();
+    }
+}
+
 TEST(Pronouncer, MapsEspeakIpaToTheModelPhones)
 {
     struct Row {
@@ -140,6 +164,48 @@ TEST(TriggerModel, ABuiltModelLoadsInTheDecoder)
     EXPECT_TRUE(decoder->hasWord("aguilera"));
     ASSERT_TRUE(decoder->useCustomModel(config, &error)) << error.toStdString();
     EXPECT_FALSE(decoder->hasWord("aguilera"));
+}
+
+TEST(TriggerModel, AFinalResultTellsHowLongEachWordLasted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("triggers.bin");
+    const QList<SpokenTrigger> triggers = spokenTriggers({"go forward ten meters"});
+    ASSERT_TRUE(sphinx::writeBinaryModel(triggerArpa(triggers, commonEnglishWords()), path).ok());
+    auto decoder = sphinx::Decoder::create({});
+    ASSERT_TRUE(decoder);
+    auto config = std::make_shared<CustomModelConfig>();
+    config->modelFile = path;
+    config->triggers = triggers;
+    ASSERT_TRUE(decoder->useCustomModel(config));
+
+    QFile f("/usr/share/pocketsphinx/test/data/goforward.raw");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll() + QByteArray(32000, 0); // and a second of quiet
+    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.constData());
+    const qsizetype count = bytes.size() / 2;
+    std::vector<RecognitionResult> finals;
+    decoder->begin();
+    for (qsizetype at = 0; at < count && finals.empty(); at += 1600) {
+        for (RecognitionResult& r : decoder->feed({samples + at, size_t(std::min<qsizetype>(1600, count - at))}))
+            if (r.isFinal)
+                finals.push_back(r);
+    }
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0].text, "go forward ten meters");
+
+    const QList<sphinx::HeardWord> words = decoder->finalWords();
+    ASSERT_EQ(words.size(), 4);
+    const QString texts[] = {"go", "forward", "ten", "meters"};
+    const int phones[] = {2, 6, 3, 5}; // G OW, F AO R W ER D, T EH N, M IY T ER Z
+    int frames = 0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(words[i].text, texts[i]);
+        EXPECT_EQ(words[i].phones, phones[i]) << texts[i].toStdString();
+        EXPECT_GE(words[i].frames, 3 * phones[i]) << texts[i].toStdString(); // a phone lasts 3 frames at least
+        frames += words[i].frames;
+    }
+    EXPECT_LT(frames, count / 160);
 }
 
 TEST(TriggerModel, AModelThatDoesNotLoadIsRefused)

@@ -8,6 +8,7 @@
 #include <QTextStream>
 
 #include <pocketsphinx.h>
+#include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/err.h>
 #include <sphinxbase/ngram_model.h>
 
@@ -328,7 +329,42 @@ void Decoder::begin()
 QString Decoder::hypothesis() const
 {
     int32 score = 0;
-    return m_gate.shape(wordsOf(ps_get_hyp(d->ps, &score)), !m_inUtterance);
+    if (m_inUtterance)
+        return m_gate.shape(wordsOf(ps_get_hyp(d->ps, &score)), false);
+    return m_gate.shape(finalWords(), true);
+}
+
+QList<HeardWord> Decoder::finalWords() const
+{
+    int32 score = 0;
+    const QStringList words = wordsOf(ps_get_hyp(d->ps, &score));
+    QList<HeardWord> heard;
+    for (ps_seg_t* seg = ps_seg_iter(d->ps); seg; seg = ps_seg_next(seg)) {
+        const char* name = ps_seg_word(seg);
+        if (!name || name[0] == '<' || name[0] == '[')
+            continue;
+        int first = 0;
+        int last = 0;
+        ps_seg_frames(seg, &first, &last);
+        int phones = 0;
+        if (char* pron = ps_lookup_word(d->ps, name)) {
+            phones = int(QByteArray(pron).simplified().count(' ')) + 1;
+            ckd_free(pron);
+        }
+        const QString word = QString::fromUtf8(name);
+        const qsizetype alt = word.indexOf(QLatin1Char('('));
+        heard.append({alt > 0 ? word.left(alt) : word, last - first + 1, phones});
+    }
+    // Timings that do not line up with the words are no timings at all.
+    bool same = heard.size() == words.size();
+    for (qsizetype i = 0; same && i < words.size(); ++i)
+        same = heard[i].text == words[i];
+    if (same)
+        return heard;
+    heard.clear();
+    for (const QString& w : words)
+        heard.append({w});
+    return heard;
 }
 
 std::vector<RecognitionResult> Decoder::feed(std::span<const std::int16_t> samples, bool reportPartials)

@@ -92,6 +92,9 @@ public:
     // ended, the final one; after a final the utterance is over.
     std::vector<RecognitionResult> feed(std::span<const std::int16_t> samples, bool reportPartials = true);
     std::optional<RecognitionResult> finish();
+    // The last ended utterance's words, with how long each lasted; until the
+    // next begin().
+    QList<HeardWord> finalWords() const;
     // Ends the utterance without a result.
     void abandon();
 

@@ -2,6 +2,16 @@
 
 namespace pm::sphinx {
 
+namespace {
+
+// Under 40 ms a phone, a word of three phones or more is too fast to be
+// speech: quick speakers manage about 20 phones a second, and the fastest
+// true trigger words measured here took 48 ms a phone. Shorter words (the,
+// a, to) are legitimately brief.
+bool squeezed(const HeardWord& w) { return w.phones >= 3 && w.frames > 0 && w.frames < 4 * w.phones; }
+
+} // namespace
+
 TriggerGate::TriggerGate(QList<SpokenTrigger> triggers, int maxExtraWords, bool finalsOnly)
     : m_triggers(std::move(triggers))
     , m_maxExtraWords(maxExtraWords)
@@ -28,17 +38,32 @@ TriggerGate::Run TriggerGate::runAt(const QStringList& words, qsizetype start) c
 
 QString TriggerGate::shape(const QStringList& words, bool isFinal) const
 {
+    QList<HeardWord> heard;
+    heard.reserve(words.size());
+    for (const QString& w : words)
+        heard.append({w});
+    return shape(heard, isFinal);
+}
+
+QString TriggerGate::shape(const QList<HeardWord>& heard, bool isFinal) const
+{
+    QStringList words;
+    words.reserve(heard.size());
+    for (const HeardWord& w : heard)
+        words.append(w.text);
     if (m_triggers.isEmpty())
         return words.join(QLatin1Char(' '));
 
     QList<Run> runs;
     qsizetype triggerWords = 0;
     for (qsizetype i = 0; i < words.size();) {
-        const Run run = runAt(words, i);
+        Run run = runAt(words, i);
         if (run.trigger < 0) {
             ++i;
             continue;
         }
+        for (qsizetype k = run.start; k < run.start + run.length && !run.squeezed; ++k)
+            run.squeezed = squeezed(heard[k]);
         runs.append(run);
         triggerWords += run.length;
         i += run.length;
@@ -53,7 +78,7 @@ QString TriggerGate::shape(const QStringList& words, bool isFinal) const
     for (const Run& run : runs) {
         for (; next < run.start; ++next)
             out.append(words[next]);
-        if (keep)
+        if (keep && !run.squeezed)
             out.append(m_triggers[run.trigger].written);
         next = run.start + run.length;
     }

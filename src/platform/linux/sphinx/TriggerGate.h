@@ -8,11 +8,21 @@
 
 namespace pm::sphinx {
 
+// A word as the decoder heard it: how long it lasted, in 10 ms frames, and
+// how many phones it has; 0 when not known.
+struct HeardWord {
+    QString text;
+    int frames = 0;
+    int phones = 0;
+};
+
 // Shapes the decoder's words into the text a session reports. A trigger the
 // decoder hears is reported in its written form ("desktop two" becomes
 // "desktop 2"), so that the text matches the trigger as typed. With a model
 // biased towards the triggers, a trigger heard inside longer speech is mostly
 // that bias talking: such utterances are reported without their triggers.
+// So is a trigger with a word said faster than anyone speaks: the bias
+// squeezed it into a sliver of other sound.
 class TriggerGate {
 public:
     TriggerGate() = default;
@@ -21,6 +31,7 @@ public:
     // never carry a trigger, so that one fires only from a final result.
     TriggerGate(QList<SpokenTrigger> triggers, int maxExtraWords, bool finalsOnly);
 
+    QString shape(const QList<HeardWord>& words, bool isFinal) const;
     QString shape(const QStringList& words, bool isFinal) const;
     bool isEmpty() const { return m_triggers.isEmpty(); }
     // Whether no partial result carries a trigger.
@@ -31,6 +42,7 @@ private:
         qsizetype start = -1;
         qsizetype length = 0;
         int trigger = -1;
+        bool squeezed = false;
     };
     // The longest trigger starting at `start`, if any.
     Run runAt(const QStringList& words, qsizetype start) const;
