@@ -105,10 +105,13 @@ TEST(TriggerGate, RefusesATriggerWithAWordTooQuickToBeSpeech)
         {{{"going", 5, 4}, {"desktop", 40, 7}, {"two", 20, 2}}, "going desktop 2"}, // only the trigger's words count
     };
     for (const Row& r : rows) {
+        QStringList texts;
         QStringList said;
-        for (const sphinx::HeardWord& w : r.words)
+        for (const sphinx::HeardWord& w : r.words) {
+            texts.append(w.text);
             said.append(QString("%1/%2/%3").arg(w.text).arg(w.frames).arg(w.phones));
-        EXPECT_EQ(gate.shape(r.words, true), r.reported) << said.join(' ').toStdString();
+        }
+        EXPECT_EQ(gate.shape(texts, true, [&] { return r.words; }), r.reported) << said.join(' ').toStdString();
     }
 }
 

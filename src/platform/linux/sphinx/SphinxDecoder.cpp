@@ -329,9 +329,10 @@ void Decoder::begin()
 QString Decoder::hypothesis() const
 {
     int32 score = 0;
+    const QStringList words = wordsOf(ps_get_hyp(d->ps, &score));
     if (m_inUtterance)
-        return m_gate.shape(wordsOf(ps_get_hyp(d->ps, &score)), false);
-    return m_gate.shape(finalWords(), true);
+        return m_gate.shape(words, false);
+    return m_gate.shape(words, true, [this] { return finalWords(); });
 }
 
 QList<HeardWord> Decoder::finalWords() const

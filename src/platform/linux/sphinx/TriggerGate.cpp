@@ -36,34 +36,19 @@ TriggerGate::Run TriggerGate::runAt(const QStringList& words, qsizetype start) c
     return best;
 }
 
-QString TriggerGate::shape(const QStringList& words, bool isFinal) const
+QString TriggerGate::shape(const QStringList& words, bool isFinal, const std::function<QList<HeardWord>()>& heard) const
 {
-    QList<HeardWord> heard;
-    heard.reserve(words.size());
-    for (const QString& w : words)
-        heard.append({w});
-    return shape(heard, isFinal);
-}
-
-QString TriggerGate::shape(const QList<HeardWord>& heard, bool isFinal) const
-{
-    QStringList words;
-    words.reserve(heard.size());
-    for (const HeardWord& w : heard)
-        words.append(w.text);
     if (m_triggers.isEmpty())
         return words.join(QLatin1Char(' '));
 
     QList<Run> runs;
     qsizetype triggerWords = 0;
     for (qsizetype i = 0; i < words.size();) {
-        Run run = runAt(words, i);
+        const Run run = runAt(words, i);
         if (run.trigger < 0) {
             ++i;
             continue;
         }
-        for (qsizetype k = run.start; k < run.start + run.length && !run.squeezed; ++k)
-            run.squeezed = squeezed(heard[k]);
         runs.append(run);
         triggerWords += run.length;
         i += run.length;
@@ -72,6 +57,17 @@ QString TriggerGate::shape(const QList<HeardWord>& heard, bool isFinal) const
     // One trigger and few other words, heard to the end: the trigger stands.
     const bool onlyTrigger = runs.size() == 1 && words.size() - triggerWords <= m_maxExtraWords;
     const bool keep = (m_maxExtraWords < 0 || onlyTrigger) && (isFinal || !m_finalsOnly);
+    // Unless a word of it was squeezed. Timings cost a pass over the search's
+    // results, so they are asked for only here.
+    if (keep && !runs.isEmpty() && heard) {
+        const QList<HeardWord> timed = heard();
+        if (timed.size() == words.size()) {
+            for (Run& run : runs) {
+                for (qsizetype k = run.start; k < run.start + run.length && !run.squeezed; ++k)
+                    run.squeezed = squeezed(timed[k]);
+            }
+        }
+    }
 
     QStringList out;
     qsizetype next = 0;

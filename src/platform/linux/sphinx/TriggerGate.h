@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace pm::sphinx {
 
 // A word as the decoder heard it: how long it lasted, in 10 ms frames, and
@@ -31,8 +33,9 @@ public:
     // never carry a trigger, so that one fires only from a final result.
     TriggerGate(QList<SpokenTrigger> triggers, int maxExtraWords, bool finalsOnly);
 
-    QString shape(const QList<HeardWord>& words, bool isFinal) const;
-    QString shape(const QStringList& words, bool isFinal) const;
+    // heard: the same words with their timings, asked for only when a
+    // trigger would stand.
+    QString shape(const QStringList& words, bool isFinal, const std::function<QList<HeardWord>()>& heard = {}) const;
     bool isEmpty() const { return m_triggers.isEmpty(); }
     // Whether no partial result carries a trigger.
     bool triggersInFinalsOnly() const { return !m_triggers.isEmpty() && m_finalsOnly; }
