@@ -1,6 +1,7 @@
 #include "BenchEngine.h"
 
 #include "matcher/DefaultMatcher.h"
+#include "platform/AudioInput.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/linux/sphinx/ModelExport.h"
@@ -36,15 +37,10 @@ public:
     }
     Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words) const override
     {
-        QList<Pronunciation> out;
-        for (const QString& w : m_decoder.missingWords(words)) {
-            auto phones = sphinx::espeakPronunciation(w);
-            if (!phones)
-                return Result<QList<Pronunciation>>::failure(phones.error());
-            out.append({w, phones.value()});
-        }
-        return out;
+        return m_decoder.pronunciationsFor(words, accents);
     }
+    // Baselines take the dictionary as it is, with only the words it lacks.
+    bool accents = true;
     Status exportCustomModel(const CustomModelData& data, const QString& path) const override
     {
         return sphinx::writeBinaryModel(data.arpa, path);
@@ -109,6 +105,7 @@ public:
         const QStringList cleaned = cleanTriggers(m_store.enabledTriggers());
         const QList<SpokenTrigger> spoken = spokenTriggers(cleaned);
         DecoderBackedRecognizer recognizer(*m_decoder);
+        recognizer.accents = envDouble("PARLOMATIC_BENCH_ACCENTS", 1) != 0;
         if (m_name == QLatin1String("parlomatic")) {
             TriggerModelShape shape;
             shape.paddingMass = envDouble("PARLOMATIC_BENCH_PAD_MASS", shape.paddingMass);
@@ -134,10 +131,12 @@ public:
                              .arg(setup.customWordBeam)
                              .arg(setup.customPhoneBeam)
                              .arg(setup.customLastPhoneBeam);
+            m_describe += QStringLiteral(" accents=%1").arg(recognizer.accents);
         } else {
             QStringList words;
             for (const SpokenTrigger& t : spoken)
                 words.append(t.spokenWords);
+            recognizer.accents = false;
             auto missing = recognizer.pronunciationsFor(words);
             if (!missing) {
                 *error = missing.error();
@@ -220,7 +219,7 @@ public:
             }
         };
 
-        const std::size_t chunk = 1600; // 100 ms, as capture delivers it
+        const std::size_t chunk = AudioInput::blockFrames; // as capture delivers it
         const std::size_t total = audio.samples.size();
         double now = 0;
         for (std::size_t at = 0; at < total; at += chunk) {

@@ -26,6 +26,9 @@ public:
     using BufferHandler = std::function<void(const AudioBuffer&)>;
 
     static constexpr int sampleRate = 16000;
+    // Capture hands over 20 ms at a time: the end of an utterance is seen
+    // that much after it happens, at 50 small calls a second.
+    static constexpr int blockFrames = sampleRate / 50;
 
     virtual ~AudioInput() = default;
 

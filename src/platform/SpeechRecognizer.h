@@ -133,7 +133,8 @@ public:
         = 0;
 
     // Custom models. Blocking; callable from any thread (a background build).
-    // Pronunciations for those of `words` the dictionary lacks.
+    // Pronunciations of `words` that the dictionary lacks: one for each word
+    // it does not know, and how other English accents say the words it has.
     virtual Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words) const = 0;
     // Writes the model in the recogniser's binary form to `path`: through a
     // temporary file and a rename, so a failure leaves an existing file as it was.

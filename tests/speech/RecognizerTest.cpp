@@ -1,4 +1,5 @@
 #include "matcher/DefaultMatcher.h"
+#include "platform/AudioInput.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -50,7 +52,7 @@ void waitFor(const std::function<bool()>& done, int limitMs = 30000)
 // always-on listening would have it.
 std::vector<std::int16_t> recording(const QString& name, int leadSeconds)
 {
-    QFile f(testData + "/" + name);
+    QFile f(name.startsWith('/') ? name : testData + "/" + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     QByteArray bytes = f.readAll();
     if (name.endsWith(".wav"))
@@ -99,7 +101,7 @@ TEST_F(Authorization, GrantedOnlyWithStoredConsentAndWorkingModel)
     EXPECT_FALSE(broken.startSession({}, &app(), [](const RecognitionUpdate&) {}).ok());
 }
 
-// Feeds a recording in 100 ms buffers from another thread, as capture does,
+// Feeds a recording in short buffers from another thread, as capture does,
 // and collects what the session reports on the main thread.
 std::vector<RecognitionResult> recognise(
     SpeechRecognizer& recognizer, const RecognitionRequest& request, const QString& file, int leadSeconds = 2)
@@ -115,8 +117,9 @@ std::vector<RecognitionResult> recognise(
     EXPECT_TRUE(session.ok());
     const auto samples = recording(file, leadSeconds);
     std::thread capture([&] {
-        for (std::size_t at = 0; at < samples.size(); at += 1600)
-            session.value()->append({samples.data() + at, std::min<std::size_t>(1600, samples.size() - at)});
+        const std::size_t block = AudioInput::blockFrames;
+        for (std::size_t at = 0; at < samples.size(); at += block)
+            session.value()->append({samples.data() + at, std::min(block, samples.size() - at)});
     });
     capture.join();
     waitFor([&] { return ended; });
@@ -180,6 +183,48 @@ TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
     ASSERT_FALSE(general.empty());
     EXPECT_EQ(general.back().text, "go forward ten meters");
     EXPECT_TRUE(fired("cards/001.wav"));
+}
+
+// espeak-ng's voice saying `text`, as 16 kHz raw samples in `dir`.
+QString synthesised(const QTemporaryDir& dir, const QString& voice, int speed, int pitch, const QString& text)
+{
+    const QString wav = dir.filePath(voice + ".wav");
+    const QString raw = dir.filePath(voice + ".raw");
+    QProcess espeak;
+    espeak.start(
+        "espeak-ng", {"-v", voice, "-s", QString::number(speed), "-p", QString::number(pitch), "-w", wav, "--", text});
+    EXPECT_TRUE(espeak.waitForFinished(20000) && espeak.exitCode() == 0);
+    QProcess sox;
+    sox.start("sox", {wav, "-t", "raw", "-r", "16000", "-e", "signed", "-b", "16", "-c", "1", raw, "norm", "-6"});
+    EXPECT_TRUE(sox.waitForFinished(20000) && sox.exitCode() == 0);
+    return raw;
+}
+
+// The triggers' model knows how other accents say its words: a Scottish
+// "screenshot area" and espeak-ng's American "terminal", which the
+// dictionary's readings alone miss, are heard.
+TEST_F(RealRecognizer, HearsTriggersSaidInOtherAccents)
+{
+    struct Row {
+        QString voice;
+        int speed;
+        int pitch;
+        QString trigger;
+    };
+    const Row rows[] = {
+        {"en-gb-scotland", 150, 50, "screenshot area"},
+        {"en-us", 160, 50, "open terminal tab"},
+    };
+    SphinxRecognizer recognizer(prefs);
+    for (const Row& r : rows) {
+        const auto model = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), r.trigger);
+        ASSERT_TRUE(model);
+        RecognitionRequest request;
+        request.customModel = model;
+        const auto results = recognise(recognizer, request, synthesised(dir, r.voice, r.speed, r.pitch, r.trigger));
+        ASSERT_FALSE(results.empty()) << r.voice.toStdString();
+        EXPECT_EQ(results.back().text, r.trigger) << r.voice.toStdString();
+    }
 }
 
 // A session handed over in the middle of speech: the next session, started

@@ -8,9 +8,12 @@
 #include "speech/TriggerSet.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace pm;
 
@@ -128,6 +131,12 @@ TEST(Pronouncer, MapsEspeakIpaToTheModelPhones)
         {"tʃ_ˈɜː_tʃ", "CH ER CH"},
         {"dʒ_ˈɔɪ", "JH OY"},
         {"f_ˈaɪɚ_f_ɑː_k_s", "F AY ER F AA K S"},
+        // British, Scottish and Caribbean vowels
+        {"ˈəʊ_p_ə_n", "OW P AH N"},
+        {"n_ˈʌʉ", "N AW"},
+        {"m_j_ˈʉː_t", "M Y UW T"},
+        {"tʃ_ˈa_t", "CH AE T"},
+        {"t̪_ɹ_ˈiː", "T R IY"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(sphinx::phonesFromIpa(r.ipa), r.phones) << r.ipa.toStdString();
@@ -135,6 +144,53 @@ TEST(Pronouncer, MapsEspeakIpaToTheModelPhones)
     auto real = sphinx::espeakPronunciation("parlomatic");
     ASSERT_TRUE(real.ok()) << real.error().toStdString();
     EXPECT_TRUE(real.value().startsWith("P AA R L AH M")) << real.value().toStdString();
+}
+
+TEST(Pronouncer, SaysManyWordsInEachAccentInOneRunPerVoice)
+{
+    const QStringList words{"open", "terminal", "parlomatic", "open"};
+    auto heard = sphinx::accentPronunciations(words, {"en-us", "en-gb-scotland"});
+    ASSERT_TRUE(heard.ok()) << heard.error().toStdString();
+    QHash<QString, QStringList> byWord;
+    for (const Pronunciation& p : heard.value())
+        byWord[p.word].append(p.phones);
+    // Each answer belongs to its own word: one line per word, in order.
+    EXPECT_EQ(QSet<QString>(byWord.keyBegin(), byWord.keyEnd()), (QSet<QString>{"open", "terminal", "parlomatic"}));
+    EXPECT_EQ(byWord["open"], QStringList{"OW P AH N"}); // alike in both, listed once
+    EXPECT_EQ(byWord["terminal"].value(0), "T ER M IH N AH L");
+    EXPECT_TRUE(byWord["terminal"].contains("T EH M IH N AH L")) << byWord["terminal"].join('|').toStdString();
+    EXPECT_TRUE(byWord["parlomatic"].value(0).startsWith("P AA R L AH M"));
+
+    EXPECT_TRUE(sphinx::accentPronunciations({}, {"en-us"}).value().isEmpty());
+}
+
+TEST(Pronouncer, TheDecoderAsksOnlyForWhatItsDictionaryLacks)
+{
+    auto decoder = sphinx::Decoder::create({});
+    ASSERT_TRUE(decoder);
+    const QHash<QString, QStringList> dictionary
+        = sphinx::dictionaryEntries(decoder->setup().dictionary, {"open", "terminal"});
+
+    auto withAccents = decoder->pronunciationsFor({"open", "terminal", "parlomatic"});
+    ASSERT_TRUE(withAccents.ok()) << withAccents.error().toStdString();
+    QStringList parlomatic;
+    for (const Pronunciation& p : withAccents.value()) {
+        EXPECT_FALSE(dictionary.value(p.word).contains(p.phones))
+            << p.word.toStdString() << " " << p.phones.toStdString();
+        if (p.word == "parlomatic")
+            parlomatic.append(p.phones);
+    }
+    // The American reading of an unknown word comes first.
+    ASSERT_FALSE(parlomatic.isEmpty());
+    EXPECT_TRUE(parlomatic.front().startsWith("P AA R L AH M")) << parlomatic.front().toStdString();
+    EXPECT_TRUE(std::any_of(withAccents.value().cbegin(), withAccents.value().cend(),
+        [](const Pronunciation& p) { return p.word == "terminal"; }));
+
+    auto plain = decoder->pronunciationsFor({"open", "terminal", "parlomatic"}, false);
+    ASSERT_TRUE(plain.ok());
+    ASSERT_EQ(plain.value().size(), 1);
+    EXPECT_EQ(plain.value().front().word, "parlomatic");
+    EXPECT_EQ(plain.value().front().phones, parlomatic.front());
 }
 
 TEST(TriggerModel, ABuiltModelLoadsInTheDecoder)

@@ -9,9 +9,7 @@ namespace pm {
 namespace {
 
 constexpr pa_sample_spec kSpec{PA_SAMPLE_S16LE, AudioInput::sampleRate, 1};
-// About 100 ms a block: short enough for prompt results, long enough that
-// the per-buffer work stays small.
-constexpr std::uint32_t kFragmentBytes = AudioInput::sampleRate / 10 * sizeof(std::int16_t);
+constexpr std::uint32_t kFragmentBytes = AudioInput::blockFrames * sizeof(std::int16_t);
 
 } // namespace
 

@@ -23,6 +23,8 @@ constexpr std::pair<const char*, const char*> ipaToCmu[] = {
     {"ɛɹ", "EH R"},
     {"ʊɹ", "UH R"},
     {"eɹ", "EH R"},
+    {"əʊ", "OW"},
+    {"ʌʉ", "AW"},
     {"aɪ", "AY"},
     {"aʊ", "AW"},
     {"eɪ", "EY"},
@@ -32,7 +34,7 @@ constexpr std::pair<const char*, const char*> ipaToCmu[] = {
     {"dʒ", "JH"},
     {"ɑ", "AA"},
     {"ɒ", "AA"},
-    {"a", "AA"},
+    {"a", "AE"},
     {"æ", "AE"},
     {"ʌ", "AH"},
     {"ə", "AH"},
@@ -48,6 +50,7 @@ constexpr std::pair<const char*, const char*> ipaToCmu[] = {
     {"o", "OW"},
     {"ʊ", "UH"},
     {"u", "UW"},
+    {"ʉ", "UW"},
     {"θ", "TH"},
     {"ð", "DH"},
     {"ʃ", "SH"},
@@ -57,11 +60,13 @@ constexpr std::pair<const char*, const char*> ipaToCmu[] = {
     {"r", "R"},
     {"j", "Y"},
     {"w", "W"},
+    {"ʍ", "W"},
     {"ɾ", "T"},
     {"ɡ", "G"},
     {"g", "G"},
     {"h", "HH"},
     {"l", "L"},
+    {"ɫ", "L"},
     {"m", "M"},
     {"n", "N"},
     {"ʔ", ""},
@@ -138,25 +143,76 @@ QString phonesFromIpa(const QString& ipa)
     return phones.join(QLatin1Char(' '));
 }
 
-Result<QString> espeakPronunciation(const QString& word)
+namespace {
+
+// One espeak-ng run in `voice` over many words, a clause each, so that each
+// answer line is one word. The words go on standard input, never through a
+// shell.
+Result<QStringList> espeakIpa(const QStringList& words, const QString& voice)
 {
+    using R = Result<QStringList>;
     QProcess espeak;
     espeak.start(QStringLiteral("espeak-ng"),
-        {QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("--ipa"),
-            QStringLiteral("--sep=_")});
+        {QStringLiteral("-q"), QStringLiteral("-v"), voice, QStringLiteral("--ipa"), QStringLiteral("--sep=_")});
     if (!espeak.waitForStarted(5000))
-        return Result<QString>::failure(QStringLiteral("espeak-ng could not be started"));
-    espeak.write(word.toUtf8());
+        return R::failure(QStringLiteral("espeak-ng could not be started"));
+    for (const QString& w : words)
+        espeak.write(w.toUtf8() + ".\n");
     espeak.closeWriteChannel();
-    if (!espeak.waitForFinished(10000) || espeak.exitStatus() != QProcess::NormalExit || espeak.exitCode() != 0) {
+    if (!espeak.waitForFinished(20000) || espeak.exitStatus() != QProcess::NormalExit || espeak.exitCode() != 0) {
         espeak.kill();
         espeak.waitForFinished(1000);
-        return Result<QString>::failure(QStringLiteral("espeak-ng failed on a word"));
+        return R::failure(QStringLiteral("espeak-ng failed on a word"));
     }
-    const QString phones = phonesFromIpa(QString::fromUtf8(espeak.readAllStandardOutput()));
+    const QStringList lines
+        = QString::fromUtf8(espeak.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() != words.size())
+        return R::failure(
+            QStringLiteral("espeak-ng answered %1 lines for %2 words").arg(lines.size()).arg(words.size()));
+    return lines;
+}
+
+} // namespace
+
+Result<QString> espeakPronunciation(const QString& word)
+{
+    auto ipa = espeakIpa({word}, accentVoices().front());
+    if (!ipa)
+        return Result<QString>::failure(ipa.error());
+    const QString phones = phonesFromIpa(ipa.value().front());
     if (phones.isEmpty())
         return Result<QString>::failure(QStringLiteral("espeak-ng gave no phonemes for a word"));
     return phones;
+}
+
+const QStringList& accentVoices()
+{
+    // espeak-ng's Lancaster and West Midlands voices are left out: their
+    // vowels (ʌʊ, əu, ei for "go", "news", "screen") have no counterpart in
+    // the American phone set, and split into two phones they only add
+    // paths that ordinary speech can take.
+    static const QStringList voices{QStringLiteral("en-us"), QStringLiteral("en-gb"), QStringLiteral("en-gb-x-rp"),
+        QStringLiteral("en-gb-scotland"), QStringLiteral("en-029")};
+    return voices;
+}
+
+Result<QList<Pronunciation>> accentPronunciations(const QStringList& words, const QStringList& voices)
+{
+    using R = Result<QList<Pronunciation>>;
+    QList<Pronunciation> out;
+    if (words.isEmpty())
+        return out;
+    for (const QString& voice : voices) {
+        auto ipa = espeakIpa(words, voice);
+        if (!ipa)
+            return R::failure(ipa.error());
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const Pronunciation p{words[i], phonesFromIpa(ipa.value()[i])};
+            if (!p.phones.isEmpty() && !out.contains(p))
+                out.append(p);
+        }
+    }
+    return out;
 }
 
 } // namespace pm::sphinx

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/Result.h"
+#include "platform/SpeechRecognizer.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace pm::sphinx {
 
@@ -10,6 +13,15 @@ namespace pm::sphinx {
 // from espeak-ng's IPA output. The word goes to espeak-ng on its standard
 // input, never through a shell.
 Result<QString> espeakPronunciation(const QString& word);
+
+// The English accents espeak-ng knows, American first: the model is American
+// English, and a word the dictionary lacks gets that pronunciation first.
+const QStringList& accentVoices();
+
+// How each of `words` is said in each of `voices`, mapped to the model's
+// phones; one entry for each distinct pronunciation, in the voices' order.
+// One espeak-ng run per voice.
+Result<QList<Pronunciation>> accentPronunciations(const QStringList& words, const QStringList& voices = accentVoices());
 
 // The mapping alone, for IPA phonemes separated by spaces ("h ə l ˈoʊ").
 QString phonesFromIpa(const QString& ipa);

@@ -2,11 +2,13 @@
 
 #include "platform/linux/sphinx/Denoiser.h"
 #include "platform/linux/sphinx/DictionaryFile.h"
+#include "platform/linux/sphinx/Pronouncer.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <pocketsphinx.h>
 #include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/err.h>
@@ -134,8 +136,9 @@ struct Decoder::Impl {
         ngram_model_free(lm);
         QHash<QString, QStringList> entries = dictionaryEntries(setup.dictionary, vocabulary);
         for (const Pronunciation& p : model.pronunciations) {
-            if (!entries.contains(p.word))
-                entries[p.word] = {p.phones};
+            QStringList& known = entries[p.word];
+            if (!known.contains(p.phones))
+                known.append(p.phones);
         }
         QTemporaryFile file(model.modelFile + QStringLiteral(".XXXXXX.dict"));
         if (!file.open() || !writeDictionary(file.fileName(), entries)
@@ -296,6 +299,33 @@ void Decoder::addPronunciations(const QList<Pronunciation>& words)
     }
 }
 
+Result<QList<Pronunciation>> Decoder::pronunciationsFor(const QStringList& words, bool accents) const
+{
+    using R = Result<QList<Pronunciation>>;
+    const QHash<QString, QStringList> known
+        = dictionaryEntries(d->setup.dictionary, QSet<QString>(words.cbegin(), words.cend()));
+    QStringList asked;
+    for (const QString& w : words) {
+        if (!asked.contains(w) && (accents || !known.contains(w)))
+            asked.append(w);
+    }
+    auto heard = accentPronunciations(asked, accents ? accentVoices() : accentVoices().mid(0, 1));
+    if (!heard)
+        return R::failure(heard.error());
+    QList<Pronunciation> out;
+    for (const Pronunciation& p : heard.value()) {
+        if (!known.value(p.word).contains(p.phones))
+            out.append(p);
+    }
+    for (const QString& w : asked) {
+        const bool found = known.contains(w)
+            || std::any_of(out.cbegin(), out.cend(), [&](const Pronunciation& p) { return p.word == w; });
+        if (!found)
+            return R::failure(QStringLiteral("espeak-ng gave no phonemes for a word"));
+    }
+    return out;
+}
+
 QStringList Decoder::missingWords(const QStringList& words) const
 {
     const QHash<QString, QStringList> known
@@ -323,6 +353,7 @@ void Decoder::begin()
         m_inUtterance = true;
         m_heardSpeech = false;
         m_lastPartial.clear();
+        m_sinceHypothesis = 0;
     }
 }
 
@@ -388,7 +419,11 @@ std::vector<RecognitionResult> Decoder::feed(std::span<const std::int16_t> sampl
             begin(); // nothing worth reporting: keep listening in a fresh utterance
         return out;
     }
-    if (reportPartials && m_heardSpeech) {
+    m_sinceHypothesis += std::int64_t(samples.size());
+    // Short capture blocks end utterances promptly; the partial text, a
+    // search over all of the utterance so far, is asked for less often.
+    if (reportPartials && m_heardSpeech && m_sinceHypothesis >= partialEverySamples) {
+        m_sinceHypothesis = 0;
         QString text = hypothesis();
         if (!text.isEmpty() && text != m_lastPartial) {
             m_lastPartial = text;

@@ -77,6 +77,11 @@ public:
 
     // Whether the dictionary in use holds the word.
     bool hasWord(const QString& word) const;
+    // What the full dictionary lacks for `words`, from espeak-ng: a
+    // pronunciation for each word it does not know and, with `accents`, how
+    // every English accent says each word where the dictionary has it
+    // otherwise. Fails when a word it does not know gets none.
+    Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words, bool accents = true) const;
     // The words that the full dictionary lacks, whichever one is in use.
     QStringList missingWords(const QStringList& words) const;
 
@@ -108,7 +113,9 @@ private:
     TriggerGate m_gate;
     bool m_inUtterance = false;
     bool m_heardSpeech = false;
+    static constexpr std::int64_t partialEverySamples = SpeechRecognizer::sampleRate / 10;
     QString m_lastPartial;
+    std::int64_t m_sinceHypothesis = 0;
 };
 
 } // namespace pm::sphinx

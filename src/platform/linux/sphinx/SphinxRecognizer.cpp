@@ -200,16 +200,7 @@ private:
             job.answer.set_value(Result<QList<Pronunciation>>::failure(error));
             return;
         }
-        QList<Pronunciation> found;
-        for (const QString& word : m_decoder->missingWords(job.words)) {
-            auto phones = sphinx::espeakPronunciation(word);
-            if (!phones) {
-                job.answer.set_value(Result<QList<Pronunciation>>::failure(phones.error()));
-                return;
-            }
-            found.append({word, phones.value()});
-        }
-        job.answer.set_value(found);
+        job.answer.set_value(m_decoder->pronunciationsFor(job.words));
     }
 
     // A rotation starts the next session in the same turn; one started
