@@ -37,7 +37,7 @@ public:
     }
     Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words) const override
     {
-        return m_decoder.pronunciationsFor(words, accents);
+        return sphinx::lackingPronunciations(m_decoder.setup().dictionary, words, accents);
     }
     // Baselines take the dictionary as it is, with only the words it lacks.
     bool accents = true;

@@ -164,14 +164,12 @@ TEST(Pronouncer, SaysManyWordsInEachAccentInOneRunPerVoice)
     EXPECT_TRUE(sphinx::accentPronunciations({}, {"en-us"}).value().isEmpty());
 }
 
-TEST(Pronouncer, TheDecoderAsksOnlyForWhatItsDictionaryLacks)
+TEST(Pronouncer, GivesOnlyWhatTheDictionaryLacks)
 {
-    auto decoder = sphinx::Decoder::create({});
-    ASSERT_TRUE(decoder);
-    const QHash<QString, QStringList> dictionary
-        = sphinx::dictionaryEntries(decoder->setup().dictionary, {"open", "terminal"});
+    const QString path = sphinx::DecoderSetup{}.dictionary;
+    const QHash<QString, QStringList> dictionary = sphinx::dictionaryEntries(path, {"open", "terminal"});
 
-    auto withAccents = decoder->pronunciationsFor({"open", "terminal", "parlomatic"});
+    auto withAccents = sphinx::lackingPronunciations(path, {"open", "terminal", "parlomatic"});
     ASSERT_TRUE(withAccents.ok()) << withAccents.error().toStdString();
     QStringList parlomatic;
     for (const Pronunciation& p : withAccents.value()) {
@@ -186,7 +184,7 @@ TEST(Pronouncer, TheDecoderAsksOnlyForWhatItsDictionaryLacks)
     EXPECT_TRUE(std::any_of(withAccents.value().cbegin(), withAccents.value().cend(),
         [](const Pronunciation& p) { return p.word == "terminal"; }));
 
-    auto plain = decoder->pronunciationsFor({"open", "terminal", "parlomatic"}, false);
+    auto plain = sphinx::lackingPronunciations(path, {"open", "terminal", "parlomatic"}, false);
     ASSERT_TRUE(plain.ok());
     ASSERT_EQ(plain.value().size(), 1);
     EXPECT_EQ(plain.value().front().word, "parlomatic");

@@ -1,9 +1,12 @@
 #include "platform/linux/sphinx/Pronouncer.h"
 
+#include "platform/linux/sphinx/DictionaryFile.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -211,6 +214,33 @@ Result<QList<Pronunciation>> accentPronunciations(const QStringList& words, cons
             if (!p.phones.isEmpty() && !out.contains(p))
                 out.append(p);
         }
+    }
+    return out;
+}
+
+Result<QList<Pronunciation>> lackingPronunciations(const QString& dictionary, const QStringList& words, bool accents)
+{
+    using R = Result<QList<Pronunciation>>;
+    const QHash<QString, QStringList> known
+        = dictionaryEntries(dictionary, QSet<QString>(words.cbegin(), words.cend()));
+    QStringList asked;
+    for (const QString& w : words) {
+        if (!asked.contains(w) && (accents || !known.contains(w)))
+            asked.append(w);
+    }
+    auto heard = accentPronunciations(asked, accents ? accentVoices() : accentVoices().mid(0, 1));
+    if (!heard)
+        return R::failure(heard.error());
+    QList<Pronunciation> out;
+    for (const Pronunciation& p : heard.value()) {
+        if (!known.value(p.word).contains(p.phones))
+            out.append(p);
+    }
+    for (const QString& w : asked) {
+        const bool found = known.contains(w)
+            || std::any_of(out.cbegin(), out.cend(), [&](const Pronunciation& p) { return p.word == w; });
+        if (!found)
+            return R::failure(QStringLiteral("espeak-ng gave no phonemes for a word"));
     }
     return out;
 }

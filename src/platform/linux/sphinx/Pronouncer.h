@@ -23,6 +23,13 @@ const QStringList& accentVoices();
 // One espeak-ng run per voice.
 Result<QList<Pronunciation>> accentPronunciations(const QStringList& words, const QStringList& voices = accentVoices());
 
+// What the dictionary file lacks for `words`: a pronunciation for each word
+// it does not know and, with `accents`, how every accent says each word where
+// the dictionary has it otherwise. Fails when a word it does not know gets
+// none.
+Result<QList<Pronunciation>> lackingPronunciations(
+    const QString& dictionary, const QStringList& words, bool accents = true);
+
 // The mapping alone, for IPA phonemes separated by spaces ("h ə l ˈoʊ").
 QString phonesFromIpa(const QString& ipa);
 

@@ -2,13 +2,11 @@
 
 #include "platform/linux/sphinx/Denoiser.h"
 #include "platform/linux/sphinx/DictionaryFile.h"
-#include "platform/linux/sphinx/Pronouncer.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTextStream>
 
-#include <algorithm>
 #include <pocketsphinx.h>
 #include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/err.h>
@@ -297,33 +295,6 @@ void Decoder::addPronunciations(const QList<Pronunciation>& words)
         if (!ps_lookup_word(d->ps, word.constData()))
             ps_add_word(d->ps, word.constData(), p.phones.toUtf8().constData(), TRUE);
     }
-}
-
-Result<QList<Pronunciation>> Decoder::pronunciationsFor(const QStringList& words, bool accents) const
-{
-    using R = Result<QList<Pronunciation>>;
-    const QHash<QString, QStringList> known
-        = dictionaryEntries(d->setup.dictionary, QSet<QString>(words.cbegin(), words.cend()));
-    QStringList asked;
-    for (const QString& w : words) {
-        if (!asked.contains(w) && (accents || !known.contains(w)))
-            asked.append(w);
-    }
-    auto heard = accentPronunciations(asked, accents ? accentVoices() : accentVoices().mid(0, 1));
-    if (!heard)
-        return R::failure(heard.error());
-    QList<Pronunciation> out;
-    for (const Pronunciation& p : heard.value()) {
-        if (!known.value(p.word).contains(p.phones))
-            out.append(p);
-    }
-    for (const QString& w : asked) {
-        const bool found = known.contains(w)
-            || std::any_of(out.cbegin(), out.cend(), [&](const Pronunciation& p) { return p.word == w; });
-        if (!found)
-            return R::failure(QStringLiteral("espeak-ng gave no phonemes for a word"));
-    }
-    return out;
 }
 
 QStringList Decoder::missingWords(const QStringList& words) const

@@ -77,11 +77,6 @@ public:
 
     // Whether the dictionary in use holds the word.
     bool hasWord(const QString& word) const;
-    // What the full dictionary lacks for `words`, from espeak-ng: a
-    // pronunciation for each word it does not know and, with `accents`, how
-    // every English accent says each word where the dictionary has it
-    // otherwise. Fails when a word it does not know gets none.
-    Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words, bool accents = true) const;
     // The words that the full dictionary lacks, whichever one is in use.
     QStringList missingWords(const QStringList& words) const;
 

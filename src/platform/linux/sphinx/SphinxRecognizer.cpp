@@ -10,7 +10,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -50,11 +49,6 @@ public:
         }
         m_wake.notify_one();
         m_thread.join();
-        // A build waiting on a lookup gets an answer, not a broken promise.
-        for (Job& job : m_jobs) {
-            if (auto* lookup = std::get_if<Lookup>(&job))
-                lookup->answer.set_value(Result<QList<Pronunciation>>::failure(QStringLiteral("Recognizer stopped")));
-        }
     }
 
     struct Start {
@@ -68,11 +62,7 @@ public:
         std::shared_ptr<SessionState> session;
         bool handOver = false;
     };
-    struct Lookup {
-        QStringList words;
-        std::promise<Result<QList<Pronunciation>>> answer;
-    };
-    using Job = std::variant<Start, Audio, End, Lookup>;
+    using Job = std::variant<Start, Audio, End>;
 
     void post(Job job)
     {
@@ -193,16 +183,6 @@ private:
             deliver(job.session, {std::move(*final), std::nullopt});
     }
 
-    void handle(Lookup& job)
-    {
-        QString error;
-        if (!ensureDecoder(&error)) {
-            job.answer.set_value(Result<QList<Pronunciation>>::failure(error));
-            return;
-        }
-        job.answer.set_value(m_decoder->pronunciationsFor(job.words));
-    }
-
     // A rotation starts the next session in the same turn; one started
     // later begins afresh.
     static constexpr std::chrono::seconds heldUtteranceLifetime{1};
@@ -311,10 +291,9 @@ Result<std::shared_ptr<RecognitionSession>> SphinxRecognizer::startSession(
 
 Result<QList<Pronunciation>> SphinxRecognizer::pronunciationsFor(const QStringList& words) const
 {
-    Worker::Lookup job{words, {}};
-    auto answer = job.answer.get_future();
-    m_worker->post(std::move(job));
-    return answer.get();
+    // On the caller's thread: espeak-ng takes a second for a few dozen words
+    // in every accent, and the worker must keep decoding meanwhile.
+    return sphinx::lackingPronunciations(m_setup.dictionary, words);
 }
 
 Status SphinxRecognizer::exportCustomModel(const CustomModelData& data, const QString& path) const
