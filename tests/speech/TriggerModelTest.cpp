@@ -162,6 +162,12 @@ TEST(Pronouncer, SaysManyWordsInEachAccentInOneRunPerVoice)
     EXPECT_TRUE(byWord["parlomatic"].value(0).startsWith("P AA R L AH M"));
 
     EXPECT_TRUE(sphinx::accentPronunciations({}, {"en-us"}).value().isEmpty());
+
+    // A word that espeak-ng answers in two lines throws the others off their
+    // lines; they are asked one by one, and it alone gets no reading.
+    auto uneven = sphinx::accentPronunciations({"open", "one, two", "screen"}, {"en-us"});
+    ASSERT_TRUE(uneven.ok()) << uneven.error().toStdString();
+    EXPECT_EQ(uneven.value(), (QList<Pronunciation>{{"open", "OW P AH N"}, {"screen", "S K R IY N"}}));
 }
 
 TEST(Pronouncer, GivesOnlyWhatTheDictionaryLacks)

@@ -149,8 +149,8 @@ QString phonesFromIpa(const QString& ipa)
 namespace {
 
 // One espeak-ng run in `voice` over many words, a clause each, so that each
-// answer line is one word. The words go on standard input, never through a
-// shell.
+// answer line is normally one word. The words go on standard input, never
+// through a shell.
 Result<QStringList> espeakIpa(const QStringList& words, const QString& voice)
 {
     using R = Result<QStringList>;
@@ -167,12 +167,7 @@ Result<QStringList> espeakIpa(const QStringList& words, const QString& voice)
         espeak.waitForFinished(1000);
         return R::failure(QStringLiteral("espeak-ng failed on a word"));
     }
-    const QStringList lines
-        = QString::fromUtf8(espeak.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (lines.size() != words.size())
-        return R::failure(
-            QStringLiteral("espeak-ng answered %1 lines for %2 words").arg(lines.size()).arg(words.size()));
-    return lines;
+    return QString::fromUtf8(espeak.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -182,7 +177,7 @@ Result<QString> espeakPronunciation(const QString& word)
     auto ipa = espeakIpa({word}, accentVoices().front());
     if (!ipa)
         return Result<QString>::failure(ipa.error());
-    const QString phones = phonesFromIpa(ipa.value().front());
+    const QString phones = phonesFromIpa(ipa.value().join(QLatin1Char(' ')));
     if (phones.isEmpty())
         return Result<QString>::failure(QStringLiteral("espeak-ng gave no phonemes for a word"));
     return phones;
@@ -209,6 +204,18 @@ Result<QList<Pronunciation>> accentPronunciations(const QStringList& words, cons
         auto ipa = espeakIpa(words, voice);
         if (!ipa)
             return R::failure(ipa.error());
+        if (ipa.value().size() != words.size()) {
+            // Answers that do not line up with the words: one run per word,
+            // and a word that still gets no single line has no reading here.
+            QStringList each;
+            for (const QString& w : words) {
+                auto one = espeakIpa({w}, voice);
+                if (!one)
+                    return R::failure(one.error());
+                each.append(one.value().size() == 1 ? one.value().front() : QString());
+            }
+            ipa = each;
+        }
         for (qsizetype i = 0; i < words.size(); ++i) {
             const Pronunciation p{words[i], phonesFromIpa(ipa.value()[i])};
             if (!p.phones.isEmpty() && !out.contains(p))

@@ -14,13 +14,14 @@ namespace pm::sphinx {
 // input, never through a shell.
 Result<QString> espeakPronunciation(const QString& word);
 
-// The English accents espeak-ng knows, American first: the model is American
-// English, and a word the dictionary lacks gets that pronunciation first.
+// The English accents whose readings the triggers' words get, American
+// first: the model is American English, and a word the dictionary lacks gets
+// that reading first.
 const QStringList& accentVoices();
 
 // How each of `words` is said in each of `voices`, mapped to the model's
 // phones; one entry for each distinct pronunciation, in the voices' order.
-// One espeak-ng run per voice.
+// One espeak-ng run per voice. Fails only when espeak-ng cannot be run.
 Result<QList<Pronunciation>> accentPronunciations(const QStringList& words, const QStringList& voices = accentVoices());
 
 // What the dictionary file lacks for `words`: a pronunciation for each word
