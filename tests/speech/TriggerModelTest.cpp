@@ -141,9 +141,10 @@ TEST(Pronouncer, MapsEspeakIpaToTheModelPhones)
     for (const Row& r : rows)
         EXPECT_EQ(sphinx::phonesFromIpa(r.ipa), r.phones) << r.ipa.toStdString();
 
-    auto real = sphinx::espeakPronunciation("parlomatic");
+    auto real = sphinx::accentPronunciations({"parlomatic"}, {"en-us"});
     ASSERT_TRUE(real.ok()) << real.error().toStdString();
-    EXPECT_TRUE(real.value().startsWith("P AA R L AH M")) << real.value().toStdString();
+    ASSERT_EQ(real.value().size(), 1);
+    EXPECT_TRUE(real.value().front().phones.startsWith("P AA R L AH M")) << real.value().front().phones.toStdString();
 }
 
 TEST(Pronouncer, SaysManyWordsInEachAccentInOneRunPerVoice)
@@ -209,11 +210,11 @@ TEST(TriggerModel, ABuiltModelLoadsInTheDecoder)
 
     auto decoder = sphinx::Decoder::create({});
     ASSERT_TRUE(decoder);
-    auto phones = sphinx::espeakPronunciation("parlomatic");
+    auto phones = sphinx::accentPronunciations({"parlomatic"}, {"en-us"});
     ASSERT_TRUE(phones.ok());
     auto config = std::make_shared<CustomModelConfig>();
     config->modelFile = path;
-    config->pronunciations = {{"parlomatic", phones.value()}};
+    config->pronunciations = phones.value();
     config->triggers = triggers;
     QString error;
     ASSERT_TRUE(decoder->useCustomModel(config, &error)) << error.toStdString();
@@ -222,7 +223,11 @@ TEST(TriggerModel, ABuiltModelLoadsInTheDecoder)
     EXPECT_TRUE(decoder->hasWord("parlomatic"));
     EXPECT_TRUE(decoder->hasWord("screen"));
     EXPECT_FALSE(decoder->hasWord("aguilera"));
-    EXPECT_EQ(decoder->missingWords({"parlomatic", "aguilera", "screen", "parlomatic"}), QStringList{"parlomatic"});
+    auto lacking = sphinx::lackingPronunciations(
+        decoder->setup().dictionary, {"parlomatic", "aguilera", "screen", "parlomatic"}, false);
+    ASSERT_TRUE(lacking.ok());
+    ASSERT_EQ(lacking.value().size(), 1);
+    EXPECT_EQ(lacking.value().front().word, "parlomatic");
     decoder->useGeneralModel();
     EXPECT_TRUE(decoder->hasWord("aguilera"));
     ASSERT_TRUE(decoder->useCustomModel(config, &error)) << error.toStdString();

@@ -172,17 +172,6 @@ Result<QStringList> espeakIpa(const QStringList& words, const QString& voice)
 
 } // namespace
 
-Result<QString> espeakPronunciation(const QString& word)
-{
-    auto ipa = espeakIpa({word}, accentVoices().front());
-    if (!ipa)
-        return Result<QString>::failure(ipa.error());
-    const QString phones = phonesFromIpa(ipa.value().join(QLatin1Char(' ')));
-    if (phones.isEmpty())
-        return Result<QString>::failure(QStringLiteral("espeak-ng gave no phonemes for a word"));
-    return phones;
-}
-
 const QStringList& accentVoices()
 {
     // espeak-ng's Lancaster and West Midlands voices are left out: their

@@ -9,11 +9,6 @@
 
 namespace pm::sphinx {
 
-// Phones of the en-us model ("HH AH L OW") for a word the dictionary lacks,
-// from espeak-ng's IPA output. The word goes to espeak-ng on its standard
-// input, never through a shell.
-Result<QString> espeakPronunciation(const QString& word);
-
 // The English accents whose readings the triggers' words get, American
 // first: the model is American English, and a word the dictionary lacks gets
 // that reading first.

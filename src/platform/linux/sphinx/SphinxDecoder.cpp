@@ -297,18 +297,6 @@ void Decoder::addPronunciations(const QList<Pronunciation>& words)
     }
 }
 
-QStringList Decoder::missingWords(const QStringList& words) const
-{
-    const QHash<QString, QStringList> known
-        = dictionaryEntries(d->setup.dictionary, QSet<QString>(words.cbegin(), words.cend()));
-    QStringList missing;
-    for (const QString& w : words) {
-        if (!known.contains(w) && !missing.contains(w))
-            missing.append(w);
-    }
-    return missing;
-}
-
 bool Decoder::hasWord(const QString& word) const
 {
     char* phones = ps_lookup_word(d->ps, word.toUtf8().constData());

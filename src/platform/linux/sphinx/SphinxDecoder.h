@@ -77,8 +77,6 @@ public:
 
     // Whether the dictionary in use holds the word.
     bool hasWord(const QString& word) const;
-    // The words that the full dictionary lacks, whichever one is in use.
-    QStringList missingWords(const QStringList& words) const;
 
     // An utterance: begin, feed, and it ends by itself after the speech stops
     // (a final result comes out of feed()), or finish() ends it.
