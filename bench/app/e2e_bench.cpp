@@ -8,8 +8,8 @@
 
 #include "Wav.h"
 #include "core/Phrase.h"
-#include "support/KeyWindowRun.h"
-#include "support/ProgramRun.h"
+#include "app/program/KeyWindowRun.h"
+#include "app/program/ProgramRun.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,11 +1,10 @@
 #include "actions/ActionTexts.h"
 
+#include "platform/UserAccounts.h"
+
 #include <QDir>
 
 #include <algorithm>
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
 
 namespace pm {
 
@@ -27,7 +26,7 @@ std::optional<QUrl> urlFromActionText(const QString& text)
     return url;
 }
 
-QString expandTilde(const QString& path, const QString& home)
+QString expandTilde(const QString& path, const QString& home, const UserAccounts* users)
 {
     if (!path.startsWith(QLatin1Char('~')))
         return path;
@@ -36,14 +35,11 @@ QString expandTilde(const QString& path, const QString& home)
     const QString rest = slash < 0 ? QString() : path.mid(slash);
     if (user.isEmpty())
         return home + rest;
-    // Another user's home, as the shell and Foundation expand it.
-    std::vector<char> buf(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    const QByteArray name = user.toLocal8Bit();
-    if (::getpwnam_r(name.constData(), &entry, buf.data(), buf.size(), &found) != 0 || !found)
+    // Another user's home, as the shell expands it.
+    const std::optional<QString> other = users ? users->homeFolder(user) : std::nullopt;
+    if (!other)
         return path;
-    return QString::fromLocal8Bit(found->pw_dir) + rest;
+    return *other + rest;
 }
 
 QString abbreviateHome(const QString& path, const QString& home)

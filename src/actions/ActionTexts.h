@@ -7,13 +7,16 @@
 
 namespace pm {
 
+class UserAccounts;
+
 // The URL that an openURL text stands for: trimmed; kept as it is when it
 // has "://", or a scheme-like run of letters before its first ":"; else
 // "https://" goes in front. None when it does not parse or has no scheme.
 std::optional<QUrl> urlFromActionText(const QString& text);
 
-// A leading "~" or "~/" is the home folder; "~name" is that user's home.
-QString expandTilde(const QString& path, const QString& home);
+// A leading "~" or "~/" is the home folder; "~name" is that user's home
+// (kept as written when `users` knows no such account, or is null).
+QString expandTilde(const QString& path, const QString& home, const UserAccounts* users);
 // The home folder at the front turned back into "~".
 QString abbreviateHome(const QString& path, const QString& home);
 

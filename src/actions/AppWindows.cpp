@@ -37,12 +37,12 @@ bool isLauncherProgram(const QString& name)
 
 } // namespace
 
-AppIdentity identityOf(const DesktopEntry& entry)
+AppIdentity identityOf(const DesktopEntry& entry, const ApplicationCatalog& apps)
 {
     AppIdentity id;
     id.desktopId = entry.id;
     id.startupWMClass = entry.startupWMClass;
-    if (auto args = apps::execArguments(entry)) {
+    if (auto args = apps.commandLine(entry)) {
         id.program = programOf(*args);
         if (isLauncherProgram(id.program))
             id.program.clear();

@@ -19,7 +19,7 @@ struct AppIdentity {
     std::vector<std::int64_t> launchedPids; // processes this launcher started
 };
 
-AppIdentity identityOf(const DesktopEntry& entry);
+AppIdentity identityOf(const DesktopEntry& entry, const ApplicationCatalog& apps);
 
 // The program names of a running process: the base names of its executable
 // and of its first command-line word (/proc/<pid>/exe and cmdline).

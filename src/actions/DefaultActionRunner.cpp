@@ -11,6 +11,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
+#include "platform/UserAccounts.h"
 #include "platform/Logger.h"
 
 #include <QDir>
@@ -280,12 +281,13 @@ void DefaultActionRunner::openUrl(const QString& text, const Done& done)
 void DefaultActionRunner::openFolder(const QString& path, bool reveal, const Done& done)
 {
     std::shared_ptr<DesktopOpener> opener = m_services.opener;
+    std::shared_ptr<UserAccounts> users = m_services.users;
     const QString home = m_services.home.isEmpty() ? QDir::homePath() : m_services.home;
     // The existence check touches the file system, which may hang on a
     // network mount: off the main thread with the rest.
     whenDone(workers::run<ActionResult>(workers::hostCalls(),
-                 [opener, home, path, reveal] {
-                     const QString expanded = expandTilde(path, home);
+                 [opener, users, home, path, reveal] {
+                     const QString expanded = expandTilde(path, home, users.get());
                      const QFileInfo item(expanded);
                      if (!item.exists())
                          return failureText(QStringLiteral("Folder not found: ") + abbreviateHome(expanded, home));
@@ -302,13 +304,21 @@ void DefaultActionRunner::openFolder(const QString& path, bool reveal, const Don
 void DefaultActionRunner::runScript(const QString& source, const Done& done)
 {
     const auto timeout = m_services.scriptTimeout;
-    startChildProcess(scriptRequest(source, timeout))
+    if (!m_services.processes) {
+        done(failureText(QStringLiteral("Scripts can't be started here")));
+        return;
+    }
+    m_services.processes->start(scriptRequest(source, timeout))
         .then(m_context.get(), [timeout, done](const ChildProcessOutcome& out) { done(scriptResult(out, timeout)); });
 }
 
 void DefaultActionRunner::runNamedShortcut(const QString& name, const Done& done)
 {
-    startChildProcess(shortcutRequest(name, m_services.shortcutTimeout, m_services.searchPath))
+    if (!m_services.processes) {
+        done(failureText(QStringLiteral("Shortcuts can't be run here")));
+        return;
+    }
+    m_services.processes->start(shortcutRequest(name, m_services.shortcutTimeout, m_services.searchPath))
         .then(m_context.get(), [name, done](const ChildProcessOutcome& out) { done(shortcutResult(out, name)); });
 }
 

@@ -13,9 +13,11 @@ namespace pm {
 
 class AppLaunching;
 class CGEventPosting;
+class ChildProcesses;
 class DesktopOpener;
 class Scheduler;
 class SystemControls;
+class UserAccounts;
 class WindowCommands;
 
 // What the runner reaches besides the poster and the launcher. A missing
@@ -24,6 +26,8 @@ struct RunnerServices {
     std::shared_ptr<WindowCommands> windows;
     std::shared_ptr<SystemControls> system;
     std::shared_ptr<DesktopOpener> opener;
+    std::shared_ptr<ChildProcesses> processes; // scripts and the shortcuts command; none: they fail
+    std::shared_ptr<UserAccounts> users; // for "~name" in folder paths; none: kept as written
     Scheduler* scheduler = nullptr; // pauses and waits; null: QtScheduler::instance()
     QString home; // for "~" in folder paths; empty: the user's home
     QString searchPath; // where the shortcuts command is looked up; empty: PATH

@@ -1,6 +1,6 @@
 #include "actions/DefaultWindowCommands.h"
 
-#include "actions/EwmhWindowCommands.h"
+#include "actions/WindowSystemCommands.h"
 #include "platform/Clock.h"
 #include "platform/WindowSystem.h"
 
@@ -27,21 +27,19 @@ struct DefaultWindowCommands::Impl {
     QThreadPool worker; // one thread: commands run in order and share the hiding record
     // Made and used on the worker only.
     std::unique_ptr<WindowSystem> windows;
-    std::unique_ptr<EwmhWindowCommands> commands;
+    std::unique_ptr<WindowSystemCommands> commands;
     std::mutex timersMutex;
     std::vector<TimerHandle> timers;
 
-    EwmhWindowCommands& logic()
+    WindowSystemCommands& logic()
     {
         if (!commands) {
             windows = makeWindows();
-            commands = std::make_unique<EwmhWindowCommands>(*windows, QCoreApplication::applicationPid());
+            commands = std::make_unique<WindowSystemCommands>(*windows, QCoreApplication::applicationPid());
         }
         return *commands;
     }
 };
-
-DefaultWindowCommands::DefaultWindowCommands() : DefaultWindowCommands(&makeWindowSystem, QtScheduler::instance()) {}
 
 DefaultWindowCommands::DefaultWindowCommands(WindowSystemFactory factory, Scheduler& scheduler)
     : d(std::make_unique<Impl>())

@@ -10,12 +10,12 @@ namespace pm {
 class Scheduler;
 class WindowSystem;
 
-// The production window commands over EWMH, run on one serial worker.
+// The production window commands over the window system, run on one serial
+// worker.
 class DefaultWindowCommands final : public WindowCommands {
 public:
     using WindowSystemFactory = std::function<std::unique_ptr<WindowSystem>()>;
 
-    DefaultWindowCommands(); // makeWindowSystem() and QtScheduler::instance()
     // The scheduler times the re-activation after a minimise; it must belong
     // to the thread that made this object.
     DefaultWindowCommands(WindowSystemFactory factory, Scheduler& scheduler);

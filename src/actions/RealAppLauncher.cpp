@@ -37,36 +37,37 @@ ActionResult activateFront(WindowSystem& windows, const AppIdentity& app, std::c
 } // namespace
 
 struct RealAppLauncher::Impl {
+    std::shared_ptr<const ApplicationCatalog> apps;
     WindowSystemFactory makeWindows;
     QThreadPool pool; // launch waits poll here, off the shared pool
 };
 
-RealAppLauncher::RealAppLauncher() : RealAppLauncher(&makeWindowSystem) {}
-
-RealAppLauncher::RealAppLauncher(WindowSystemFactory factory) : d(std::make_unique<Impl>())
+RealAppLauncher::RealAppLauncher(std::shared_ptr<const ApplicationCatalog> apps, WindowSystemFactory factory)
+    : d(std::make_unique<Impl>())
 {
+    d->apps = std::move(apps);
     d->makeWindows = std::move(factory);
     d->pool.setMaxThreadCount(4);
 }
 
 RealAppLauncher::~RealAppLauncher() { d->pool.waitForDone(); }
 
-bool RealAppLauncher::isInstalled(const QString& bundleID) { return apps::findDesktopEntry(bundleID).has_value(); }
+bool RealAppLauncher::isInstalled(const QString& bundleID) { return d->apps->find(bundleID).has_value(); }
 
 bool RealAppLauncher::isRunning(const QString& bundleID)
 {
-    const auto entry = apps::findDesktopEntry(bundleID);
+    const auto entry = d->apps->find(bundleID);
     if (!entry)
         return false;
     auto windows = d->makeWindows();
     auto list = windows->clientWindows();
-    return list && frontWindowOf(identityOf(*entry), *list).has_value();
+    return list && frontWindowOf(identityOf(*entry, *d->apps), *list).has_value();
 }
 
 QFuture<ActionResult> RealAppLauncher::launchAndWait(const QString& bundleID, double timeoutSeconds)
 {
     return QtConcurrent::run(&d->pool, [impl = d.get(), bundleID, timeoutSeconds]() -> ActionResult {
-        const auto entry = apps::findDesktopEntry(bundleID);
+        const auto entry = impl->apps->find(bundleID);
         if (!entry)
             return ActionResult::failure(ActionError::appNotInstalled(bundleID));
         const auto deadline = std::chrono::steady_clock::now()
@@ -75,7 +76,7 @@ QFuture<ActionResult> RealAppLauncher::launchAndWait(const QString& bundleID, do
         auto windows = impl->makeWindows();
         if (Status s = windows->available(); !s)
             return fail(s.error());
-        AppIdentity app = identityOf(*entry);
+        AppIdentity app = identityOf(*entry, *impl->apps);
 
         auto list = windows->clientWindows();
         if (!list)
@@ -83,7 +84,7 @@ QFuture<ActionResult> RealAppLauncher::launchAndWait(const QString& bundleID, do
         if (frontWindowOf(app, *list))
             return activateFront(*windows, app, activationPatience);
 
-        auto pid = apps::launchDetached(*entry);
+        auto pid = impl->apps->launch(*entry);
         if (!pid)
             return fail(pid.error());
         app.launchedPids.push_back(*pid);
@@ -106,11 +107,11 @@ QFuture<ActionResult> RealAppLauncher::launchAndWait(const QString& bundleID, do
 QFuture<ActionResult> RealAppLauncher::activate(const QString& bundleID)
 {
     return QtConcurrent::run(&d->pool, [impl = d.get(), bundleID]() -> ActionResult {
-        const auto entry = apps::findDesktopEntry(bundleID);
+        const auto entry = impl->apps->find(bundleID);
         if (!entry)
             return ActionResult::failure(ActionError::appNotInstalled(bundleID));
         auto windows = impl->makeWindows();
-        return activateFront(*windows, identityOf(*entry), activationPatience);
+        return activateFront(*windows, identityOf(*entry, *impl->apps), activationPatience);
     });
 }
 

@@ -7,18 +7,18 @@
 
 namespace pm {
 
+class ApplicationCatalog;
 class WindowSystem;
 
-// The production launcher: desktop entries from the XDG applications
-// folders, windows through the window manager. Every call and every launch
+// The production launcher: the host's installed applications, windows
+// through the window manager. Every call and every launch
 // task opens its own window-system connection, so calls from several
 // threads never share one.
 class RealAppLauncher final : public AppLaunching {
 public:
     using WindowSystemFactory = std::function<std::unique_ptr<WindowSystem>()>;
 
-    RealAppLauncher(); // makeWindowSystem()
-    explicit RealAppLauncher(WindowSystemFactory factory);
+    RealAppLauncher(std::shared_ptr<const ApplicationCatalog> apps, WindowSystemFactory factory);
     ~RealAppLauncher() override;
     RealAppLauncher(const RealAppLauncher&) = delete;
     RealAppLauncher& operator=(const RealAppLauncher&) = delete;

@@ -30,8 +30,6 @@ QString keysymOfChordPart(const QString& part)
 
 } // namespace
 
-RealCGEventPoster::RealCGEventPoster() : RealCGEventPoster(makeKeyInjector()) {}
-
 RealCGEventPoster::RealCGEventPoster(std::unique_ptr<KeyInjector> injector) : m_injector(std::move(injector)) {}
 
 RealCGEventPoster::~RealCGEventPoster() = default;

@@ -15,7 +15,6 @@ class KeyInjector;
 // wait for each other, so two combinations never interleave.
 class RealCGEventPoster final : public CGEventPosting, public KeyChordPosting {
 public:
-    RealCGEventPoster(); // the session's keyboard (makeKeyInjector())
     explicit RealCGEventPoster(std::unique_ptr<KeyInjector> injector);
     ~RealCGEventPoster() override;
     RealCGEventPoster(const RealCGEventPoster&) = delete;

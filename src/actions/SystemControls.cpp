@@ -250,7 +250,11 @@ ActionResult SystemControls::sleepDisplay()
     r.arguments = {QStringLiteral("dpms"), QStringLiteral("force"), QStringLiteral("off")};
     r.searchPath = m_services.searchPath;
     r.timeout = 5s;
-    const ChildProcessOutcome out = runChildProcess(r);
+    ChildProcessOutcome out;
+    if (m_services.processes)
+        out = m_services.processes->run(r);
+    else
+        out.error = QStringLiteral("no programs can be started here");
     if (out.succeeded())
         return ActionResult::success();
     if (out.ending == ChildProcessOutcome::Ending::notStarted)

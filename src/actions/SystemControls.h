@@ -16,6 +16,7 @@ namespace pm {
 
 class AudioControl;
 class BrightnessControl;
+class ChildProcesses;
 class DesktopSettings;
 class KeyChordPosting;
 class Radios;
@@ -38,6 +39,7 @@ struct SystemControlServices {
     std::shared_ptr<WindowCommands> windows; // hideFrontApp is the window command of that name
     QString desktop; // XDG_CURRENT_DESKTOP, which picks the desktop's chords
     QString searchPath; // where display sleep looks for xset; empty: PATH
+    std::shared_ptr<ChildProcesses> processes; // for xset; none: display sleep has DPMS only
 };
 
 // The twenty-seven system controls. Every control that cannot be done, or

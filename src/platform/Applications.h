@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace pm {
@@ -46,5 +47,21 @@ Result<QStringList> execArguments(const DesktopEntry& entry);
 Result<qint64> launchDetached(const DesktopEntry& entry);
 
 } // namespace apps
+
+// The installed applications, by desktop-entry ID, as the launcher and the
+// window matching see them.
+class ApplicationCatalog {
+public:
+    virtual ~ApplicationCatalog() = default;
+    // The entry the ID names (apps::findDesktopEntry).
+    virtual std::optional<DesktopEntry> find(const QString& id) const = 0;
+    // Its command line as program and arguments (apps::execArguments).
+    virtual Result<QStringList> commandLine(const DesktopEntry& entry) const = 0;
+    // Starts it detached, never through a shell; returns its PID.
+    virtual Result<qint64> launch(const DesktopEntry& entry) const = 0;
+};
+
+// The host's: the XDG applications folders.
+std::shared_ptr<ApplicationCatalog> makeApplicationCatalog();
 
 } // namespace pm

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 namespace pm {
 
@@ -40,6 +41,17 @@ struct ChildProcessOutcome {
 
     bool succeeded() const { return ending == Ending::exited && exitCode == 0; }
 };
+
+// Child processes as the action runner starts them; the host's are
+// runChildProcess and startChildProcess below.
+class ChildProcesses {
+public:
+    virtual ~ChildProcesses() = default;
+    virtual ChildProcessOutcome run(const ChildProcessRequest& request) = 0;
+    virtual QFuture<ChildProcessOutcome> start(ChildProcessRequest request) = 0;
+};
+
+std::shared_ptr<ChildProcesses> makeChildProcesses();
 
 // Runs the child and blocks the calling thread until it ends or times out.
 // The child starts in a process group of its own with standard input on

@@ -1,4 +1,4 @@
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 #include "RunnerFakes.h"
 #include "actions/ActionErrorText.h"
 #include "actions/DefaultActionRunner.h"

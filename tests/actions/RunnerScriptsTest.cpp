@@ -1,6 +1,7 @@
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 #include "actions/ActionErrorText.h"
 #include "actions/DefaultActionRunner.h"
+#include "platform/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,7 @@ protected:
         test::ensureQtApp();
         ASSERT_TRUE(tools.isValid());
         services.searchPath = tools.path();
+        services.processes = makeChildProcesses();
         // Long enough for a quick script on a loaded machine; the time-out
         // cases wait this long.
         services.scriptTimeout = 1500ms;

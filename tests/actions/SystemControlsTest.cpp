@@ -1,8 +1,9 @@
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 #include "RunnerFakes.h"
 #include "actions/ActionErrorText.h"
 #include "actions/SystemControls.h"
 #include "platform/Brightness.h"
+#include "platform/ChildProcess.h"
 #include "platform/Screen.h"
 
 #include <QTemporaryDir>
@@ -140,6 +141,7 @@ struct SystemWorld {
         s.windows = windows;
         s.desktop = QStringLiteral("GNOME");
         s.searchPath = emptyPath.path(); // no xset
+        s.processes = makeChildProcesses();
         return s;
     }
 

@@ -1,4 +1,4 @@
-#include "actions/EwmhWindowCommands.h"
+#include "actions/WindowSystemCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ constexpr std::int64_t ownPid = 999;
 // 30, 5 of this program; app 10 in front.
 struct Desk {
     FakeWindows wm;
-    EwmhWindowCommands commands{wm, ownPid};
+    WindowSystemCommands commands{wm, ownPid};
     Desk()
     {
         wm.list = {window(4, 30), window(3, 20, true), window(5, ownPid), window(1, 10), window(2, 10)};

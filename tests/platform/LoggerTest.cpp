@@ -185,7 +185,7 @@ TEST_F(LoggerTest, RotatesAndReadsBackAcrossRotatedFiles)
     }
 
     qsizetype linesOnDisk = 0;
-    for (const QString& name : {logPath(), logPath() + ".1", logPath() + ".2"}) {
+    for (const QString& name : QStringList{logPath(), logPath() + ".1", logPath() + ".2"}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(QFile::exists(name));
         EXPECT_LE(QFileInfo(name).size(), 320);

@@ -1,0 +1,164 @@
+#include "app/program/ProductionParts.h"
+
+#include "actions/Clipboard.h"
+#include "actions/DefaultActionRunner.h"
+#include "actions/DefaultWindowCommands.h"
+#include "actions/RealAppLauncher.h"
+#include "actions/RealCGEventPoster.h"
+#include "actions/SystemControls.h"
+#include "app/CompletionPlayer.h"
+#include "app/HostPermissions.h"
+#include "app/MicUseWatch.h"
+#include "app/NotchHUDPresenter.h"
+#include "app/PermissionManager.h"
+#include "core/JSONPhraseStore.h"
+#include "hud/NotchHUDController.h"
+#include "platform/Applications.h"
+#include "platform/Brightness.h"
+#include "platform/ChildProcess.h"
+#include "platform/Clock.h"
+#include "platform/DesktopServices.h"
+#include "platform/Keyboard.h"
+#include "platform/Paths.h"
+#include "platform/Screen.h"
+#include "platform/UserAccounts.h"
+#include "platform/WindowSystem.h"
+#include "platform/linux/apps/DesktopSettingsPanes.h"
+#include "platform/linux/pulse/PulseAudioControl.h"
+#include "platform/linux/pulse/PulseAudioInput.h"
+#include "platform/linux/pulse/PulseCaptureProbe.h"
+#include "platform/linux/pulse/PulseInputRoute.h"
+#include "platform/linux/pulse/PulseSoundOutput.h"
+#include "platform/linux/sound/EspeakSynthesizer.h"
+#include "platform/linux/sphinx/SphinxRecognizer.h"
+#include "speech/AudioTap.h"
+#include "speech/BluetoothInputBypass.h"
+#include "speech/CustomLanguageModel.h"
+#include "speech/CustomModelProvider.h"
+#include "speech/SFSpeechRecognizerEngine.h"
+
+#include <QDateTime>
+
+namespace pm {
+
+namespace {
+
+// Without a consent dialog nothing is ever granted: no recording before the
+// user agreed.
+class RefusingPrompt final : public ConsentPrompt {
+public:
+    void ask(PermissionKind, std::function<void(bool)> answer) override { answer(false); }
+};
+
+// Stands in until the shell supplies the real watch: nobody else records.
+class QuietMicWatch final : public MicUseWatch {
+public:
+    bool otherAppUsingMic() const override { return false; }
+    void start() override { m_polling = true; }
+    void stop() override { m_polling = false; }
+    bool isPolling() const override { return m_polling; }
+
+private:
+    bool m_polling = false;
+};
+
+} // namespace
+
+std::shared_ptr<RealCGEventPoster> makeKeyPoster() { return std::make_shared<RealCGEventPoster>(makeKeyInjector()); }
+
+std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEventPoster> poster)
+{
+    auto windows = std::make_shared<DefaultWindowCommands>(&makeWindowSystem, QtScheduler::instance());
+    std::shared_ptr<ChildProcesses> processes = makeChildProcesses();
+
+    SystemControlServices system;
+    system.audio = std::make_shared<PulseAudioControl>();
+    system.brightness.push_back(makeBacklightBrightness());
+    system.brightness.push_back(makeDisplayBrightness());
+    system.keys = poster;
+    system.screens = [] { return makeScreenControl(); };
+    system.saveScreenshot
+        = [](const QImage& image) { return saveScreenshotPng(image, picturesFolder(), QDateTime::currentDateTime()); };
+    system.copyToClipboard = &copyImageToClipboard;
+    system.locker = makeScreenLocker();
+    system.settings = makeDesktopSettings();
+    system.radios = makeRadios();
+    system.windows = windows;
+    system.desktop = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP"));
+    system.processes = processes;
+
+    RunnerServices services;
+    services.windows = windows;
+    services.system = std::make_shared<SystemControls>(std::move(system));
+    services.opener = makeDesktopOpener();
+    services.processes = processes;
+    services.users = makeUserAccounts();
+    return std::make_unique<DefaultActionRunner>(std::move(poster),
+        std::make_shared<RealAppLauncher>(makeApplicationCatalog(), &makeWindowSystem), std::move(services));
+}
+
+SpeechParts makeSpeechParts(const CoordinatorEnvironment& env, std::shared_ptr<SphinxRecognizer> recognizer)
+{
+    SpeechParts parts;
+    parts.recognizer = recognizer ? std::move(recognizer) : std::make_shared<SphinxRecognizer>(env.preferences);
+    auto input = std::make_shared<PulseAudioInput>();
+    auto route = std::make_shared<PulseInputRoute>();
+    auto bypass = std::make_shared<BluetoothInputBypass>(*route, env.preferences, env.clock, env.scheduler);
+    parts.supports.push_back(input);
+    parts.supports.push_back(route);
+    parts.supports.push_back(bypass);
+    auto tap = std::make_unique<AudioTap>(*input, bypass.get(), env.clock, env.scheduler);
+    auto models = std::make_unique<TriggerModelProvider>(std::make_unique<CustomLanguageModel>(*parts.recognizer));
+    parts.engine = std::make_unique<SFSpeechRecognizerEngine>(
+        parts.recognizer, std::move(tap), std::move(models), env.clock, env.scheduler);
+    return parts;
+}
+
+CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shell)
+{
+    CoordinatorParts parts;
+
+    auto recognizer = std::make_shared<SphinxRecognizer>(env.preferences);
+    // One keyboard for the runner and the permission check.
+    std::shared_ptr<RealCGEventPoster> poster = makeKeyPoster();
+    // Asked at every permission refresh on the main thread: the probe answers
+    // from what the server last said.
+    auto captureProbe = std::make_shared<PulseCaptureProbe>();
+    HostPermissions::Probes probes{
+        [captureProbe] { return captureProbe->sourceExists(); }, recognizer, [poster] { return poster->isTrusted(); }};
+    parts.permissions
+        = std::make_unique<PermissionManager>(std::make_unique<HostPermissions>(env.preferences, std::move(probes)),
+            shell.consentPrompt ? std::move(shell.consentPrompt) : std::make_unique<RefusingPrompt>(),
+            std::make_unique<DesktopSettingsPanes>(shell.permissionHelp));
+
+    parts.micWatch = shell.makeMicWatch ? shell.makeMicWatch() : std::make_unique<QuietMicWatch>();
+
+    parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(env.preferences));
+
+    Paths::ensureFolder(Paths::productFolder()); // best effort
+    auto store = std::make_unique<JSONPhraseStore>(Paths::phraseFile());
+    store->load();
+    parts.store = std::move(store);
+
+    SpeechParts speech = makeSpeechParts(env, recognizer);
+    parts.supports.insert(parts.supports.end(), speech.supports.begin(), speech.supports.end());
+    parts.engine = std::move(speech.engine);
+
+    std::unique_ptr<DefaultActionRunner> runner = makeActionRunner(poster);
+    DefaultActionRunner* runnerHooks = runner.get();
+    parts.bindRunner = [runnerHooks](std::function<void()> toggle, std::function<void()> settings) {
+        runnerHooks->setOnToggleMute(std::move(toggle));
+        runnerHooks->setOnOpenSettings(std::move(settings));
+    };
+    parts.runner = std::move(runner);
+
+    auto output = std::make_shared<PulseSoundOutput>();
+    auto synthesis = std::make_shared<EspeakSynthesizer>(output);
+    parts.sounds = std::make_unique<CompletionPlayer>(
+        output, synthesis, CompletionPlayer::defaultNamedSoundFolders(), Paths::soundsFolder());
+    parts.synthesis = synthesis;
+    parts.startUpdater = std::move(shell.startUpdater);
+    return parts;
+}
+
+} // namespace pm

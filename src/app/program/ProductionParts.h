@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/AppCoordinator.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pm {
+
+class ConsentPrompt;
+class DefaultActionRunner;
+class PermissionHelp;
+class RealCGEventPoster;
+class SFSpeechRecognizerEngine;
+class SphinxRecognizer;
+
+// The program's composition root: the one place where the host's Linux side
+// meets the subsystems. The program and the tests of its wiring build the
+// same parts through these functions.
+
+// What the application shell supplies to the program's parts: the watch for
+// other recorders, the consent dialog and the help for permissions.
+struct ShellParts {
+    std::function<std::unique_ptr<MicUseWatch>()> makeMicWatch;
+    std::unique_ptr<ConsentPrompt> consentPrompt;
+    std::shared_ptr<PermissionHelp> permissionHelp;
+    std::function<void()> startUpdater;
+};
+
+// The session's synthetic keyboard: XTest on X11, uinput on Wayland.
+std::shared_ptr<RealCGEventPoster> makeKeyPoster();
+
+// The action runner with every desktop part of the host: `poster` for
+// shortcuts, media keys and chords; the XDG applications; the window
+// manager's commands; the sound server for volume and mute; the kernel
+// backlight, then the display's Backlight property, for brightness; the
+// D-Bus desktop services, the desktop's opener and child processes. Call on
+// the main thread, after the QGuiApplication exists (the clipboard and the
+// window commands' timers belong to it).
+std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEventPoster> poster);
+
+// The speech engine with what it runs on: PocketSphinx, capture and input
+// routing on the sound server, the Bluetooth input bypass, the trigger model
+// in the product's lm folder (`recognizer` when given, else a new one).
+// `supports` must outlive the engine; members go in reverse order, so it is
+// declared first.
+struct SpeechParts {
+    std::vector<std::shared_ptr<void>> supports;
+    std::shared_ptr<SphinxRecognizer> recognizer;
+    std::unique_ptr<SFSpeechRecognizerEngine> engine;
+};
+SpeechParts makeSpeechParts(
+    const CoordinatorEnvironment& environment, std::shared_ptr<SphinxRecognizer> recognizer = nullptr);
+
+// Builds the program's services in their order: the permission manager, the
+// microphone watch, the notch display, the product folder, the phrase store
+// (loaded), the speech engine, the action runner, the sounds. Call on the
+// main thread after the QApplication exists.
+CoordinatorParts makeProductionParts(CoordinatorEnvironment environment, ShellParts shell);
+
+} // namespace pm

@@ -1,0 +1,95 @@
+// The program's entry: everything is built here, in one fixed order, so that
+// nothing waits for anything else to exist.
+//   1. crash handlers, before anything can crash;
+//   2. the application object (closing a window never quits; the session's
+//      stop signals end the event loop as Quit does);
+//   3. the single-instance check: a later start hands over and exits;
+//   4. the default preferences, before anything reads a preference;
+//   5. the coordinator with its services;
+//   6. the launch work: log lines, tray, global shortcut, onboarding.
+
+#include "actions/ActionRunner.h"
+#include "actions/KeyMap.h"
+#include "app/AppCoordinator.h"
+#include "app/shell/AppDelegate.h"
+#include "app/ConsentDialog.h"
+#include "app/ForeignMicMonitor.h"
+#include "app/HUDPresenting.h"
+#include "app/PermissionHelpDialog.h"
+#include "app/PermissionManager.h"
+#include "app/program/ProductionParts.h"
+#include "app/shell/SingleInstance.h"
+#include "app/SoundPlaying.h"
+#include "app/UpdateController.h"
+#include "core/PhraseStore.h"
+#include "platform/AppLog.h"
+#include "platform/Clock.h"
+#include "platform/FileLock.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+#include "platform/linux/pulse/PulseRecordingScan.h"
+#include "platform/linux/session/CrashLog.h"
+#include "platform/linux/session/QuitOnTermination.h"
+#include "platform/linux/x11/X11HotKeyGrabber.h"
+#include "speech/SpeechEngine.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    pm::crashlog::install(pm::Paths::crashesFolder());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Parlomatic"));
+    QApplication::setApplicationVersion(QStringLiteral(PARLOMATIC_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("parlomatic"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const pm::QuitOnTermination quitOnTermination;
+
+    pm::SingleInstance instance(&pm::tryLockFile);
+    switch (instance.claim()) {
+    case pm::SingleInstance::Role::primary:
+        break;
+    case pm::SingleInstance::Role::handedOver:
+        return 0;
+    case pm::SingleInstance::Role::failed:
+        std::fprintf(stderr, "parlomatic: %s\n", qPrintable(instance.error()));
+        return 1;
+    }
+
+    pm::Preferences& preferences = pm::Preferences::shared();
+    preferences.registerDefaults();
+    preferences.registerDefault(QString::fromLatin1(pm::prefs::updateFeedURL), QString());
+    pm::appLog::coordinator().info(QStringLiteral("Default preferences registered"));
+
+    pm::Scheduler& scheduler = pm::QtScheduler::instance();
+    pm::UpdateController updates(
+        preferences, QVersionNumber::fromString(QStringLiteral(PARLOMATIC_VERSION)), scheduler);
+
+    pm::ShellParts shell;
+    shell.makeMicWatch = [&preferences, &scheduler] {
+        return std::make_unique<pm::ForeignMicMonitor>(
+            preferences, scheduler, std::make_unique<pm::PulseRecordingScan>());
+    };
+    shell.consentPrompt = std::make_unique<pm::ConsentDialog>();
+    shell.permissionHelp = std::make_shared<pm::PermissionHelpDialog>();
+    shell.startUpdater = [&updates] { updates.start(); };
+    const pm::CoordinatorEnvironment environment{pm::SystemClock::instance(), scheduler, preferences};
+    pm::AppCoordinator coordinator(environment, pm::makeProductionParts(environment, std::move(shell)));
+
+    pm::AppDelegate delegate(coordinator, preferences,
+        {QSystemTrayIcon::isSystemTrayAvailable(),
+            [] { return std::make_unique<pm::X11HotKeyGrabber>(&pm::keymap::evdevForMacKey); }});
+    QObject::connect(&instance, &pm::SingleInstance::requestReceived, &delegate, &pm::AppDelegate::handleRequest);
+    QObject::connect(&updates, &pm::UpdateController::checkFinished, &delegate,
+        [&delegate](const pm::UpdateCheck& check, bool automatic) {
+            if (automatic)
+                delegate.tellAboutUpdate(check);
+        });
+    delegate.finishLaunching();
+
+    return QApplication::exec();
+}

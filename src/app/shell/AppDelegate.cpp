@@ -1,0 +1,178 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/AppCoordinator.h"
+#include "app/GlobalPauseShortcut.h"
+#include "app/OnboardingView.h"
+#include "app/PermissionManager.h"
+#include "app/SettingsRootView.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/StatusMenu.h"
+#include "app/UpdateController.h"
+#include "platform/AppLog.h"
+#include "platform/HotKeyGrabber.h"
+#include "platform/Preferences.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPalette>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pm {
+
+namespace {
+
+// A top-level window holding one view; closing hides it, the view stays.
+QWidget* makeWindow(const QString& identifier, const QString& title, QWidget* view, QSize size)
+{
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(identifier);
+    window->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    window->resize(size);
+    return window;
+}
+
+void centre(QWidget* window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(AppCoordinator& coordinator, Preferences& preferences, Options options, QObject* parent)
+    : QObject(parent)
+    , m_coordinator(coordinator)
+    , m_preferences(preferences)
+    , m_options(options)
+{
+    // A window closed is a window hidden; only Quit ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(&m_coordinator, &AppCoordinator::settingsWindowRequested, this, &AppDelegate::showSettingsWindow);
+}
+
+AppDelegate::~AppDelegate()
+{
+    delete m_settingsWindow;
+    delete m_onboardingWindow;
+}
+
+void AppDelegate::finishLaunching()
+{
+    logLaunchInfo();
+
+    // The icon goes up even without a tray: a panel that starts after us
+    // (autostart at login) still gets it.
+    {
+        m_statusMenu = std::make_unique<StatusMenu>();
+        StatusMenu* menu = m_statusMenu.get();
+        menu->setListening(m_coordinator.isListening());
+        menu->setState(m_coordinator.lastState());
+        menu->setStatusText(AppCoordinator::statusText(m_coordinator.lastState()));
+        connect(&m_coordinator, &AppCoordinator::isListeningChanged, menu, &StatusMenu::setListening);
+        connect(&m_coordinator, &AppCoordinator::lastStateChanged, menu, [menu](const SpeechState& state) {
+            menu->setState(state);
+            menu->setStatusText(AppCoordinator::statusText(state));
+        });
+        connect(menu, &StatusMenu::toggleListeningRequested, &m_coordinator, &AppCoordinator::toggleListening);
+        connect(menu, &StatusMenu::settingsRequested, this, &AppDelegate::showSettingsWindow);
+        connect(menu, &StatusMenu::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        menu->show();
+    }
+    if (!m_options.trayAvailable)
+        appLog::coordinator().notice("No system tray on this desktop: opening the settings window");
+
+    // Registered here, once for the life of the process.
+    if (m_options.makeHotKeyGrabber)
+        m_shortcut = new GlobalPauseShortcut(
+            m_preferences, m_options.makeHotKeyGrabber(), [c = &m_coordinator] { c->toggleListening(); }, this);
+
+    const bool onboarded = m_preferences.storedBool(QString::fromLatin1(prefs::hasCompletedOnboarding));
+    if (!onboarded)
+        showOnboardingWindow();
+    else if (!m_options.trayAvailable)
+        showSettingsWindow();
+}
+
+void AppDelegate::logLaunchInfo()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    appLog::coordinator().info("Launch: bundleID=%1 version=%2",
+        {pub(QString::fromLatin1(appLog::subsystem)), pub(version.isEmpty() ? QStringLiteral("?") : version)});
+    appLog::coordinator().info("Launch: bundle path=%1", {pub(QCoreApplication::applicationFilePath())});
+    appLog::coordinator().info(
+        "Launch: AXIsProcessTrusted=%1", {pub(m_coordinator.permissionManager().host().canPostEvents())});
+}
+
+void AppDelegate::handleRequest(const QByteArray& request)
+{
+    appLog::coordinator().info("Another start asked for %1", {pub(QString::fromUtf8(request))});
+    if (request == SingleInstance::openSettingsRequest)
+        showSettingsWindow();
+}
+
+void AppDelegate::tellAboutUpdate(const UpdateCheck& check)
+{
+    if (check.outcome != UpdateCheck::Outcome::available || !m_statusMenu)
+        return;
+    const QString where = check.releasePage.isValid() ? check.releasePage.toString() : QString();
+    m_statusMenu->trayIcon().showMessage(QStringLiteral("Parlomatic %1 is available").arg(check.latestVersion),
+        where.isEmpty() ? check.notes : where, QSystemTrayIcon::Information);
+}
+
+void AppDelegate::showSettingsWindow()
+{
+    if (!m_settingsWindow) {
+        m_settingsWindow = makeWindow(QString::fromLatin1(settingsWindowIdentifier),
+            QStringLiteral("Parlomatic Settings"), new SettingsRootView(&m_coordinator), QSize(640, 480));
+        centre(m_settingsWindow);
+    }
+    bringForward(m_settingsWindow);
+}
+
+void AppDelegate::showOnboardingWindow()
+{
+    if (!m_onboardingWindow) {
+        m_onboardingWindow
+            = makeWindow(QString::fromLatin1(OnboardingView::windowIdentifier), QStringLiteral("Welcome to Parlomatic"),
+                new OnboardingView(&m_coordinator, &m_preferences), QSize(720, 580));
+        m_onboardingWindow->installEventFilter(this);
+        m_onboardingWindow->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+        m_onboardingWindow->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+        m_onboardingWindow->setFixedSize(720, 580);
+        QPalette dark = m_onboardingWindow->palette();
+        dark.setColor(QPalette::Window, QColor::fromRgbF(0.04, 0.04, 0.04));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        m_onboardingWindow->setPalette(dark);
+        m_onboardingWindow->setAutoFillBackground(true);
+        centre(m_onboardingWindow);
+    }
+    bringForward(m_onboardingWindow);
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    // Without a tray, the onboarding window closed unfinished would leave no
+    // way in: the settings window takes its place.
+    if (watched == m_onboardingWindow && event->type() == QEvent::Hide && !m_options.trayAvailable)
+        QMetaObject::invokeMethod(this, &AppDelegate::showSettingsWindow, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::bringForward(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace pm

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/FileLock.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace pm {
+
+// One running program per data folder, so that two processes never write the
+// same phrase file. The first to start holds a lock (the host's file lock,
+// released when the process ends, never inherited by the programs it
+// launches) and listens on a local socket next to it; a later start sends its request
+// there, waits for the answer and steps aside.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    enum class Role {
+        primary, // this process runs the program
+        handedOver, // a running one took the request; this one should exit
+        failed, // one runs but did not answer; see error()
+    };
+
+    static constexpr auto openSettingsRequest = "open-settings";
+
+    // `folder` holds the lock and the socket; `key` names them. The defaults:
+    // $XDG_RUNTIME_DIR (or a private folder in /tmp) and a key derived from
+    // the product's data folder.
+    SingleInstance(FileLocker locker, QString folder = defaultFolder(), QString key = defaultKey(),
+        QObject* parent = nullptr);
+    ~SingleInstance() override;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Becomes the primary instance, or hands `request` to the running one.
+    // Blocks for at most a few seconds while a just-started primary comes up.
+    Role claim(const QByteArray& request = openSettingsRequest);
+    QString error() const { return m_error; }
+    QString socketPath() const;
+
+    static QString defaultFolder();
+    static QString defaultKey();
+
+signals:
+    // A later start asked for something (on the primary, main thread).
+    void requestReceived(const QByteArray& request);
+
+private:
+    bool takeLock();
+    bool listen();
+    bool handOver(const QByteArray& request);
+    void serveConnection();
+
+    FileLocker m_locker;
+    QString m_folder;
+    QString m_key;
+    QString m_error;
+    std::shared_ptr<FileLock> m_lock;
+    QLocalServer* m_server = nullptr;
+};
+
+} // namespace pm

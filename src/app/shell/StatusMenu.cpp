@@ -1,0 +1,83 @@
+#include "app/shell/StatusMenu.h"
+
+#include "design/Symbols.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPalette>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace pm {
+
+namespace {
+
+QIcon trayIconFor(const QString& symbol)
+{
+    // Tray hosts ask for sizes from 16 to 48 pixels; draw each rather than scale.
+    const QColor color = QGuiApplication::palette().color(QPalette::WindowText);
+    QIcon icon;
+    for (const double points : {12.0, 16.0, 18.0, 24.0, 36.0})
+        icon.addPixmap(symbols::pixmap(symbol, points, QFont::Medium, color));
+    return icon;
+}
+
+} // namespace
+
+StatusMenu::StatusMenu(QObject* parent)
+    : QObject(parent)
+    , m_menu(std::make_unique<QMenu>())
+    , m_tray(new QSystemTrayIcon(this))
+{
+    m_toggle = m_menu->addAction(QStringLiteral("Unmute"));
+    m_menu->addSeparator();
+    m_settings = m_menu->addAction(QStringLiteral("Settings…"));
+    m_settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    m_menu->addSeparator();
+    m_quit = m_menu->addAction(QStringLiteral("Quit Parlomatic"));
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // the platform theme may bind none
+
+    connect(m_toggle, &QAction::triggered, this, &StatusMenu::toggleListeningRequested);
+    connect(m_settings, &QAction::triggered, this, &StatusMenu::settingsRequested);
+    connect(m_quit, &QAction::triggered, this, &StatusMenu::quitRequested);
+
+    m_tray->setContextMenu(m_menu.get());
+    setState(SpeechState::idle());
+}
+
+StatusMenu::~StatusMenu() { m_tray->setContextMenu(nullptr); }
+
+void StatusMenu::setListening(bool listening)
+{
+    m_toggle->setText(listening ? QStringLiteral("Mute") : QStringLiteral("Unmute"));
+}
+
+void StatusMenu::setState(const SpeechState& state)
+{
+    const QString symbol = symbolFor(state);
+    if (symbol != m_symbol) {
+        m_symbol = symbol;
+        m_tray->setIcon(trayIconFor(m_symbol));
+    }
+}
+
+void StatusMenu::setStatusText(const QString& text) { m_tray->setToolTip(QStringLiteral("Parlomatic: %1").arg(text)); }
+
+void StatusMenu::show() { m_tray->show(); }
+
+QString StatusMenu::symbolFor(const SpeechState& state)
+{
+    using namespace speech_states;
+    if (const auto* paused = state.as<Paused>())
+        return paused->reason == PauseReason::rateLimited ? QStringLiteral("waveform.badge.exclamationmark")
+                                                          : QStringLiteral("waveform.slash");
+    if (state.is<Starting>() || state.is<Listening>() || state.is<Restarting>())
+        return QStringLiteral("waveform");
+    if (state.is<Error>() || state.is<NeedsLocaleDownload>())
+        return QStringLiteral("exclamationmark.triangle");
+    return QStringLiteral("waveform.slash"); // idle
+}
+
+} // namespace pm

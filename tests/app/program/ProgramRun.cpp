@@ -1,0 +1,104 @@
+#include "app/program/ProgramRun.h"
+
+#include "core/PhraseJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <signal.h>
+
+namespace pm::test {
+
+QString programPath()
+{
+    // Another build of the program (a debugging one) can stand in.
+    const QString other = qEnvironmentVariable("PARLOMATIC_TEST_PROGRAM");
+    return other.isEmpty() ? QStringLiteral(PARLOMATIC_PROGRAM) : other;
+}
+
+ProgramHome::ProgramHome()
+{
+    QDir().mkpath(dataHome() + QStringLiteral("/Parlomatic"));
+    QDir().mkpath(configHome() + QStringLiteral("/Parlomatic"));
+    m_preferences = std::make_unique<Preferences>(configHome() + QStringLiteral("/Parlomatic/preferences.json"));
+}
+
+void ProgramHome::writePhrases(const QList<Phrase>& phrases)
+{
+    QFile f(dataHome() + QStringLiteral("/Parlomatic/config.json"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(PhraseJson::encode(phrases));
+}
+
+QProcessEnvironment ProgramHome::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
+ProgramRun::ProgramRun(const ProgramHome& home, const QProcessEnvironment& environment)
+{
+    m_process.setProcessEnvironment(environment.isEmpty() ? home.environment() : environment);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(programPath(), {});
+    m_process.waitForStarted();
+}
+
+ProgramRun::~ProgramRun() { end(); }
+
+void ProgramRun::end()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+void ProgramRun::read() { m_output += QString::fromUtf8(m_process.readAll()); }
+
+QString ProgramRun::output()
+{
+    read();
+    return m_output;
+}
+
+bool ProgramRun::hasLogged(const QString& needle)
+{
+    read();
+    return m_output.contains(needle);
+}
+
+bool ProgramRun::waitForLog(const QString& needle, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return hasLogged(needle); }, timeoutMs);
+}
+
+bool ProgramRun::waitForExit(int timeoutMs)
+{
+    const bool done = QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    read();
+    return done;
+}
+
+int ProgramRun::exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
+
+} // namespace pm::test
+
+namespace pm::test {
+
+void ProgramHome::completeSetUp()
+{
+    m_preferences->setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true);
+    // The answers the consent dialog stores.
+    m_preferences->setValue(QStringLiteral("microphoneConsent"), true);
+    m_preferences->setValue(QStringLiteral("speechRecognitionConsent"), true);
+}
+
+} // namespace pm::test

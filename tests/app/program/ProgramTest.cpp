@@ -1,0 +1,137 @@
+// The parlomatic program as a whole process: one instance per data folder,
+// and a way in when the desktop has no tray.
+
+#include "app/program/ProgramRun.h"
+#include "app/program/XProbe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace pm::test {
+namespace {
+
+#define REQUIRE_DESKTOP()                                                                                              \
+    do {                                                                                                               \
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("PULSE_SERVER"))                     \
+            FAIL() << "no test desktop: run under eval \"$(scripts/ci-services start)\"";                              \
+    } while (0)
+
+const QString settingsTitle = QStringLiteral("Parlomatic Settings");
+
+TEST(Program, ASecondLaunchHandsOverToTheFirstAndExits)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home;
+    home.completeSetUp();
+    ProgramRun first(home);
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Launch: bundle path="))) << first.output().toStdString();
+    EXPECT_FALSE(findWindow(settingsTitle));
+
+    ProgramRun second(home);
+    ASSERT_TRUE(second.waitForExit()) << second.output().toStdString();
+    EXPECT_EQ(second.exitCode(), 0);
+    // It never got as far as building anything.
+    EXPECT_FALSE(second.output().contains(QStringLiteral("Coordinator ready"))) << second.output().toStdString();
+
+    EXPECT_TRUE(first.waitForLog(QStringLiteral("Another start asked for open-settings")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return findWindow(settingsTitle).has_value(); }, 10'000));
+    EXPECT_TRUE(first.running());
+}
+
+TEST(Program, AFirstLaunchBuildsInOrderAndOpensOnboarding)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home; // nothing stored: a first launch
+    ProgramRun run(home);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << run.output().toStdString();
+    const QString out = run.output();
+    const auto at = [&](const char* line) { return out.indexOf(QString::fromUtf8(line)); };
+    // Defaults exist before the coordinator reads any preference, and the
+    // launch work follows the coordinator.
+    EXPECT_GE(at("Default preferences registered"), 0);
+    EXPECT_LT(at("Default preferences registered"), at("SpeechState"));
+    EXPECT_LT(at("SpeechState"), at("Coordinator ready"));
+    EXPECT_LT(at("Coordinator ready"), at("Launch: bundleID="));
+    // Nothing records before the user agreed.
+    EXPECT_LT(at("startListening"), 0) << out.toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return findWindow(QStringLiteral("Welcome to Parlomatic")).has_value(); }, 10'000));
+}
+
+TEST(Program, ACrashOfTheRunningProgramLeavesAReport)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home;
+    home.completeSetUp();
+    ProgramRun run(home);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << run.output().toStdString();
+    ::kill(static_cast<pid_t>(run.pid()), SIGSEGV);
+    ASSERT_TRUE(run.waitForExit());
+    const QDir crashes(home.dataHome() + QStringLiteral("/Parlomatic/crashes"));
+    const QStringList reports = crashes.entryList({QStringLiteral("crash-*.log")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(crashes.filePath(reports[0]));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(report.readAll(), QByteArray("Signal 11 received"));
+}
+
+// An X server of the test's own with no tray host on it.
+class BareDisplay {
+public:
+    BareDisplay()
+    {
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (m_server.waitForStarted() && QTest::qWaitFor([&] { return m_server.canReadLine(); }, 10'000))
+            m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
+    }
+    ~BareDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    QString name() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+TEST(Program, WithoutATrayTheSettingsWindowOpensAtLaunch)
+{
+    REQUIRE_DESKTOP();
+    BareDisplay bare;
+    ASSERT_FALSE(bare.name().isEmpty());
+    ProgramHome home;
+    home.completeSetUp();
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("DISPLAY"), bare.name());
+    ProgramRun run(home, env);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("No system tray on this desktop"))) << run.output().toStdString();
+
+    const QByteArray ownDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", bare.name().toLocal8Bit());
+    const bool shown = QTest::qWaitFor([] { return findWindow(settingsTitle).has_value(); }, 10'000);
+    qputenv("DISPLAY", ownDisplay);
+    EXPECT_TRUE(shown) << run.output().toStdString();
+    EXPECT_TRUE(run.running());
+}
+
+} // namespace
+} // namespace pm::test
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,126 @@
+// The windows and the tray around a coordinator on fakes.
+
+#include "app/CoordinatorHarness.h"
+#include "app/shell/AppDelegate.h"
+#include "app/OnboardingView.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/StatusMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+namespace pm::test {
+namespace {
+
+class AppDelegateTest : public CoordinatorHarness {
+protected:
+    void launch(bool trayAvailable, bool onboarded)
+    {
+        if (onboarded)
+            preferences.setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true);
+        make();
+        AppDelegate::Options options;
+        options.trayAvailable = trayAvailable;
+        delegate = std::make_unique<AppDelegate>(*coordinator, preferences, options);
+        delegate->finishLaunching();
+        settle();
+    }
+    static QStringList visibleWindows()
+    {
+        QStringList names;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                names << w->objectName();
+        names.sort();
+        return names;
+    }
+    void TearDown() override { delegate.reset(); }
+
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, WithoutATrayTheSettingsWindowOpensAtLaunch)
+{
+    launch(false, true);
+    EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-settings"});
+    // The icon is there for a tray that comes later.
+    ASSERT_NE(delegate->statusMenu(), nullptr);
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+}
+
+TEST_F(AppDelegateTest, WithATrayALaterLaunchOpensNoWindow)
+{
+    launch(true, true);
+    ASSERT_NE(delegate->statusMenu(), nullptr);
+    EXPECT_TRUE(visibleWindows().isEmpty());
+}
+
+TEST_F(AppDelegateTest, AFirstLaunchOpensTheOnboardingWindowOnce)
+{
+    launch(true, false);
+    EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-onboarding"});
+    QWidget* first = delegate->onboardingWindow();
+    first->close();
+    EXPECT_TRUE(visibleWindows().isEmpty());
+    // Built once and kept: a later call shows the same window again.
+    delegate->showOnboardingWindow();
+    EXPECT_EQ(delegate->onboardingWindow(), first);
+    EXPECT_TRUE(first->isVisible());
+}
+
+TEST_F(AppDelegateTest, WithoutATrayClosingOnboardingUnfinishedOpensTheSettings)
+{
+    launch(false, false);
+    EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-onboarding"});
+    delegate->onboardingWindow()->close();
+    settle();
+    EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-settings"});
+}
+
+TEST_F(AppDelegateTest, EveryWayToTheSettingsShowsTheOneWindow)
+{
+    launch(true, true);
+    delegate->statusMenu()->settingsAction().trigger();
+    QWidget* window = delegate->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    window->close();
+    AppCoordinator::openSettingsWindow(); // the runner's open-settings action
+    EXPECT_EQ(delegate->settingsWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    delegate->handleRequest(SingleInstance::openSettingsRequest); // a second start
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-settings"});
+}
+
+TEST_F(AppDelegateTest, TheMenuFollowsListeningAndTheEngineState)
+{
+    launch(true, true);
+    StatusMenu& menu = *delegate->statusMenu();
+    listen();
+    EXPECT_EQ(menu.toggleAction().text(), QStringLiteral("Mute"));
+    engine->publish(SpeechState::error(QStringLiteral("no recogniser")));
+    EXPECT_EQ(menu.currentSymbol(), QStringLiteral("exclamationmark.triangle"));
+    EXPECT_EQ(menu.toggleAction().text(), QStringLiteral("Mute"));
+
+    // The menu item toggles through the coordinator, which plays the toggle sound.
+    menu.toggleAction().trigger();
+    settle();
+    EXPECT_FALSE(coordinator->isListening());
+    EXPECT_EQ(menu.toggleAction().text(), QStringLiteral("Unmute"));
+    EXPECT_EQ(menu.currentSymbol(), QStringLiteral("waveform.slash")); // the stopped engine is idle
+    const CallLog calls = take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "sound Bottle"), calls.end());
+}
+
+} // namespace
+} // namespace pm::test
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

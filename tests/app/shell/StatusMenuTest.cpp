@@ -1,0 +1,81 @@
+#include "app/shell/StatusMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace pm {
+namespace {
+
+TEST(StatusMenu, ItemsInOrderWithTheirShortcuts)
+{
+    StatusMenu menu;
+    QStringList texts;
+    for (QAction* a : menu.menu().actions())
+        texts << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    EXPECT_EQ(texts, (QStringList{"Unmute", "---", "Settings…", "---", "Quit Parlomatic"}));
+    EXPECT_EQ(menu.settingsAction().shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_EQ(menu.quitAction().shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+TEST(StatusMenu, TheToggleTitleFollowsListening)
+{
+    StatusMenu menu;
+    menu.setListening(true);
+    EXPECT_EQ(menu.toggleAction().text(), QStringLiteral("Mute"));
+    // A failed engine still counts as listening: the menu still offers Mute.
+    menu.setState(SpeechState::error(QStringLiteral("no recogniser")));
+    EXPECT_EQ(menu.toggleAction().text(), QStringLiteral("Mute"));
+    EXPECT_EQ(menu.currentSymbol(), QStringLiteral("exclamationmark.triangle"));
+    menu.setListening(false);
+    EXPECT_EQ(menu.toggleAction().text(), QStringLiteral("Unmute"));
+}
+
+TEST(StatusMenu, TheIconFollowsTheSpeechState)
+{
+    struct Case {
+        SpeechState state;
+        const char* symbol;
+    };
+    for (const Case& c : {Case{SpeechState::idle(), "waveform.slash"}, Case{SpeechState::starting(), "waveform"},
+             Case{SpeechState::listening(), "waveform"}, Case{SpeechState::restarting(), "waveform"},
+             Case{SpeechState::paused(PauseReason::user), "waveform.slash"},
+             Case{SpeechState::paused(PauseReason::otherAppUsingMic), "waveform.slash"},
+             Case{SpeechState::paused(PauseReason::rateLimited), "waveform.badge.exclamationmark"},
+             Case{SpeechState::error(QStringLiteral("x")), "exclamationmark.triangle"},
+             Case{SpeechState::needsLocaleDownload(QStringLiteral("en-US"), 0.5), "exclamationmark.triangle"}}) {
+        StatusMenu menu;
+        menu.setState(c.state);
+        EXPECT_EQ(menu.currentSymbol().toStdString(), c.symbol);
+        EXPECT_FALSE(menu.trayIcon().icon().isNull());
+    }
+}
+
+TEST(StatusMenu, ItemsAskWithoutActing)
+{
+    StatusMenu menu;
+    QSignalSpy toggle(&menu, &StatusMenu::toggleListeningRequested);
+    QSignalSpy settings(&menu, &StatusMenu::settingsRequested);
+    QSignalSpy quit(&menu, &StatusMenu::quitRequested);
+    menu.toggleAction().trigger();
+    menu.settingsAction().trigger();
+    menu.quitAction().trigger();
+    EXPECT_EQ(toggle.count(), 1);
+    EXPECT_EQ(settings.count(), 1);
+    EXPECT_EQ(quit.count(), 1);
+}
+
+} // namespace
+} // namespace pm
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,306 @@
+#include "platform/linux/sphinx/DictionaryFile.h"
+#include "platform/linux/sphinx/ModelExport.h"
+#include "platform/linux/sphinx/Pronouncer.h"
+#include "platform/linux/sphinx/SphinxDecoder.h"
+#include "platform/linux/sphinx/TriggerGate.h"
+#include "speech/CommonWords.h"
+#include "speech/TriggerLanguageModel.h"
+#include "speech/TriggerSet.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace pm;
+
+namespace {
+
+TEST(TriggerGate, ReportsTriggersInWrittenFormOnlyInShortFinals)
+{
+    const sphinx::TriggerGate gate(spokenTriggers({"desktop 2", "open mail", "open mail now"}), 1, true);
+    struct Row {
+        QString words;
+        bool isFinal;
+        QString reported;
+    };
+    const Row rows[] = {
+        {"desktop two", true, "desktop 2"},
+        {"go desktop two", true, "go desktop 2"},
+        {"open mail now", true, "open mail now"}, // the longest trigger wins
+        {"please go to desktop two", true, "please go to"}, // too much else said
+        {"open mail and desktop two", true, "and"}, // two triggers: ordinary speech
+        {"desktop two", false, ""}, // partials never carry a trigger
+        {"the weather", false, "the weather"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(gate.shape(r.words.split(' ', Qt::SkipEmptyParts), r.isFinal), r.reported) << r.words.toStdString();
+
+    const sphinx::TriggerGate open(spokenTriggers({"desktop 2"}), -1, false);
+    EXPECT_EQ(open.shape({"i", "said", "desktop", "two"}, false), "i said desktop 2");
+}
+
+TEST(TriggerGate, RefusesATriggerWithAWordTooQuickToBeSpeech)
+{
+    const sphinx::TriggerGate gate(spokenTriggers({"hide everything", "open the news", "desktop 2"}), 1, true);
+    struct Row {
+        QList<sphinx::HeardWord> words; // text, 10 ms frames, phones
+        QString reported;
+    };
+    const Row rows[] = {
+        {{{"hide", 11, 3}, {"everything", 51, 7}}, ""}, // 37 ms a phone
+        {{{"hide", 12, 3}, {"everything", 51, 7}}, "hide everything"}, // 40 ms a phone
+        {{{"hide", 30, 3}, {"everything", 20, 7}}, ""},
+        {{{"hide", 11, 3}, {"everything", 51, 0}}, ""}, // one squeezed word is enough
+        {{{"hide", 0, 0}, {"everything", 0, 0}}, "hide everything"}, // no timings
+        {{{"open", 30, 4}, {"the", 5, 2}, {"news", 30, 3}}, "open the news"}, // short words may be brief
+        {{{"going", 5, 4}, {"desktop", 40, 7}, {"two", 20, 2}}, "going desktop 2"}, // only the trigger's words count
+    };
+    for (const Row& r : rows) {
+        QStringList texts;
+        QStringList said;
+        for (const sphinx::HeardWord& w : r.words) {
+            texts.append(w.text);
+            said.append(QString("%1/%2/%3").arg(w.text).arg(w.frames).arg(w.phones));
+        }
+        EXPECT_EQ(gate.shape(texts, true, [&] { return r.words; }), r.reported) << said.join(' ').toStdString();
+    }
+}
+
+TEST(Pronouncer, MapsEspeakIpaToTheModelPhones)
+{
+    struct Row {
+        QString ipa;
+        QString phones;
+    };
+    const Row rows[] = {
+        {"p_ˌɑːɹ_l_ə_m_ˈæ_ɾ_ɪ_k", "P AA R L AH M AE T IH K"},
+        {"s_p_ˈɑː_ɾ_ᵻ_f_ˌaɪ", "S P AA T IH F AY"},
+        {"θ_ˈʌ_n_d_ɚ_b_ˌɜː_d", "TH AH N D ER B ER D"},
+        {"tʃ_ˈɜː_tʃ", "CH ER CH"},
+        {"dʒ_ˈɔɪ", "JH OY"},
+        {"f_ˈaɪɚ_f_ɑː_k_s", "F AY ER F AA K S"},
+        // British, Scottish and Caribbean vowels
+        {"ˈəʊ_p_ə_n", "OW P AH N"},
+        {"n_ˈʌʉ", "N AW"},
+        {"m_j_ˈʉː_t", "M Y UW T"},
+        {"tʃ_ˈa_t", "CH AE T"},
+        {"t̪_ɹ_ˈiː", "T R IY"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(sphinx::phonesFromIpa(r.ipa), r.phones) << r.ipa.toStdString();
+
+    auto real = sphinx::accentPronunciations({"parlomatic"}, {"en-us"});
+    ASSERT_TRUE(real.ok()) << real.error().toStdString();
+    ASSERT_EQ(real.value().size(), 1);
+    EXPECT_TRUE(real.value().front().phones.startsWith("P AA R L AH M")) << real.value().front().phones.toStdString();
+}
+
+TEST(Pronouncer, SaysManyWordsInEachAccentInOneRunPerVoice)
+{
+    const QStringList words{"open", "terminal", "parlomatic", "open"};
+    auto heard = sphinx::accentPronunciations(words, {"en-us", "en-gb-scotland"});
+    ASSERT_TRUE(heard.ok()) << heard.error().toStdString();
+    QHash<QString, QStringList> byWord;
+    for (const Pronunciation& p : heard.value())
+        byWord[p.word].append(p.phones);
+    // Each answer belongs to its own word: one line per word, in order.
+    EXPECT_EQ(QSet<QString>(byWord.keyBegin(), byWord.keyEnd()), (QSet<QString>{"open", "terminal", "parlomatic"}));
+    EXPECT_EQ(byWord["open"], QStringList{"OW P AH N"}); // alike in both, listed once
+    EXPECT_EQ(byWord["terminal"].value(0), "T ER M IH N AH L");
+    EXPECT_TRUE(byWord["terminal"].contains("T EH M IH N AH L")) << byWord["terminal"].join('|').toStdString();
+    EXPECT_TRUE(byWord["parlomatic"].value(0).startsWith("P AA R L AH M"));
+
+    EXPECT_TRUE(sphinx::accentPronunciations({}, {"en-us"}).value().isEmpty());
+
+    // A word that espeak-ng answers in two lines throws the others off their
+    // lines; they are asked one by one, and it alone gets no reading.
+    auto uneven = sphinx::accentPronunciations({"open", "one, two", "screen"}, {"en-us"});
+    ASSERT_TRUE(uneven.ok()) << uneven.error().toStdString();
+    EXPECT_EQ(uneven.value(), (QList<Pronunciation>{{"open", "OW P AH N"}, {"screen", "S K R IY N"}}));
+}
+
+TEST(Pronouncer, GivesOnlyWhatTheDictionaryLacks)
+{
+    const QString path = sphinx::DecoderSetup{}.dictionary;
+    const QHash<QString, QStringList> dictionary = sphinx::dictionaryEntries(path, {"open", "terminal"});
+
+    auto withAccents = sphinx::lackingPronunciations(path, {"open", "terminal", "parlomatic"});
+    ASSERT_TRUE(withAccents.ok()) << withAccents.error().toStdString();
+    QStringList parlomatic;
+    for (const Pronunciation& p : withAccents.value()) {
+        EXPECT_FALSE(dictionary.value(p.word).contains(p.phones))
+            << p.word.toStdString() << " " << p.phones.toStdString();
+        if (p.word == "parlomatic")
+            parlomatic.append(p.phones);
+    }
+    // The American reading of an unknown word comes first.
+    ASSERT_FALSE(parlomatic.isEmpty());
+    EXPECT_TRUE(parlomatic.front().startsWith("P AA R L AH M")) << parlomatic.front().toStdString();
+    EXPECT_TRUE(std::any_of(withAccents.value().cbegin(), withAccents.value().cend(),
+        [](const Pronunciation& p) { return p.word == "terminal"; }));
+
+    auto plain = sphinx::lackingPronunciations(path, {"open", "terminal", "parlomatic"}, false);
+    ASSERT_TRUE(plain.ok());
+    ASSERT_EQ(plain.value().size(), 1);
+    EXPECT_EQ(plain.value().front().word, "parlomatic");
+    EXPECT_EQ(plain.value().front().phones, parlomatic.front());
+}
+
+TEST(TriggerModel, ABuiltModelLoadsInTheDecoder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lm/triggers.bin");
+    const QList<SpokenTrigger> triggers = spokenTriggers({"open parlomatic", "desktop 2", "lock screen"});
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("lm")));
+    const Status written = sphinx::writeBinaryModel(triggerArpa(triggers, commonEnglishWords()), path);
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    EXPECT_TRUE(sphinx::checkBinaryModel(path).ok());
+
+    auto decoder = sphinx::Decoder::create({});
+    ASSERT_TRUE(decoder);
+    auto phones = sphinx::accentPronunciations({"parlomatic"}, {"en-us"});
+    ASSERT_TRUE(phones.ok());
+    auto config = std::make_shared<CustomModelConfig>();
+    config->modelFile = path;
+    config->pronunciations = phones.value();
+    config->triggers = triggers;
+    QString error;
+    ASSERT_TRUE(decoder->useCustomModel(config, &error)) << error.toStdString();
+    // The triggers' model listens with its own words only; lookups for new
+    // triggers still see the whole dictionary.
+    EXPECT_TRUE(decoder->hasWord("parlomatic"));
+    EXPECT_TRUE(decoder->hasWord("screen"));
+    EXPECT_FALSE(decoder->hasWord("aguilera"));
+    auto lacking = sphinx::lackingPronunciations(
+        decoder->setup().dictionary, {"parlomatic", "aguilera", "screen", "parlomatic"}, false);
+    ASSERT_TRUE(lacking.ok());
+    ASSERT_EQ(lacking.value().size(), 1);
+    EXPECT_EQ(lacking.value().front().word, "parlomatic");
+    decoder->useGeneralModel();
+    EXPECT_TRUE(decoder->hasWord("aguilera"));
+    ASSERT_TRUE(decoder->useCustomModel(config, &error)) << error.toStdString();
+    EXPECT_FALSE(decoder->hasWord("aguilera"));
+}
+
+TEST(TriggerModel, AFinalResultTellsHowLongEachWordLasted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("triggers.bin");
+    const QList<SpokenTrigger> triggers = spokenTriggers({"go forward ten meters"});
+    ASSERT_TRUE(sphinx::writeBinaryModel(triggerArpa(triggers, commonEnglishWords()), path).ok());
+    auto decoder = sphinx::Decoder::create({});
+    ASSERT_TRUE(decoder);
+    auto config = std::make_shared<CustomModelConfig>();
+    config->modelFile = path;
+    config->triggers = triggers;
+    ASSERT_TRUE(decoder->useCustomModel(config));
+
+    QFile f("/usr/share/pocketsphinx/test/data/goforward.raw");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll() + QByteArray(32000, 0); // and a second of quiet
+    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.constData());
+    const qsizetype count = bytes.size() / 2;
+    std::vector<RecognitionResult> finals;
+    decoder->begin();
+    for (qsizetype at = 0; at < count && finals.empty(); at += 1600) {
+        for (RecognitionResult& r : decoder->feed({samples + at, size_t(std::min<qsizetype>(1600, count - at))}))
+            if (r.isFinal)
+                finals.push_back(r);
+    }
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0].text, "go forward ten meters");
+
+    const QList<sphinx::HeardWord> words = decoder->finalWords();
+    ASSERT_EQ(words.size(), 4);
+    const QString texts[] = {"go", "forward", "ten", "meters"};
+    const int phones[] = {2, 6, 3, 5}; // G OW, F AO R W ER D, T EH N, M IY T ER Z
+    int frames = 0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(words[i].text, texts[i]);
+        EXPECT_EQ(words[i].phones, phones[i]) << texts[i].toStdString();
+        EXPECT_GE(words[i].frames, 3 * phones[i]) << texts[i].toStdString(); // a phone lasts 3 frames at least
+        frames += words[i].frames;
+    }
+    EXPECT_LT(frames, count / 160);
+}
+
+TEST(TriggerModel, AModelThatDoesNotLoadIsRefused)
+{
+    QTemporaryDir dir;
+    QFile junk(dir.filePath("triggers.bin"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a model");
+    junk.close();
+    auto decoder = sphinx::Decoder::create({});
+    ASSERT_TRUE(decoder);
+    auto config = std::make_shared<CustomModelConfig>();
+    config->modelFile = junk.fileName();
+    config->triggers = spokenTriggers({"lock screen"});
+    QString error;
+    EXPECT_FALSE(decoder->useCustomModel(config, &error));
+    EXPECT_FALSE(error.isEmpty());
+    // The decoder still listens with the general model.
+    decoder->useGeneralModel();
+    EXPECT_TRUE(decoder->hasWord("aguilera"));
+}
+
+TEST(DictionaryFile, ReadsTheAskedWordsWithTheirAlternates)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("words.dict");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("'em AH M\nread R IY D\nread(2) R EH D\nreader R IY D ER\n\nlone\n"
+               "the DH AH\nthe(2)   DH IY \n");
+    file.close();
+
+    struct Row {
+        QSet<QString> asked;
+        QHash<QString, QStringList> found;
+    };
+    const Row rows[] = {
+        {{"read"}, {{"read", {"R IY D", "R EH D"}}}},
+        {{"the", "reader", "missing"}, {{"the", {"DH AH", "DH IY"}}, {"reader", {"R IY D ER"}}}},
+        {{"'em"}, {{"'em", {"AH M"}}}},
+        {{"lone"}, {}}, // no phones
+        {{}, {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(sphinx::dictionaryEntries(path, r.asked), r.found)
+            << QStringList(r.asked.values()).join(',').toStdString();
+    EXPECT_TRUE(sphinx::dictionaryEntries(dir.filePath("none.dict"), {"read"}).isEmpty());
+
+    // What is written reads back the same, alternates in order.
+    const QHash<QString, QStringList> entries{
+        {"read", {"R IY D", "R EH D"}}, {"parlomatic", {"P AA R L AH M AE T IH K"}}};
+    const QString copy = dir.filePath("copy.dict");
+    ASSERT_TRUE(sphinx::writeDictionary(copy, entries));
+    EXPECT_EQ(sphinx::dictionaryEntries(copy, {"read", "parlomatic"}), entries);
+    EXPECT_FALSE(sphinx::writeDictionary(dir.filePath("no/such/folder/x.dict"), entries));
+}
+
+TEST(TriggerModel, AFailedExportKeepsTheOldModel)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("triggers.bin");
+    ASSERT_TRUE(sphinx::writeBinaryModel(triggerArpa(spokenTriggers({"lock screen"}), {"the"}), path).ok());
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+
+    const Status broken = sphinx::writeBinaryModel("not an arpa model", path);
+    EXPECT_FALSE(broken.ok());
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old);
+    EXPECT_TRUE(sphinx::checkBinaryModel(path).ok());
+    // No temporary files are left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"triggers.bin"});
+}
+
+} // namespace
