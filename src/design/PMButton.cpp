@@ -5,6 +5,7 @@
 #include "design/Theme.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 
 #include <cmath>
@@ -74,6 +75,9 @@ struct ShadowSpec {
     QPointF offset;
 };
 
+// How far a disabled button of a style other than primary fades.
+constexpr double disabledOpacity = 0.4;
+
 ShadowSpec shadowFor(ButtonStyle style)
 {
     if (style == ButtonStyle::primary)
@@ -141,7 +145,7 @@ void PMButton::setDisabledLook(bool disabled)
     update();
 }
 
-bool PMButton::showsDisabledLook() const { return m_style == ButtonStyle::primary && (m_disabledLook || !isEnabled()); }
+bool PMButton::showsDisabledLook() const { return !isEnabled() || (m_style == ButtonStyle::primary && m_disabledLook); }
 
 void PMButton::setPressedLook(bool pressed)
 {
@@ -218,6 +222,25 @@ QSize PMButton::sizeHint() const
 void PMButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (!showsDisabledLook() || m_style == ButtonStyle::primary) {
+        paintButton(p);
+        return;
+    }
+    // Faded as one layer, so the label does not show the fill through it.
+    const double dpr = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        paintButton(lp);
+    }
+    p.setOpacity(disabledOpacity);
+    p.drawImage(QPointF(0, 0), layer);
+}
+
+void PMButton::paintButton(QPainter& p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF shape = shapeRect();
