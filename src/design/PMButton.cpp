@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pm {
@@ -163,6 +164,14 @@ double PMButton::currentScale() const
     return 1.0 + (motion::pillPressedScale - 1.0) * m_curvePress->value();
 }
 
+double PMButton::pressProgress() const
+{
+    if (m_curvePress)
+        return std::clamp(m_curvePress->value(), 0.0, 1.0);
+    // The press spring drives the settings styles' pressed fill as well as their scale.
+    return std::clamp((1.0 - m_springScale->value()) / (1.0 - motion::buttonPressedScale), 0.0, 1.0);
+}
+
 double PMButton::currentOpacity() const
 {
     if (!m_curvePress)
@@ -268,7 +277,7 @@ void PMButton::paintButton(QPainter& p) const
         fill = PMTheme::raised;
         break;
     case ButtonStyle::ghost:
-        fill = isDown() ? QBrush(PMTheme::raised) : QBrush(Qt::transparent);
+        fill = palette::withAlpha(PMTheme::raised, pressProgress());
         border = PMTheme::hairline;
         borderWidth = 1;
         break;

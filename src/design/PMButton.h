@@ -50,6 +50,8 @@ public:
     QSizeF shapeSize() const;
     double currentScale() const;
     double currentOpacity() const;
+    // 0 released ... 1 pressed, following the press animation.
+    double pressProgress() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

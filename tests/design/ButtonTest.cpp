@@ -200,10 +200,26 @@ TEST_F(ButtonTest, SecondaryGhostAndFocusLooks)
     const QPoint inside(5, ghost->height() / 2);
     EXPECT_COLOR_NEAR(idle.pixelColor(inside), PMTheme::panel, 1) << "clear fill";
     EXPECT_COLOR_NEAR(idle.pixelColor(0, ghost->height() / 2), PMTheme::hairline, 3) << "border inside the edge";
+    // The pressed fill comes and goes with the press spring, as the scale does.
+    const QPoint fillAt(ghost->rect().center().x(), 6);
+    auto fillNow = [&](const char* name) {
+        return test::render(*ghost, QString::fromLatin1(name), PMTheme::panel).pixelColor(fillAt);
+    };
     test::press(*ghost, ghost->rect().center());
-    const QImage down = test::render(*ghost, QStringLiteral("button-ghost-pressed"), PMTheme::panel);
-    EXPECT_COLOR_NEAR(down.pixelColor(ghost->rect().center().x(), 6), PMTheme::raised, 3);
+    EXPECT_COLOR_NEAR(fillNow("button-ghost-pressed-0ms"), PMTheme::panel, 1) << "no jump at the press";
+    clock.advance(30ms);
+    const QColor pressing = fillNow("button-ghost-pressed-30ms");
+    EXPECT_GT(test::colorDistance(pressing, PMTheme::panel), 1);
+    EXPECT_GT(test::colorDistance(pressing, PMTheme::raised), 1);
+    clock.advance(1000ms);
+    EXPECT_COLOR_NEAR(fillNow("button-ghost-pressed"), PMTheme::raised, 3);
     test::release(*ghost, ghost->rect().center());
+    clock.advance(30ms);
+    const QColor releasing = fillNow("button-ghost-released-30ms");
+    EXPECT_GT(test::colorDistance(releasing, PMTheme::panel), 1);
+    EXPECT_GT(test::colorDistance(releasing, PMTheme::raised), 1);
+    clock.advance(1000ms);
+    EXPECT_COLOR_NEAR(fillNow("button-ghost-released"), PMTheme::panel, 1);
 
     ASSERT_TRUE(test::focus(*secondary));
     const QImage focused = test::render(*secondary, QStringLiteral("button-secondary-focused"), PMTheme::panel);
