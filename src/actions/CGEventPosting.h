@@ -10,7 +10,7 @@ namespace pm {
 // Posts key combinations to the session. Key codes are macOS virtual key
 // codes (what phrase files store); the host maps them by physical position.
 // Modifiers: command = Super, control = Ctrl, option = Alt, shift = Shift;
-// function has no equivalent here and fails.
+// function has no key here and is left out of what is pressed.
 //
 // Threads: both members are thread-safe. post() blocks its caller for the
 // 3 ms gap plus the round trips to the display server, so it must never be

@@ -187,6 +187,9 @@ void DefaultActionRunner::dispatch(const Action& action, std::int64_t delayMs, c
                 macro->delayMs = delayMs;
                 macro->done = done;
                 runMacro(macro);
+            } else {
+                // A new kind of action must be given its run here, or its run would never finish.
+                static_assert(sizeof(T) == 0, "DefaultActionRunner::dispatch does not handle this kind of action");
             }
         },
         action.value);

@@ -40,11 +40,11 @@ constexpr std::array<std::uint16_t, 127> macToEvdev = [] {
 }();
 
 constexpr std::array<ModifierKey, 5> modifiers{{
-    {ModifierSet::control(), KEY_LEFTCTRL, "Control"},
-    {ModifierSet::option(), KEY_LEFTALT, "Option"},
-    {ModifierSet::shift(), KEY_LEFTSHIFT, "Shift"},
-    {ModifierSet::command(), KEY_LEFTMETA, "Command"},
-    {ModifierSet::function(), -1, "Function"},
+    {ModifierSet::control(), KEY_LEFTCTRL},
+    {ModifierSet::option(), KEY_LEFTALT},
+    {ModifierSet::shift(), KEY_LEFTSHIFT},
+    {ModifierSet::command(), KEY_LEFTMETA},
+    {ModifierSet::function(), -1},
 }};
 
 } // namespace

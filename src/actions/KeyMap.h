@@ -18,8 +18,7 @@ std::optional<int> evdevForMacKey(std::uint16_t macKeyCode);
 // A modifier of a stored shortcut with the key that presses it on Linux.
 struct ModifierKey {
     ModifierSet member;
-    int evdevCode; // -1: no equivalent on this host
-    const char* name; // as the failure text names it
+    int evdevCode; // -1: no key on this host; posting leaves it out
 };
 // In pressing order: control, option, shift, command, function.
 std::span<const ModifierKey> modifierKeys();

@@ -46,10 +46,10 @@ ActionResult RealCGEventPoster::post(std::uint16_t keyCode, ModifierSet modifier
     // Everything is resolved before the first press.
     std::vector<int> modifierCodes;
     for (const keymap::ModifierKey& m : keymap::modifierKeys()) {
-        if (!modifiers.contains(m.member))
+        // Function has no key here: the bit stays in the stored shortcut and
+        // the rest of the chord is posted without it.
+        if (!modifiers.contains(m.member) || m.evdevCode < 0)
             continue;
-        if (m.evdevCode < 0)
-            return fail(QStringLiteral("The %1 modifier has no equivalent on this desktop").arg(m.name));
         modifierCodes.push_back(m.evdevCode);
     }
     const auto key = keymap::evdevForMacKey(keyCode);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 namespace pm {
 
@@ -39,8 +40,16 @@ struct ModifierSet {
     constexpr ModifierSet subtracting(ModifierSet m) const { return ModifierSet(rawValue & ~m.rawValue); }
     constexpr void insert(ModifierSet m) { rawValue |= m.rawValue; }
     constexpr void remove(ModifierSet m) { rawValue &= ~m.rawValue; }
-    // Toggles the members of m.
-    constexpr void update(ModifierSet m) { rawValue ^= m.rawValue; }
+    // Inserts the members of m, as a set's update does; answers those of them
+    // that were present before, or nothing when none were.
+    constexpr std::optional<ModifierSet> update(ModifierSet m)
+    {
+        const ModifierSet present = intersected(m);
+        insert(m);
+        if (present.isEmpty())
+            return std::nullopt;
+        return present;
+    }
 
     friend constexpr bool operator==(ModifierSet, ModifierSet) = default;
 };

@@ -5,8 +5,10 @@
 #include "design/Theme.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pm {
@@ -73,6 +75,9 @@ struct ShadowSpec {
     double radius;
     QPointF offset;
 };
+
+// How far a disabled button of a style other than primary fades.
+constexpr double disabledOpacity = 0.4;
 
 ShadowSpec shadowFor(ButtonStyle style)
 {
@@ -141,7 +146,7 @@ void PMButton::setDisabledLook(bool disabled)
     update();
 }
 
-bool PMButton::showsDisabledLook() const { return m_style == ButtonStyle::primary && (m_disabledLook || !isEnabled()); }
+bool PMButton::showsDisabledLook() const { return !isEnabled() || (m_style == ButtonStyle::primary && m_disabledLook); }
 
 void PMButton::setPressedLook(bool pressed)
 {
@@ -157,6 +162,14 @@ double PMButton::currentScale() const
     if (m_springScale)
         return m_springScale->value();
     return 1.0 + (motion::pillPressedScale - 1.0) * m_curvePress->value();
+}
+
+double PMButton::pressProgress() const
+{
+    if (m_curvePress)
+        return std::clamp(m_curvePress->value(), 0.0, 1.0);
+    // The press spring drives the settings styles' pressed fill as well as their scale.
+    return std::clamp((1.0 - m_springScale->value()) / (1.0 - motion::buttonPressedScale), 0.0, 1.0);
 }
 
 double PMButton::currentOpacity() const
@@ -218,6 +231,25 @@ QSize PMButton::sizeHint() const
 void PMButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (!showsDisabledLook() || m_style == ButtonStyle::primary) {
+        paintButton(p);
+        return;
+    }
+    // Faded as one layer, so the label does not show the fill through it.
+    const double dpr = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        paintButton(lp);
+    }
+    p.setOpacity(disabledOpacity);
+    p.drawImage(QPointF(0, 0), layer);
+}
+
+void PMButton::paintButton(QPainter& p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF shape = shapeRect();
@@ -245,7 +277,7 @@ void PMButton::paintEvent(QPaintEvent*)
         fill = PMTheme::raised;
         break;
     case ButtonStyle::ghost:
-        fill = isDown() ? QBrush(PMTheme::raised) : QBrush(Qt::transparent);
+        fill = palette::withAlpha(PMTheme::raised, pressProgress());
         border = PMTheme::hairline;
         borderWidth = 1;
         break;

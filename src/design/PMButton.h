@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QPainter;
+
 namespace pm {
 
 // The five button looks. The first three are the settings look (rounded
@@ -31,10 +33,13 @@ public:
     void setSymbolFont(double pointSize, QFont::Weight weight);
     void setLabelFont(const QFont& font);
     QFont labelFont() const { return m_labelFont; }
-    // The primary style's `disabled` look: a flat accent at 35 % and no shadow.
-    // A disabled widget shows it too.
+    // The primary style's `disabled` look: a flat accent at 35 % and no shadow;
+    // the other styles have no such flag and ignore it.
     void setDisabledLook(bool disabled);
     bool disabledLook() const { return m_disabledLook; }
+    // A disabled widget shows its own style's disabled look: the primary's flat
+    // accent, or any other style's own fill, border and label faded to 40 %
+    // without a shadow.
     bool showsDisabledLook() const;
     // Stored for the pill style's callers; both values draw the same.
     void setProminent(bool prominent) { m_prominent = prominent; }
@@ -45,6 +50,8 @@ public:
     QSizeF shapeSize() const;
     double currentScale() const;
     double currentOpacity() const;
+    // 0 released ... 1 pressed, following the press animation.
+    double pressProgress() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -57,6 +64,7 @@ private:
     QMargins shadowMargins() const;
     QSizeF labelSize() const;
     void setPressedLook(bool pressed);
+    void paintButton(QPainter& painter) const;
 
     ButtonStyle m_style;
     QString m_symbol;

@@ -88,8 +88,12 @@ PMPermissionCard::PMPermissionCard(const QString& icon, const QString& title, co
     row->addWidget(m_well, 0, Qt::AlignVCenter);
     row->addSpacing(14);
     row->addLayout(column, 1);
+    // Text, 14, a flexible space of at least 8, 14, button: at least 36 in all.
+    // The last 14 goes with the button when it hides.
     row->addSpacing(14);
     row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+    m_ctaGap = new QSpacerItem(14, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addSpacerItem(m_ctaGap);
     row->addWidget(m_cta, 0, Qt::AlignVCenter);
     refresh();
 }
@@ -113,6 +117,9 @@ void PMPermissionCard::refresh()
     m_status->setText(m_granted ? QStringLiteral("Granted") : QStringLiteral("Required"));
     m_status->setColor(c);
     m_cta->setVisible(!m_granted);
+    m_ctaGap->changeSize(m_granted ? 0 : 14, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (layout())
+        layout()->invalidate();
     m_well->update();
     update();
 }

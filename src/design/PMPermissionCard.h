@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QSpacerItem;
+
 namespace pm {
 
 class PMButton;
@@ -40,6 +42,7 @@ private:
     PMText* m_status;
     PMText* m_subtitle;
     PMButton* m_cta;
+    QSpacerItem* m_ctaGap;
 };
 
 } // namespace pm

@@ -540,6 +540,46 @@ P ladybugShape()
             outline(line({12, 7}, {12, 22}), 0.9)}));
 }
 
+// The outline variant: the shell drawn, the head filled, spots as dots.
+P ladybugOutline(double w)
+{
+    const P head = minus(ellipse({12, 5.8}, 3.6, 3), ellipse({12, 10}, 7, 4));
+    const P spots = unite({dot({9, 12}, w), dot({15, 12}, w), dot({9.3, 17}, w * 0.9), dot({14.7, 17}, w * 0.9)});
+    const P feelers = join({line({10, 3.6}, {8.5, 1.8}), line({14, 3.6}, {15.5, 1.8})});
+    return unite({outline(ellipse({12, 14.5}, 7.5, 7.5), w), head, outline(line({12, 8}, {12, 21.5}), w * 0.8), spots,
+        outline(feelers, w * 0.7)});
+}
+
+// A figure with open arms inside a ring.
+P accessibilityShape(double w)
+{
+    const P figure = join(
+        {line({6.5, 9.5}, {17.5, 9.5}), line({12, 9.5}, {12, 14}), polyline({{8.8, 18.5}, {12, 14}, {15.2, 18.5}})});
+    return unite({ringShape(w), dot({12, 6.3}, w * 1.1), outline(figure, w * 0.9)});
+}
+
+// A ring open at the top with a bar through the gap.
+P powerShape(double w) { return outline(join({arc({12, 13}, 8, 125, 290), line({12, 2.5}, {12, 11.5})}), w); }
+
+// A flat screen on a neck and foot.
+P displayShape(double w)
+{
+    return unite({outline(rrect(2, 3.5, 20, 13, 1.5), w), polygon({{10.5, 16.5}, {13.5, 16.5}, {14.5, 20}, {9.5, 20}}),
+        outline(line({7, 20.5}, {17, 20.5}), w)});
+}
+
+// The command key's mark: a square whose sides run on into four loops.
+P commandShape(double w)
+{
+    P p;
+    p.addPath(arc({6, 6}, 3, 0, 270));
+    p.addPath(arc({18, 6}, 3, 270, 270));
+    p.addPath(arc({6, 18}, 3, 90, 270));
+    p.addPath(arc({18, 18}, 3, 180, 270));
+    p.addPath(join({line({9, 6}, {9, 18}), line({15, 6}, {15, 18}), line({6, 9}, {18, 9}), line({6, 15}, {18, 15})}));
+    return outline(p, w);
+}
+
 P bulbShape(double w)
 {
     P bulb;
@@ -685,6 +725,7 @@ QPainterPath neutralGlyph(double w)
 const std::map<QString, GlyphBuilder>& drawnGlyphs()
 {
     static const std::map<QString, GlyphBuilder> table = {
+        {"accessibility", [](double w) { return accessibilityShape(w); }},
         {"app", [](double w) { return appShape(w); }},
         {"app.badge.checkmark", [](double w) { return badged(appShape(w), w, checkMark); }},
         {"apple.logo", [](double w) { return chipShape(w); }},
@@ -721,7 +762,9 @@ const std::map<QString, GlyphBuilder>& drawnGlyphs()
             }},
         {"circle.dashed", [](double w) { return dashedCircle(w); }},
         {"circle.lefthalf.filled", [](double w) { return halfCircle(w); }},
+        {"command", [](double w) { return commandShape(w); }},
         {"desktopcomputer", [](double w) { return monitorShape(w); }},
+        {"display", [](double w) { return displayShape(w); }},
         {"doc.on.clipboard", [](double w) { return clipboardShape(w); }},
         {"doc.plaintext", [](double w) { return docShape(w, 3); }},
         {"doc.text", [](double w) { return docShape(w, 3); }},
@@ -752,6 +795,7 @@ const std::map<QString, GlyphBuilder>& drawnGlyphs()
         {"hourglass", [](double w) { return hourglassShape(w); }},
         {"info.circle", [](double w) { return circled(infoMark, w); }},
         {"keyboard", [](double w) { return keyboardShape(w); }},
+        {"ladybug", [](double w) { return ladybugOutline(w); }},
         {"ladybug.fill", [](double) { return ladybugShape(); }},
         {"lifepreserver", [](double w) { return lifebuoyShape(w); }},
         {"lightbulb.fill", [](double w) { return bulbShape(w); }},
@@ -806,6 +850,7 @@ const std::map<QString, GlyphBuilder>& drawnGlyphs()
         {"playpause", [](double) { return playpauseShape(); }},
         {"plus", [](double w) { return plusMark(w); }},
         {"plus.circle.fill", [](double w) { return circledFill(plusMark, w); }},
+        {"power", [](double w) { return powerShape(w); }},
         {"questionmark.circle.fill", [](double w) { return circledFill(questionMark, w); }},
         {"quote.bubble",
             [](double w) {

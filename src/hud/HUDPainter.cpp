@@ -46,7 +46,7 @@ void paintTrailing(QPainter& p, const HUDScene& s, HUDStageKind kind, const QRec
         matching_dots::paint(p, frame, s.time);
         break;
     case HUDStageKind::success: {
-        // Enters with a fade and a scale from 0.6 about its centre.
+        // Enters and leaves with a fade and a scale from 0.6 about its centre.
         const qreal scale = 0.6 + 0.4 * progress;
         p.save();
         p.translate(frame.center());
@@ -149,7 +149,7 @@ void paintHUD(QPainter& p, const HUDScene& s)
 
         if (fading) {
             p.setOpacity(base * (1 - t));
-            paintTrailing(p, s, prev, prevRow.trailing, 1);
+            paintTrailing(p, s, prev, prevRow.trailing, 1 - t);
         }
         p.setOpacity(base * (fading ? t : 1));
         paintTrailing(p, s, kind, row.trailing, fading ? t : 1);

@@ -91,6 +91,13 @@ TEST(RealCGEventPoster, PressesModifiersInOrderAndReleasesInReverse)
                 {'-', KEY_LEFTMETA}, {'-', KEY_LEFTSHIFT}, {'-', KEY_LEFTALT}, {'-', KEY_LEFTCTRL}}},
         // Bits beyond the five members mean nothing here and are left alone.
         {ModifierSet(64 | 4), {{'+', KEY_LEFTCTRL}, {'+', w}, {'-', w}, {'-', KEY_LEFTCTRL}}},
+        // Function has no key here; the rest of the chord is posted.
+        {ModifierSet{ModifierSet::command(), ModifierSet::function()},
+            {{'+', KEY_LEFTMETA}, {'+', w}, {'-', w}, {'-', KEY_LEFTMETA}}},
+        {ModifierSet::function(), {{'+', w}, {'-', w}}},
+        {ModifierSet(31),
+            {{'+', KEY_LEFTCTRL}, {'+', KEY_LEFTALT}, {'+', KEY_LEFTSHIFT}, {'+', KEY_LEFTMETA}, {'+', w}, {'-', w},
+                {'-', KEY_LEFTMETA}, {'-', KEY_LEFTSHIFT}, {'-', KEY_LEFTALT}, {'-', KEY_LEFTCTRL}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.modifiers.rawValue);
@@ -112,8 +119,6 @@ TEST(RealCGEventPoster, RefusesBeforePressingAnything)
     };
     const Case cases[] = {
         {"unmapped code", 200, ModifierSet::command(), {}, "Key code 200 has no key on this desktop"},
-        {"function flag", 0, ModifierSet{ModifierSet::command(), ModifierSet::function()}, {},
-            "The Function modifier has no equivalent on this desktop"},
         {"Function key itself", 63, {}, {}, "Key code 63 has no key on this desktop"},
         {"untrusted", 0, ModifierSet::command(), [](FakeKeyboard& k) { k.trusted = false; }, "no keyboard here"},
         {"modifier refused", 0, ModifierSet{ModifierSet::control(), ModifierSet::shift()},

@@ -131,13 +131,40 @@ TEST(ModifierSetModel, BitsAndSetOperations)
 
     ModifierSet s;
     s.insert(ModifierSet::control());
-    s.update(ModifierSet(5)); // toggles command on, control off
-    EXPECT_EQ(s.rawValue, 1);
+    s.insert(ModifierSet::command());
+    EXPECT_EQ(s.rawValue, 5);
     s.remove(ModifierSet::command());
+    s.remove(ModifierSet::control());
     EXPECT_TRUE(s.isEmpty());
     EXPECT_EQ(ModifierSet(12).subtracting(ModifierSet(4)).rawValue, 8);
     EXPECT_EQ(ModifierSet(12).symmetricDifference(ModifierSet(6)).rawValue, 10);
     EXPECT_EQ(ModifierSet(12).intersected(ModifierSet(6)).rawValue, 4);
+}
+
+TEST(ModifierSetModel, UpdateInsertsAndAnswersWhatWasAlreadyThere)
+{
+    struct Case {
+        const char* name;
+        std::int64_t before;
+        std::int64_t with;
+        std::int64_t after;
+        std::optional<std::int64_t> answer;
+    };
+    const Case cases[] = {
+        {"absent member is inserted", 0, 1, 1, std::nullopt},
+        {"present member stays", 1, 1, 1, 1},
+        {"the other members are kept", 8, 1, 9, std::nullopt},
+        {"partly present: the rest is inserted", 4, 5, 5, 4},
+        {"all present", 13, 5, 13, 5},
+        {"unnamed bits are kept and inserted", 32, 64, 96, std::nullopt},
+        {"empty update changes nothing", 9, 0, 9, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ModifierSet s(c.before);
+        const std::optional<ModifierSet> answer = s.update(ModifierSet(c.with));
+        EXPECT_EQ(s.rawValue, c.after) << c.name;
+        EXPECT_EQ(answer ? std::optional(answer->rawValue) : std::nullopt, c.answer) << c.name;
+    }
 }
 
 TEST(Catalogues, RawValuesTitlesAndOrder)

@@ -132,6 +132,63 @@ TEST_F(ButtonTest, PrimaryFillAndShadowAndTheDisabledLook)
     EXPECT_EQ(clicked.count(), 1);
 }
 
+// A disabled button shows its own style faded, never the primary's flat
+// violet; only the primary has a look of its own.
+TEST_F(ButtonTest, EachStyleHasItsOwnDisabledLook)
+{
+    struct Case {
+        ButtonStyle style;
+        const char* name;
+        QColor background;
+    };
+    const Case cases[] = {
+        {ButtonStyle::secondary, "secondary", PMTheme::panel},
+        {ButtonStyle::ghost, "ghost", PMTheme::panel},
+        {ButtonStyle::siriGradient, "pill-gradient", Theme::background},
+        {ButtonStyle::secondaryPill, "pill-secondary", Theme::background},
+    };
+    const QColor primaryFlat = test::composite(palette::withAlpha(PMTheme::accent, 0.35), PMTheme::panel);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = shown(c.style, QStringLiteral("Continue"));
+        b->setSymbol(QStringLiteral("plus"));
+        b->resize(b->sizeHint());
+        b->setDisabledLook(true);
+        const QImage enabled = test::render(*b, QStringLiteral("button-%1-enabled").arg(c.name), c.background);
+        EXPECT_FALSE(b->showsDisabledLook()) << "the flag is the primary style's alone";
+        b->setEnabled(false);
+        EXPECT_TRUE(b->showsDisabledLook());
+        const QImage disabled = test::render(*b, QStringLiteral("button-%1-disabled").arg(c.name), c.background);
+
+        // Its own fill (clear for the ghost) and border, faded to 40 % over the background.
+        const QRectF s = b->shapeRect();
+        const int cy = int(s.center().y());
+        auto faded
+            = [&](QPoint at) { return test::composite(palette::withAlpha(enabled.pixelColor(at), 0.4), c.background); };
+        const QPoint fill(int(s.left()) + 6, cy);
+        const QPoint edge(int(s.left()), cy);
+        EXPECT_COLOR_NEAR(disabled.pixelColor(fill), faded(fill), 2);
+        EXPECT_COLOR_NEAR(disabled.pixelColor(edge), faded(edge), 2);
+        // Symbol and label: the brightest ink keeps 40 % of its contrast.
+        auto brightest = [&](const QImage& image) {
+            int best = 0;
+            for (int y = int(s.top()); y < int(s.bottom()); ++y)
+                for (int x = int(s.left()); x < int(s.right()); ++x)
+                    best = std::max(best, qGray(image.pixel(x, y)));
+            return best - qGray(c.background.rgb());
+        };
+        EXPECT_NEAR(double(brightest(disabled)) / brightest(enabled), 0.4, 0.08);
+        EXPECT_GT(test::colorDistance(disabled.pixelColor(fill), primaryFlat), 20) << "not the primary's violet";
+        // Nothing of it reaches beyond the shape: no shadow.
+        const QRect around = b->shapeRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+        int outside = 0;
+        for (int y = 0; y < disabled.height(); ++y)
+            for (int x = 0; x < disabled.width(); ++x)
+                outside += !around.contains(x, y) && test::colorDistance(disabled.pixelColor(x, y), c.background) > 1;
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 TEST_F(ButtonTest, SecondaryGhostAndFocusLooks)
 {
     auto secondary = shown(ButtonStyle::secondary, QStringLiteral("Cancel"));
@@ -143,10 +200,26 @@ TEST_F(ButtonTest, SecondaryGhostAndFocusLooks)
     const QPoint inside(5, ghost->height() / 2);
     EXPECT_COLOR_NEAR(idle.pixelColor(inside), PMTheme::panel, 1) << "clear fill";
     EXPECT_COLOR_NEAR(idle.pixelColor(0, ghost->height() / 2), PMTheme::hairline, 3) << "border inside the edge";
+    // The pressed fill comes and goes with the press spring, as the scale does.
+    const QPoint fillAt(ghost->rect().center().x(), 6);
+    auto fillNow = [&](const char* name) {
+        return test::render(*ghost, QString::fromLatin1(name), PMTheme::panel).pixelColor(fillAt);
+    };
     test::press(*ghost, ghost->rect().center());
-    const QImage down = test::render(*ghost, QStringLiteral("button-ghost-pressed"), PMTheme::panel);
-    EXPECT_COLOR_NEAR(down.pixelColor(ghost->rect().center().x(), 6), PMTheme::raised, 3);
+    EXPECT_COLOR_NEAR(fillNow("button-ghost-pressed-0ms"), PMTheme::panel, 1) << "no jump at the press";
+    clock.advance(30ms);
+    const QColor pressing = fillNow("button-ghost-pressed-30ms");
+    EXPECT_GT(test::colorDistance(pressing, PMTheme::panel), 1);
+    EXPECT_GT(test::colorDistance(pressing, PMTheme::raised), 1);
+    clock.advance(1000ms);
+    EXPECT_COLOR_NEAR(fillNow("button-ghost-pressed"), PMTheme::raised, 3);
     test::release(*ghost, ghost->rect().center());
+    clock.advance(30ms);
+    const QColor releasing = fillNow("button-ghost-released-30ms");
+    EXPECT_GT(test::colorDistance(releasing, PMTheme::panel), 1);
+    EXPECT_GT(test::colorDistance(releasing, PMTheme::raised), 1);
+    clock.advance(1000ms);
+    EXPECT_COLOR_NEAR(fillNow("button-ghost-released"), PMTheme::panel, 1);
 
     ASSERT_TRUE(test::focus(*secondary));
     const QImage focused = test::render(*secondary, QStringLiteral("button-secondary-focused"), PMTheme::panel);

@@ -96,6 +96,29 @@ TEST(PermissionCard, GrantedAndRequiredStates)
         test::composite(palette::withAlpha(PMTheme::green, 0.12), PMTheme::card), 3);
 }
 
+TEST(PermissionCard, TheButtonStandsAtLeast36FromTheTextAndItsRoomGoesWithIt)
+{
+    PMPermissionCard card(QStringLiteral("mic.fill"), QStringLiteral("Microphone"),
+        QStringLiteral("Captures your voice. Processed on this computer."), false, QStringLiteral("Grant"),
+        QStringLiteral("checkmark.shield.fill"), [] {});
+    for (const int width : {380, 520, 760}) {
+        SCOPED_TRACE(width);
+        showAt(card, {width, 80});
+        card.setGranted(false);
+        card.layout()->activate();
+        const QRect text = card.subtitleView()->geometry();
+        const QRect button = card.ctaButton()->geometry();
+        EXPECT_GE(button.left() - (text.right() + 1), 36);
+        EXPECT_EQ(button.right() + 1, width - 14) << "padded 14 on the right";
+        test::render(card, QStringLiteral("permission-gap-%1").arg(width), PMTheme::panel);
+
+        // Granted: no button, and no room kept for it beyond the flexible 8.
+        card.setGranted(true);
+        card.layout()->activate();
+        EXPECT_EQ(card.subtitleView()->geometry().right() + 1, width - 14 - 14 - 8);
+    }
+}
+
 TEST(PermissionCard, LongSubtitleTakesTwoFullLinesAndTheCardGrows)
 {
     const QString longText = QStringLiteral(

@@ -19,8 +19,7 @@ using namespace std::chrono_literals;
 
 // Every interactive component rendered in each state, each state compared
 // with the resting look: a state the look defines must show, one it leaves
-// out (no hover look on buttons, no disabled look on the secondary and ghost
-// styles) must not.
+// out (no hover look on buttons) must not.
 
 namespace {
 
@@ -64,13 +63,13 @@ TEST(ComponentStates, EachStateShowsExactlyWhenTheLookDefinesIt)
     const QString label = QStringLiteral("Label");
     const Subject subjects[] = {
         {"button-primary", maker<PMButton>(ButtonStyle::primary, label), self, PMTheme::panel, false, true, true, true},
-        {"button-secondary", maker<PMButton>(ButtonStyle::secondary, label), self, PMTheme::panel, false, true, false,
+        {"button-secondary", maker<PMButton>(ButtonStyle::secondary, label), self, PMTheme::panel, false, true, true,
             true},
-        {"button-ghost", maker<PMButton>(ButtonStyle::ghost, label), self, PMTheme::panel, false, true, false, true},
-        {"pill-gradient", maker<PMButton>(ButtonStyle::siriGradient, label), self, Theme::background, false, true,
-            false, true},
+        {"button-ghost", maker<PMButton>(ButtonStyle::ghost, label), self, PMTheme::panel, false, true, true, true},
+        {"pill-gradient", maker<PMButton>(ButtonStyle::siriGradient, label), self, Theme::background, false, true, true,
+            true},
         {"pill-secondary", maker<PMButton>(ButtonStyle::secondaryPill, label), self, Theme::background, false, true,
-            false, true},
+            true, true},
         {"toggle", [] { return std::unique_ptr<QWidget>(new PMInlineToggle); }, self, PMTheme::card, false, false, true,
             true},
         {"sidebar-item", maker<PMSidebarItem>(QStringLiteral("gearshape"), QStringLiteral("General"), QString(), false),

@@ -16,6 +16,7 @@ namespace {
 // Every symbol name the interface's description uses: catalogues of window
 // and system commands, action kinds, tabs, categories, rows and controls.
 const char* const kInterfaceSymbols[] = {
+    "accessibility",
     "app",
     "app.badge.checkmark",
     "apple.logo",
@@ -42,7 +43,9 @@ const char* const kInterfaceSymbols[] = {
     "chevron.up.chevron.down",
     "circle.dashed",
     "circle.lefthalf.filled",
+    "command",
     "desktopcomputer",
+    "display",
     "doc.on.clipboard",
     "doc.plaintext",
     "doc.text",
@@ -62,6 +65,7 @@ const char* const kInterfaceSymbols[] = {
     "hourglass",
     "info.circle",
     "keyboard",
+    "ladybug",
     "ladybug.fill",
     "lifepreserver",
     "lightbulb.fill",
@@ -89,6 +93,7 @@ const char* const kInterfaceSymbols[] = {
     "playpause",
     "plus",
     "plus.circle.fill",
+    "power",
     "questionmark.circle.fill",
     "quote.bubble",
     "quote.bubble.fill",

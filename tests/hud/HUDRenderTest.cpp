@@ -186,6 +186,51 @@ TEST_F(HUDRenderTest, TheSuccessMarkGrowsInAndTheTextIsKept)
     EXPECT_LT(midGreen, countNear(grab(), row.trailing, Theme::green, 40));
 }
 
+// The mark leaving at a point of the change looks as it did entering at the
+// mirrored point: the same fade and the same scale from 0.6.
+TEST_F(HUDRenderTest, TheSuccessMarkLeavesAsItCameIn)
+{
+    settle(HUDStage::success("copy"));
+    auto draw = [&](const HUDStage& stage, const HUDStage& previous, double progress) {
+        HUDScene scene = view.scene();
+        scene.stage = stage;
+        scene.previousStage = previous;
+        scene.stageProgress = progress;
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paintHUD(p, scene);
+        return image;
+    };
+    const QRect mark = hudRowLayout(view.size(), HUDStageKind::success).trailing.toAlignedRect().adjusted(-2, -2, 2, 2);
+    // Columns of the mark showing green.
+    auto greenWidth = [&](const QImage& image) {
+        int first = -1, last = -1;
+        for (int x = mark.left(); x <= mark.right(); ++x)
+            for (int y = mark.top(); y <= mark.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.green() - c.red() > 20) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    const HUDStage success = HUDStage::success("copy");
+    const HUDStage closing = HUDStage::closing();
+    const int whole = greenWidth(draw(success, closing, 1));
+    ASSERT_GT(whole, 10);
+    for (const double t : {0.25, 0.5, 0.75}) {
+        SCOPED_TRACE(t);
+        const QImage entering = draw(success, closing, t);
+        const QImage leaving = draw(closing, success, 1 - t);
+        save(leaving, QStringLiteral("success-leaving-%1").arg(int(t * 100)));
+        EXPECT_EQ(leaving.copy(mark), entering.copy(mark));
+        EXPECT_LT(greenWidth(leaving), whole) << "shrinks as it goes";
+    }
+}
+
 TEST_F(HUDRenderTest, ALevelThatIsNotFiniteDrawsSilence)
 {
     const QImage silent = settle(HUDStage::listening("louder"), 0);

@@ -89,7 +89,8 @@ TEST_F(X11Poster, EveryModifierCombinationArrivesPressedAroundTheKey)
     const Mod mods[] = {{ModifierSet::control(), "Control_L", ControlMask}, {ModifierSet::option(), "Alt_L", Mod1Mask},
         {ModifierSet::shift(), "Shift_L", ShiftMask}, {ModifierSet::command(), "Super_L", Mod4Mask}};
     const int key = keycodeOf(0); // A
-    for (int bits = 0; bits < 16; ++bits) {
+    // Bit 4 adds Function, which has no key here and must not change what arrives.
+    for (int bits = 0; bits < 32; ++bits) {
         SCOPED_TRACE(bits);
         ModifierSet set;
         std::vector<Event> expected;
@@ -104,6 +105,8 @@ TEST_F(X11Poster, EveryModifierCombinationArrivesPressedAroundTheKey)
             state |= mods[i].mask;
             releases.insert(releases.begin(), {false, kc, 0, {}});
         }
+        if (bits & 16)
+            set.insert(ModifierSet::function());
         expected.push_back({true, key, state, {}});
         expected.push_back({false, key, state, {}});
         // Each release carries the state of the modifiers still down.
@@ -133,7 +136,6 @@ TEST_F(X11Poster, NothingIsPressedWhenAKeyCannotBePosted)
     const Case cases[] = {
         {"a code without a key", 200, ModifierSet{ModifierSet::command(), ModifierSet::shift()}},
         {"the Function key", 63, ModifierSet::control()},
-        {"the Function flag", 0, ModifierSet{ModifierSet::control(), ModifierSet::option(), ModifierSet::function()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
