@@ -307,8 +307,7 @@ TEST(PhraseJson, LoneSurrogatesAreRefusedInEveryText)
         {"createdAt", fileWithField("createdAt", R"("2025-01-31T09:15:0\ud800")")},
         {"app", fileWithAction(R"({"openApp":{"bundleID":"org.\ud800"}})")},
         {"app then shortcut",
-            fileWithAction(
-                R"({"openAppThenShortcut":{"bundleID":"\udfff","shortcut":{"keyCode":1,"modifiers":0}}})")},
+            fileWithAction(R"({"openAppThenShortcut":{"bundleID":"\udfff","shortcut":{"keyCode":1,"modifiers":0}}})")},
         {"url", fileWithAction(R"({"openURL":{"url":"https://example.org/\ud800"}})")},
         {"folder", fileWithAction(R"({"openFolder":{"path":"/tmp/\ud800","reveal":false}})")},
         {"window command", fileWithAction(R"({"windowAction":{"_0":"\ud800"}})")},
