@@ -73,7 +73,8 @@ void writeReplacing(const QString& target, const QByteArray& bytes)
     if (existing.exists() && !existing.isWritable())
         failWrite(target, QStringLiteral("the file is read-only."));
 
-    // The copy has no name until it is whole: a kill while writing leaves nothing.
+    // Where the file system allows, the copy is named only once it is whole,
+    // so that a kill while writing leaves nothing behind.
     QTemporaryFile copy(target + QLatin1String(copyInfix) + QString(copyRandomLength, QLatin1Char('X')));
     if (!copy.open())
         failWrite(target, copy.errorString());
