@@ -56,6 +56,7 @@ AppCoordinator::AppCoordinator(CoordinatorEnvironment environment, CoordinatorPa
     }
 
     wire();
+    tellAboutPhraseFile();
     if (m_parts.startUpdater)
         m_parts.startUpdater();
     sharedCoordinator() = this;
@@ -110,6 +111,23 @@ void AppCoordinator::wire()
         if (self)
             self->onOtherAppUsingMic(self->m_parts.micWatch->otherAppUsingMic());
     });
+}
+
+void AppCoordinator::tellAboutPhraseFile()
+{
+    // Every phrase is gone from the user's view: say why, and where the file is.
+    const PhraseFileLoad load = m_parts.store->lastLoad();
+    if (load.outcome == PhraseFileLoad::Outcome::setAside) {
+        appLog::coordinator().error(
+            QStringLiteral("Phrase file could not be read (%1); kept it as %2 and started with no phrases"),
+            {pub(load.reason), pub(load.keptPath)});
+        m_parts.hud->showFailure(QStringLiteral("Couldn't read your phrases. The file was kept aside."));
+    } else if (load.outcome == PhraseFileLoad::Outcome::leftInPlace) {
+        appLog::coordinator().fault(
+            QStringLiteral("Phrase file %1 could not be read (%2) nor moved aside; no change is saved until it is"),
+            {pub(load.keptPath), pub(load.reason)});
+        m_parts.hud->showFailure(QStringLiteral("Couldn't read your phrases. Move the file away to save changes."));
+    }
 }
 
 void AppCoordinator::autoStartAtLaunch()

@@ -126,6 +126,7 @@ signals:
 
 private:
     void wire();
+    void tellAboutPhraseFile();
     void autoStartAtLaunch();
     void setListening(bool listening);
     void stopEngine();

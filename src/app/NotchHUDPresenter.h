@@ -19,6 +19,7 @@ public:
     void showState(const QString& message) override;
     void showHeard(const QString& caption) override;
     void showResult(const ActionResult& result) override;
+    void showFailure(const QString& message) override;
     void collapse() override;
     bool isShowingMatching() const override;
 

@@ -12,7 +12,9 @@ namespace pm {
 // The phrase store on one JSON file, rewritten whole and atomically after
 // every change. A file that cannot be decoded, or cannot be read at all, is
 // moved aside and never overwritten: while it can be neither read nor moved,
-// every save fails instead of replacing it.
+// every save fails instead of replacing it. lastLoad() says which happened.
+// A save writes a whole copy beside the file and renames it over the file;
+// copies left by a killed save are removed by the next save.
 class JSONPhraseStore final : public PhraseStore {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
     const QList<Phrase>& phrases() const override { return m_phrases; }
 
     void load() override;
+    PhraseFileLoad lastLoad() const override { return m_lastLoad; }
     void add(const Phrase& phrase) override;
     void update(const Phrase& phrase) override;
     void remove(const QUuid& id) override;
@@ -38,12 +41,13 @@ public:
 
 private:
     void save(const QList<Phrase>& phrases);
-    bool backupCorruptFile();
+    bool backupCorruptFile(const QString& target);
 
     QString m_filePath;
     WallClock m_now;
     QList<Phrase> m_phrases;
     bool m_blocked = false;
+    PhraseFileLoad m_lastLoad;
 };
 
 } // namespace pm

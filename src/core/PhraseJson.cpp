@@ -98,6 +98,9 @@ private:
     void indent(std::size_t n) { m_out.append(QByteArray(static_cast<qsizetype>(n * 2), ' ')); }
     void writeString(const QString& s)
     {
+        // toUtf8() would write a lone surrogate as "?", changing the value.
+        if (!s.isValidUtf16())
+            throw JsonFormatError("A text that is not valid Unicode cannot be saved.");
         m_out += '"';
         const QByteArray utf8 = s.toUtf8();
         const bool plain = std::none_of(utf8.begin(), utf8.end(), [](char ch) {
@@ -328,12 +331,22 @@ QJsonValue required(const QJsonObject& o, const char* key)
     return *it;
 }
 
+// A "\ud800" escape decodes to a lone surrogate, which no save could write
+// back as it was; such a text is refused like any other bad value.
+QString validText(const QJsonValue& v, const char* key)
+{
+    QString s = v.toString();
+    if (!s.isValidUtf16())
+        fail(QStringLiteral("The text under \"%1\" is not valid Unicode.").arg(QLatin1String(key)));
+    return s;
+}
+
 QString requiredString(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = required(o, key);
     if (!v.isString())
         fail(QStringLiteral("Expected a string under \"%1\".").arg(QLatin1String(key)));
-    return v.toString();
+    return validText(v, key);
 }
 
 bool requiredBool(const QJsonObject& o, const char* key)
@@ -546,7 +559,7 @@ PhraseCompletion readCompletion(const QJsonObject& o)
         if (!id.isUndefined() && !id.isNull()) {
             if (!id.isString())
                 fail(QStringLiteral("Expected a string under \"voiceID\"."));
-            voice = id.toString();
+            voice = validText(id, "voiceID");
         }
         return PhraseCompletion::spoken(requiredString(v, "text"), voice);
     }

@@ -19,7 +19,8 @@ namespace PhraseJson {
 
 // The phrase file's bytes: pretty-printed, keys sorted, dates as ISO-8601
 // UTC seconds, upper-case UUIDs. Throws JsonFormatError for a value that
-// cannot be written (a non-finite number, a macro nested too deeply).
+// cannot be written as it is (a non-finite number, a macro nested too deeply,
+// a text holding a lone surrogate).
 QByteArray encode(const QList<Phrase>& phrases);
 
 // Reads a whole phrase file; any fault anywhere fails the whole list.

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QStringList>
 #include <QUuid>
 
@@ -16,6 +17,16 @@ namespace pm {
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// What the last load found of the phrase file. A file that could not be read
+// is kept: moved aside to keptPath, or, when it could not be moved, left in
+// place (keptPath is the file itself) with every save refused until it can be.
+struct PhraseFileLoad {
+    enum class Outcome { read, absent, setAside, leftInPlace };
+    Outcome outcome = Outcome::read;
+    QString keptPath;
+    QString reason; // why it could not be read
 };
 
 // The phrase list's owner. Every change saves the whole file first and is
@@ -33,6 +44,8 @@ public:
     quint64 version() const { return m_version; }
 
     virtual void load() = 0;
+    // A store with no file always reads.
+    virtual PhraseFileLoad lastLoad() const { return {}; }
     virtual void add(const Phrase& phrase) = 0;
     virtual void update(const Phrase& phrase) = 0;
     virtual void remove(const QUuid& id) = 0; // "delete" is a keyword

@@ -4,6 +4,7 @@
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -22,6 +23,18 @@ const Logger& log()
 
 QString defaultFilePath() { return Paths::configHome() + QStringLiteral("/Parlomatic/preferences.json"); }
 
+// "preferences.json.corrupted-2025-01-31T09-15-02Z", with "-2", "-3", ...
+// after it for more in the same second: an earlier kept copy is never replaced.
+QString unusedBackupPath(const QString& path)
+{
+    const QString base = path + QStringLiteral(".corrupted-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss'Z'"));
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = base + QStringLiteral("-%1").arg(n);
+    return candidate;
+}
+
 // Starting empty over a damaged file would overwrite it with the next change,
 // losing what the user could still recover by hand.
 void setAsideIfCorrupted(const QString& path)
@@ -33,8 +46,7 @@ void setAsideIfCorrupted(const QString& path)
     file.close();
     if (isReadableJsonSettings(data))
         return;
-    const QString backup = path + QStringLiteral(".corrupted");
-    QFile::remove(backup);
+    const QString backup = unusedBackupPath(path);
     if (QFile::rename(path, backup))
         log().error("Preferences file was not valid JSON; kept it as %1 and started empty", {pub(backup)});
     else

@@ -30,8 +30,8 @@ inline constexpr auto globalPauseShortcut = "KeyboardShortcuts_globalPause";
 // A typed store over QSettings, written as JSON so that numbers and booleans
 // read back with their types. Registered defaults answer for absent keys but
 // are never written. Every change is written at once, atomically; a file that
-// is not valid JSON is kept aside as "<file>.corrupted" and the store starts
-// empty. Safe to use from several threads; `changed` is emitted on the thread
+// is not valid JSON is kept aside as "<file>.corrupted-<UTC time>", each under
+// a name of its own, and the store starts empty. Safe to use from several threads; `changed` is emitted on the thread
 // that made the change.
 class Preferences final : public QObject {
     Q_OBJECT

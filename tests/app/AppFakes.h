@@ -123,6 +123,11 @@ public:
         m_log.push_back(result.isSuccess() ? "hud.result success" : "hud.result failure");
         matching = false;
     }
+    void showFailure(const QString& message) override
+    {
+        m_log.push_back("hud.failure " + str(message));
+        matching = false;
+    }
     void collapse() override
     {
         m_log.push_back("hud.collapse");

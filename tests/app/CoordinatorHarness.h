@@ -60,6 +60,7 @@ protected:
         auto hudOwned = std::make_unique<FakeHUD>(log);
         auto watchOwned = std::make_unique<FakeMicWatch>(log);
         auto storeOwned = std::make_unique<FakePhraseStore>(std::move(phrases));
+        storeOwned->loadResult = phraseFileLoad;
         engine = engineOwned.get();
         runner = runnerOwned.get();
         hud = hudOwned.get();
@@ -80,7 +81,7 @@ protected:
         coordinator
             = std::make_unique<AppCoordinator>(CoordinatorEnvironment{clock, clock, preferences}, std::move(parts));
         settle();
-        log.clear();
+        launchCalls = std::exchange(log, {});
     }
 
     // Delivers queued stream items and finished futures, and runs what is due now.
@@ -136,6 +137,10 @@ protected:
     Preferences preferences;
     ManualClock clock;
     CallLog log;
+    // The calls the launch made, before make() cleared the log.
+    CallLog launchCalls;
+    // What the store's load found, for the next make().
+    PhraseFileLoad phraseFileLoad;
     FakePermissionState permissions;
     FakeSpeechEngine* engine = nullptr;
     FakeRunner* runner = nullptr;

@@ -168,6 +168,55 @@ TEST_F(MainLoop, HoldBacksShowTheMatchingAnimationAndClearOnlyClosesIt)
     EXPECT_THAT(take(), ElementsAre("hud.matching open", "hud.show copy +levels", "sound Pop", "engine.restart"));
 }
 
+TEST_F(MainLoop, AnUnreadablePhraseFileIsToldOnTheDisplayAndLoggedWithWhereItIs)
+{
+    using Outcome = PhraseFileLoad::Outcome;
+    struct Case {
+        const char* name;
+        PhraseFileLoad load;
+        const char* shown; // null: the launch shows no failure
+        const char* logLine;
+    } cases[] = {
+        {"read", {Outcome::read, {}, {}}, nullptr, nullptr},
+        {"absent", {Outcome::absent, {}, {}}, nullptr, nullptr},
+        {"moved aside",
+            {Outcome::setAside, QStringLiteral("/home/u/.config/Parlomatic/config.json.corrupted-2025-01-31T09-15-02Z"),
+                QStringLiteral("The phrase file is not JSON: unterminated object.")},
+            "hud.failure Couldn't read your phrases. The file was kept aside.",
+            "Phrase file could not be read (The phrase file is not JSON: unterminated object.); kept it as "
+            "/home/u/.config/Parlomatic/config.json.corrupted-2025-01-31T09-15-02Z and started with no phrases"},
+        {"left in place",
+            {Outcome::leftInPlace, QStringLiteral("/home/u/.config/Parlomatic/config.json"),
+                QStringLiteral("Permission denied")},
+            "hud.failure Couldn't read your phrases. Move the file away to save changes.",
+            "Phrase file /home/u/.config/Parlomatic/config.json could not be read (Permission denied) nor moved "
+            "aside; no change is saved until it is"},
+    };
+    const auto phraseFileLines = [this] {
+        const auto lines = logLines(QStringLiteral("coordinator"));
+        return std::count_if(lines.begin(), lines.end(),
+            [](const QString& line) { return line.startsWith(QStringLiteral("Phrase file")); });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto linesBefore = phraseFileLines();
+        phraseFileLoad = c.load;
+        coordinator.reset();
+        make({});
+        const auto failures = std::count_if(launchCalls.begin(), launchCalls.end(),
+            [](const std::string& call) { return call.rfind("hud.failure", 0) == 0; });
+        if (c.shown) {
+            EXPECT_EQ(failures, 1);
+            EXPECT_NE(std::find(launchCalls.begin(), launchCalls.end(), c.shown), launchCalls.end());
+            EXPECT_TRUE(logged(QStringLiteral("coordinator"), QString::fromUtf8(c.logLine)));
+            EXPECT_EQ(phraseFileLines(), linesBefore + 1);
+        } else {
+            EXPECT_EQ(failures, 0);
+            EXPECT_EQ(phraseFileLines(), linesBefore);
+        }
+    }
+}
+
 TEST_F(MainLoop, TheRunnersHooksToggleListeningAndAskForTheSettingsWindow)
 {
     make();

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace pm;
 
@@ -80,7 +82,11 @@ TEST_F(StoreTest, UndecodableFilesAreMovedAside)
     const QByteArray good = PhraseJson::encode({makePhrase(QStringLiteral("a"))});
     QByteArray oneBad = good;
     oneBad.replace("toggleMute", "toggleMUTE");
-    for (const QByteArray& bad : {QByteArray(), QByteArray("{not json"), oneBad}) {
+    // A lone surrogate could not be saved back as it was.
+    QByteArray loneSurrogate = good;
+    loneSurrogate.replace("\"a\"", "\"a\\ud800\"");
+    ASSERT_NE(loneSurrogate, good);
+    for (const QByteArray& bad : {QByteArray(), QByteArray("{not json"), oneBad, loneSurrogate}) {
         QFile::remove(backup());
         writeFile(file, bad);
         store.load();
@@ -225,4 +231,84 @@ TEST_F(StoreTest, SubscribeDeliversCurrentListFirst)
     store.subscribe(&context, [&](const QList<Phrase>& l) { sizes.append(static_cast<int>(l.size())); });
     store.add(makePhrase(QStringLiteral("b")));
     EXPECT_EQ(sizes, (QList<int>{1, 2}));
+}
+
+TEST_F(StoreTest, LoadSaysWhatItFoundAndWhereTheFileIsKept)
+{
+    using Outcome = PhraseFileLoad::Outcome;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Outcome outcome;
+        QString keptPath;
+    } cases[] = {
+        {"no file", [] {}, Outcome::absent, {}},
+        {"a good file", [&] { writeFile(file, PhraseJson::encode({makePhrase(QStringLiteral("a"))})); }, Outcome::read,
+            {}},
+        {"not JSON", [&] { writeFile(file, "{not json"); }, Outcome::setAside, backup()},
+        {"not a file", [&] { QDir().mkpath(file); }, Outcome::setAside, backup()},
+        {"backup name taken",
+            [&] {
+                writeFile(file, "garbage");
+                writeFile(backup(), "earlier backup");
+            },
+            Outcome::leftInPlace, file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        c.arrange();
+        store.load();
+        const PhraseFileLoad load = store.lastLoad();
+        EXPECT_EQ(load.outcome, c.outcome);
+        EXPECT_EQ(load.keptPath, c.keptPath);
+        EXPECT_EQ(load.reason.isEmpty(), c.keptPath.isEmpty()) << load.reason.toStdString();
+    }
+}
+
+TEST_F(StoreTest, ASaveRemovesCopiesThatAKilledSaveLeftAndNothingElse)
+{
+    store.load();
+    store.add(makePhrase(QStringLiteral("a")));
+    const QStringList leftByKills
+        = {QStringLiteral("config.json.saving-AbC9eF"), QStringLiteral("config.json.saving-zzzzzz")};
+    const QStringList notOurs = {
+        QStringLiteral("config.json.backup"),
+        QStringLiteral("config.json.LJkECO"),
+        QStringLiteral("config.json.saving-short"),
+        QStringLiteral("config.json.saving-AbC9eF.mine"),
+        QStringLiteral("config.json.saving-Ab-9eF"),
+        QStringLiteral("other.json.saving-AbC9eF"),
+        JSONPhraseStore::backupPath(QStringLiteral("config.json"), fixedNow),
+    };
+    for (const QString& name : leftByKills + notOurs)
+        writeFile(folder + QLatin1Char('/') + name, PhraseJson::encode({makePhrase(name)}));
+
+    const Phrase b = makePhrase(QStringLiteral("b"));
+    store.add(b);
+    EXPECT_EQ(store.phrases().size(), 2);
+    EXPECT_EQ(PhraseJson::decode(readAll(file)), store.phrases());
+    QStringList expected = notOurs;
+    expected.append(QStringLiteral("config.json"));
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
+TEST_F(StoreTest, ASaveReplacesTheFileWhereItsLinkLeadsAndKeepsItsMode)
+{
+    const QString real = tmp.filePath(QStringLiteral("dotfiles/phrases.json"));
+    writeFile(real, "[]");
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(real, file));
+
+    store.load();
+    EXPECT_EQ(store.lastLoad().outcome, PhraseFileLoad::Outcome::read);
+    store.add(makePhrase(QStringLiteral("a")));
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(PhraseJson::decode(readAll(real)), store.phrases());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(QDir(QFileInfo(real).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("phrases.json")});
 }

@@ -291,3 +291,55 @@ TEST(PhraseJson, DatesTheReaderCouldNotTakeBackAreNotWritten)
     early.createdAt = QDateTime(QDate(1, 2, 3), QTime(4, 5, 6), Qt::UTC);
     EXPECT_EQ(PhraseJson::decode(PhraseJson::encode({early})).front(), early);
 }
+
+// A "\ud800" escape decodes to a lone surrogate that no save can write back
+// as it was ("?" in UTF-8): refused in every text field, on both sides.
+TEST(PhraseJson, LoneSurrogatesAreRefusedInEveryText)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+    } files[] = {
+        {"trigger, high half", fileWithField("trigger", R"("a\ud800")")},
+        {"trigger, low half", fileWithField("trigger", R"("\udc00")")},
+        {"trigger, halves reversed", fileWithField("trigger", R"("\ude00\ud83d")")},
+        {"id", fileWithField("id", R"("\ud800C1A9E3B-7D24-4F8A-B6E0-93D2C4A1F078")")},
+        {"createdAt", fileWithField("createdAt", R"("2025-01-31T09:15:0\ud800")")},
+        {"app", fileWithAction(R"({"openApp":{"bundleID":"org.\ud800"}})")},
+        {"app then shortcut",
+            fileWithAction(R"({"openAppThenShortcut":{"bundleID":"\udfff","shortcut":{"keyCode":1,"modifiers":0}}})")},
+        {"url", fileWithAction(R"({"openURL":{"url":"https://example.org/\ud800"}})")},
+        {"folder", fileWithAction(R"({"openFolder":{"path":"/tmp/\ud800","reveal":false}})")},
+        {"window command", fileWithAction(R"({"windowAction":{"_0":"\ud800"}})")},
+        {"script source", fileWithAction(R"({"appleScript":{"source":"echo \ud800"}})")},
+        {"shortcut name", fileWithAction(R"({"runShortcut":{"name":"\ud800"}})")},
+        {"inside a macro", fileWithAction(R"({"macro":{"steps":[{"openURL":{"url":"\ud800"}}]}})")},
+        {"sound name", fileWithField("completion", R"({"systemSound":{"name":"\ud800"}})")},
+        {"sound file", fileWithField("completion", R"({"customSound":{"filename":"\ud800.wav"}})")},
+        {"spoken text", fileWithField("completion", R"({"spoken":{"text":"\ud800"}})")},
+        {"voice", fileWithField("completion", R"({"spoken":{"text":"x","voiceID":"\ud800"}})")},
+    };
+    for (const auto& c : files)
+        EXPECT_THROW(PhraseJson::decode(c.file), JsonFormatError) << c.name;
+
+    // A whole pair is one character and comes back exactly.
+    const QList<Phrase> pair = PhraseJson::decode(fileWithField("trigger", R"("sun \ud83c\udf05")"));
+    ASSERT_EQ(pair.size(), 1);
+    EXPECT_EQ(pair.front().trigger, QStringLiteral("sun \U0001F305"));
+    EXPECT_EQ(PhraseJson::decode(PhraseJson::encode(pair)), pair);
+
+    const QString lone = QStringLiteral("a") + QChar(0xd800);
+    Phrase trigger = screenshotPhrase();
+    trigger.trigger = lone;
+    const std::pair<const char*, Phrase> written[] = {
+        {"trigger", trigger},
+        {"url", withAction(Action::openURL(lone))},
+        {"folder", withAction(Action::openFolder(lone, true))},
+        {"script source", withAction(Action::appleScript(lone))},
+        {"inside a macro", withAction(Action::macro({Action::openApp(lone)}))},
+        {"sound file", withAction(Action::toggleMute(), PhraseCompletion::customSound(lone))},
+        {"voice", withAction(Action::toggleMute(), PhraseCompletion::spoken(QStringLiteral("x"), lone))},
+    };
+    for (const auto& [name, p] : written)
+        EXPECT_THROW(PhraseJson::encode({p}), JsonFormatError) << name;
+}

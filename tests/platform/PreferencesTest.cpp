@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pm {
 namespace {
 
@@ -27,6 +29,17 @@ protected:
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The kept copies of a damaged `path`.
+    QStringList keptCopies(const QString& path) const
+    {
+        const QDir folder = QFileInfo(path).absoluteDir();
+        QStringList out;
+        for (const QString& name :
+            folder.entryList({QFileInfo(path).fileName() + QStringLiteral(".corrupted*")}, QDir::Files | QDir::Hidden))
+            out.append(folder.filePath(name));
+        return out;
     }
 
     void writeFile(const QString& path, const QByteArray& bytes) const
@@ -233,12 +246,43 @@ TEST_F(PreferencesTest, ACorruptedFileIsKeptAsideAndTheStoreStartsEmpty)
 
         Preferences p(path);
         EXPECT_FALSE(p.contains(prefs::playSoundOnMatch));
-        EXPECT_EQ(readFile(path + ".corrupted"), bytes);
+        const QStringList kept = keptCopies(path);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(readFile(kept.front()), bytes);
 
         p.setValue(prefs::hudTarget, QStringLiteral("all"));
         EXPECT_EQ(QJsonDocument::fromJson(readFile(path)).object().value(prefs::hudTarget).toString(), "all");
-        EXPECT_EQ(readFile(path + ".corrupted"), bytes) << "the kept copy is not touched by later writes";
+        EXPECT_EQ(readFile(kept.front()), bytes) << "the kept copy is not touched by later writes";
     }
+}
+
+TEST_F(PreferencesTest, EachDamagedFileIsKeptUnderItsOwnNameAndLogged)
+{
+    // Damaged again and again, most likely within one second.
+    const QByteArray damaged[] = {"first {", "second [", "third ]"};
+    for (const QByteArray& bytes : damaged) {
+        writeFile(file(), bytes);
+        Preferences p(file());
+        EXPECT_FALSE(QFile::exists(file()));
+    }
+
+    const QStringList kept = keptCopies(file());
+    ASSERT_EQ(kept.size(), 3);
+    QList<QByteArray> contents;
+    for (const QString& path : kept) {
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("preferences.json.corrupted-")));
+        contents.append(readFile(path));
+    }
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (QList<QByteArray>{"first {", "second [", "third ]"}));
+
+    QStringList logged;
+    for (const LogEntry& entry : LogStore::recent(50))
+        logged.append(entry.message);
+    for (const QString& path : kept)
+        EXPECT_TRUE(logged.contains(
+            QStringLiteral("Preferences file was not valid JSON; kept it as %1 and started empty").arg(path)))
+            << path.toStdString();
 }
 
 TEST_F(PreferencesTest, AValidOrEmptyFileIsNotSetAside)
@@ -252,7 +296,7 @@ TEST_F(PreferencesTest, AValidOrEmptyFileIsNotSetAside)
         const QString path = sandbox.path(QStringLiteral("%1.json").arg(name));
         writeFile(path, bytes);
         Preferences p(path);
-        EXPECT_FALSE(QFile::exists(path + ".corrupted"));
+        EXPECT_TRUE(keptCopies(path).isEmpty());
         EXPECT_EQ(p.contains(prefs::hudTarget), !bytes.isEmpty());
     }
 }

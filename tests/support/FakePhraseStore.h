@@ -17,6 +17,7 @@ public:
     const QList<Phrase>& phrases() const override { return m_phrases; }
 
     void load() override { publish(m_phrases); }
+    PhraseFileLoad lastLoad() const override { return loadResult; }
 
     void add(const Phrase& phrase) override
     {
@@ -64,6 +65,8 @@ public:
     }
 
     bool failSaves = false;
+    // What lastLoad() reports, as if the file had been found so.
+    PhraseFileLoad loadResult;
 
 private:
     void checkSave() const
