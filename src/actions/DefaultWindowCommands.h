@@ -2,11 +2,14 @@
 
 #include "actions/WindowCommands.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
 namespace pm {
 
+class KeyChordPosting;
 class Scheduler;
 class WindowSystem;
 
@@ -15,10 +18,13 @@ class DefaultWindowCommands final : public WindowCommands {
 public:
     using WindowSystemFactory = std::function<std::unique_ptr<WindowSystem>()>;
 
-    DefaultWindowCommands(); // makeWindowSystem() and QtScheduler::instance()
+    // makeWindowSystem() and QtScheduler::instance(). The overviews are the
+    // desktop's chords, typed through `keys`; `desktop` is XDG_CURRENT_DESKTOP.
+    explicit DefaultWindowCommands(std::shared_ptr<KeyChordPosting> keys = {}, QString desktop = {});
     // The scheduler times the re-activation after a minimise; it must belong
     // to the thread that made this object.
-    DefaultWindowCommands(WindowSystemFactory factory, Scheduler& scheduler);
+    DefaultWindowCommands(WindowSystemFactory factory, Scheduler& scheduler, std::shared_ptr<KeyChordPosting> keys = {},
+        QString desktop = {});
     ~DefaultWindowCommands() override;
     DefaultWindowCommands(const DefaultWindowCommands&) = delete;
     DefaultWindowCommands& operator=(const DefaultWindowCommands&) = delete;

@@ -36,7 +36,8 @@ Status copyImageToClipboard(const QImage& image)
 std::unique_ptr<DefaultActionRunner> makeDesktopActionRunner(DesktopRunnerParts parts)
 {
     auto poster = std::make_shared<RealCGEventPoster>();
-    auto windows = std::make_shared<DefaultWindowCommands>();
+    const QString desktop = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP"));
+    auto windows = std::make_shared<DefaultWindowCommands>(poster, desktop);
     std::shared_ptr<DesktopSettings> settings = makeDesktopSettings();
     std::shared_ptr<Radios> radios = makeRadios();
 
@@ -54,7 +55,7 @@ std::unique_ptr<DefaultActionRunner> makeDesktopActionRunner(DesktopRunnerParts 
     system.settings = settings;
     system.radios = radios;
     system.windows = windows;
-    system.desktop = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP"));
+    system.desktop = desktop;
 
     RunnerServices services;
     services.windows = windows;
