@@ -23,6 +23,8 @@ constexpr auto reactivationDelay = 400ms;
 struct DefaultWindowCommands::Impl {
     WindowSystemFactory makeWindows;
     Scheduler* scheduler = nullptr;
+    std::shared_ptr<KeyChordPosting> keys;
+    QString desktop;
     std::unique_ptr<QObject> home; // lives on the scheduler's thread; queued calls die with it
     QThreadPool worker; // one thread: commands run in order and share the hiding record
     // Made and used on the worker only.
@@ -35,17 +37,21 @@ struct DefaultWindowCommands::Impl {
     {
         if (!commands) {
             windows = makeWindows();
-            commands = std::make_unique<WindowSystemCommands>(*windows, QCoreApplication::applicationPid());
+            commands
+                = std::make_unique<WindowSystemCommands>(*windows, QCoreApplication::applicationPid(), keys, desktop);
         }
         return *commands;
     }
 };
 
-DefaultWindowCommands::DefaultWindowCommands(WindowSystemFactory factory, Scheduler& scheduler)
+DefaultWindowCommands::DefaultWindowCommands(
+    WindowSystemFactory factory, Scheduler& scheduler, std::shared_ptr<KeyChordPosting> keys, QString desktop)
     : d(std::make_unique<Impl>())
 {
     d->makeWindows = std::move(factory);
     d->scheduler = &scheduler;
+    d->keys = std::move(keys);
+    d->desktop = std::move(desktop);
     d->home = std::make_unique<QObject>();
     d->worker.setMaxThreadCount(1);
     d->worker.setExpiryTimeout(-1);

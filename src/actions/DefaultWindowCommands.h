@@ -2,23 +2,28 @@
 
 #include "actions/WindowCommands.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
 namespace pm {
 
+class KeyChordPosting;
 class Scheduler;
 class WindowSystem;
 
-// The production window commands over the window system, run on one serial
-// worker.
+// The production window commands over EWMH, run on one serial worker.
 class DefaultWindowCommands final : public WindowCommands {
 public:
     using WindowSystemFactory = std::function<std::unique_ptr<WindowSystem>()>;
 
+    // The overviews are the desktop's chords, typed through `keys`;
+    // `desktop` is XDG_CURRENT_DESKTOP.
     // The scheduler times the re-activation after a minimise; it must belong
     // to the thread that made this object.
-    DefaultWindowCommands(WindowSystemFactory factory, Scheduler& scheduler);
+    DefaultWindowCommands(WindowSystemFactory factory, Scheduler& scheduler, std::shared_ptr<KeyChordPosting> keys = {},
+        QString desktop = {});
     ~DefaultWindowCommands() override;
     DefaultWindowCommands(const DefaultWindowCommands&) = delete;
     DefaultWindowCommands& operator=(const DefaultWindowCommands&) = delete;

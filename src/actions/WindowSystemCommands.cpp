@@ -1,5 +1,9 @@
 #include "actions/WindowSystemCommands.h"
 
+#include "actions/KeyChords.h"
+
+#include <QStringList>
+
 #include <algorithm>
 
 namespace pm {
@@ -21,19 +25,56 @@ const ClientWindow* find(const std::vector<ClientWindow>& list, WindowId id)
     return it == list.end() ? nullptr : &*it;
 }
 
+bool desktopIs(const QString& desktop, QLatin1String name)
+{
+    const QStringList names = desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return std::any_of(
+        names.begin(), names.end(), [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
 } // namespace
 
-WindowSystemCommands::WindowSystemCommands(WindowSystem& windows, std::int64_t ownPid)
+WindowSystemCommands::WindowSystemCommands(
+    WindowSystem& windows, std::int64_t ownPid, std::shared_ptr<KeyChordPosting> keys, QString desktop)
     : m_windows(windows)
     , m_ownPid(ownPid)
+    , m_keys(std::move(keys))
+    , m_desktop(std::move(desktop))
 {
+}
+
+QString WindowSystemCommands::desktopChord(WindowAction action, const QString& desktop)
+{
+    const bool gnome = desktopIs(desktop, QLatin1String("GNOME")) || desktopIs(desktop, QLatin1String("Unity"));
+    const bool kde = desktopIs(desktop, QLatin1String("KDE"));
+    switch (action) {
+    // GNOME's overview is its Super key alone (the Super+S binding went in
+    // GNOME 45); it has no overview of one application's windows. KWin's
+    // Present Windows: the current desktop, and the front window's class.
+    case WindowAction::missionControl:
+        return gnome ? QStringLiteral("Super_L") : kde ? QStringLiteral("Ctrl+F9") : QString();
+    case WindowAction::appExpose:
+        return kde ? QStringLiteral("Ctrl+F7") : QString();
+    default:
+        return {};
+    }
+}
+
+ActionResult WindowSystemCommands::overview(WindowAction action)
+{
+    // No window manager command stands for these: only the desktop shell has them.
+    const QString chord = desktopChord(action, m_desktop);
+    if (chord.isEmpty() || !m_keys)
+        return unavailable(action);
+    if (!m_keys->isTrusted())
+        return ActionResult::failure(ActionError::postEventDenied());
+    return m_keys->postChord(chord);
 }
 
 WindowSystemCommands::Outcome WindowSystemCommands::perform(WindowAction action)
 {
-    // No window manager command stands for these two on an EWMH desktop.
     if (action == WindowAction::missionControl || action == WindowAction::appExpose)
-        return {unavailable(action), std::nullopt};
+        return {overview(action), std::nullopt};
     if (Status s = m_windows.available(); !s)
         return {unavailable(action, s.error()), std::nullopt};
     std::optional<AppKey> reactivate;

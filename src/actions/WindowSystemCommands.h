@@ -7,10 +7,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 
 namespace pm {
+
+class KeyChordPosting;
 
 // Which application a window belongs to: its process, or its WM_CLASS when
 // the client did not tell its process.
@@ -34,7 +37,14 @@ public:
     };
 
     // ownPid: this program, whose windows are never hidden or activated.
-    WindowSystemCommands(WindowSystem& windows, std::int64_t ownPid);
+    // The overviews (Mission Control, App Exposé) are the desktop's own
+    // chords, typed through `keys`; `desktop` is XDG_CURRENT_DESKTOP.
+    WindowSystemCommands(WindowSystem& windows, std::int64_t ownPid, std::shared_ptr<KeyChordPosting> keys = {},
+        QString desktop = {});
+
+    // The chord the desktop binds to an overview, by keysym names, or empty
+    // when it has none.
+    static QString desktopChord(WindowAction action, const QString& desktop);
 
     Outcome perform(WindowAction action);
     // Activates the top-most shown ordinary window of another application on
@@ -44,6 +54,7 @@ public:
     const std::set<WindowId>& hiddenByUs() const { return m_hidden; }
 
 private:
+    ActionResult overview(WindowAction action);
     ActionResult hideFrontApp();
     ActionResult minimizeFrontWindow(std::optional<AppKey>& reactivate);
     ActionResult closeFrontWindow();
@@ -57,6 +68,8 @@ private:
 
     WindowSystem& m_windows;
     std::int64_t m_ownPid;
+    std::shared_ptr<KeyChordPosting> m_keys;
+    QString m_desktop;
     std::set<WindowId> m_hidden;
 };
 

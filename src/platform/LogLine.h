@@ -28,6 +28,6 @@ std::optional<LogLevel> levelFromName(const QString& name);
 namespace pm::detail {
 
 bool logLevelEnabled(LogLevel level);
-void writeLogLine(const QString& line);
+void writeLogLine(LogLevel level, const QString& line);
 
 } // namespace pm::detail

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -24,7 +25,11 @@ struct Sink {
     bool toStderr = true;
     qint64 maxBytes = 1024 * 1024;
     int keepFiles = 3;
-    std::atomic<int> minimumLevel{static_cast<int>(LogLevel::debug)};
+    // Read without the mutex: a line below both is dropped before it is built.
+    std::atomic<int> fileLevel{static_cast<int>(LogStore::defaultFileLevel())};
+    std::atomic<int> stderrLevel{static_cast<int>(LogStore::defaultStderrLevel)};
+
+    int lowestLevel() const { return std::min(fileLevel.load(), stderrLevel.load()); }
 
     const QString& currentPath()
     {
@@ -65,13 +70,13 @@ struct Sink {
         QFile::rename(path, rotated(path, 1));
     }
 
-    void write(const QByteArray& bytes)
+    void write(LogLevel level, const QByteArray& bytes)
     {
-        if (toStderr) {
+        if (toStderr && static_cast<int>(level) >= stderrLevel.load()) {
             std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
             std::fflush(stderr);
         }
-        if (!ensureOpen())
+        if (static_cast<int>(level) < fileLevel.load() || !ensureOpen())
             return;
         // Rotate before a line would push the file past the limit, so no
         // file grows beyond it unless a single line does.
@@ -120,14 +125,14 @@ QList<LogEntry> readEntries(const QString& fileName, const QString& subsystemPre
 
 namespace detail {
 
-bool logLevelEnabled(LogLevel level) { return static_cast<int>(level) >= sink().minimumLevel.load(); }
+bool logLevelEnabled(LogLevel level) { return static_cast<int>(level) >= sink().lowestLevel(); }
 
-void writeLogLine(const QString& line)
+void writeLogLine(LogLevel level, const QString& line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
     Sink& s = sink();
     QMutexLocker lock(&s.mutex);
-    s.write(bytes);
+    s.write(level, bytes);
 }
 
 } // namespace detail
@@ -173,7 +178,21 @@ void LogStore::setStderrEnabled(bool enabled)
     s.toStderr = enabled;
 }
 
-void LogStore::setMinimumLevel(LogLevel level) { sink().minimumLevel.store(static_cast<int>(level)); }
+void LogStore::setMinimumLevel(LogLevel level) { sink().fileLevel.store(static_cast<int>(level)); }
+
+void LogStore::setStderrMinimumLevel(LogLevel level) { sink().stderrLevel.store(static_cast<int>(level)); }
+
+LogLevel LogStore::defaultFileLevel()
+{
+    const QByteArray debug = qgetenv("PARLOMATIC_DEBUG");
+    return debug.isEmpty() || debug == "0" ? LogLevel::info : LogLevel::debug;
+}
+
+void LogStore::useDefaultLevels()
+{
+    setMinimumLevel(defaultFileLevel());
+    setStderrMinimumLevel(defaultStderrLevel);
+}
 
 void LogStore::setRotation(qint64 maxBytes, int keepFiles)
 {

@@ -74,6 +74,8 @@ struct LogEntry {
 };
 
 // The process-wide sink: a rotating file in the product folder plus stderr.
+// The file takes info and above, debug too when PARLOMATIC_DEBUG is set (to
+// anything but 0); stderr takes notices (the warnings), errors and faults.
 // The feedback form reads the file back. Lines look like
 // "2024-05-01T12:00:00.123Z info parlomatic.matcher/decision: message", with
 // backslashes and line breaks of the message escaped so each entry is one line.
@@ -87,7 +89,15 @@ public:
     static void setFilePath(const QString& path);
     static QString filePath();
     static void setStderrEnabled(bool enabled);
+    // Lowest level written to the file.
     static void setMinimumLevel(LogLevel level);
+    // Lowest level written to stderr, when stderr is enabled.
+    static void setStderrMinimumLevel(LogLevel level);
+    static constexpr LogLevel defaultStderrLevel = LogLevel::notice;
+    // From the environment: debug with PARLOMATIC_DEBUG, else info.
+    static LogLevel defaultFileLevel();
+    // Back to the levels a process starts with, the environment read again.
+    static void useDefaultLevels();
     // Rotation: when the file passes maxBytes it moves to .1 (and .1 to .2 ...).
     static void setRotation(qint64 maxBytes, int keepFiles);
     static QString levelName(LogLevel level);

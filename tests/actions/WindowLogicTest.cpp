@@ -1,4 +1,5 @@
 #include "actions/WindowSystemCommands.h"
+#include "actions/KeyChords.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,62 @@ TEST(WindowCommands, CommandsWithoutAnEquivalentFailByName)
     EXPECT_EQ(errorText(d.commands.perform(WindowAction::showDesktop).result),
         "Show Desktop is not available on this desktop (No EWMH window manager)");
     EXPECT_TRUE(d.wm.log.empty());
+}
+
+struct FakeChords final : KeyChordPosting {
+    bool trusted = true;
+    ActionResult result = ActionResult::success();
+    QStringList posted;
+    bool isTrusted() override { return trusted; }
+    ActionResult postChord(const QString& chord) override
+    {
+        posted << chord;
+        return result;
+    }
+};
+
+// The overviews belong to the desktop's shell, not the window manager: its
+// own chords, where it has one.
+TEST(WindowCommands, OverviewsAreTheDesktopsOwnChords)
+{
+    const ActionResult denied = ActionResult::failure(ActionError::postEventDenied());
+    const ActionResult typingFailed = ActionResult::failure(ActionError::unknown(QStringLiteral("no XTest")));
+    const auto missing = [](const char* what) {
+        return ActionResult::failure(ActionError::unknown(QString::fromUtf8(what)));
+    };
+    struct Case {
+        const char* desktop;
+        WindowAction action;
+        ActionResult expected;
+        QStringList posted;
+        bool trusted = true;
+        ActionResult postResult = ActionResult::success();
+    };
+    const Case cases[] = {
+        {"GNOME", WindowAction::missionControl, ActionResult::success(), {"Super_L"}},
+        {"ubuntu:GNOME", WindowAction::missionControl, ActionResult::success(), {"Super_L"}},
+        {"GNOME", WindowAction::appExpose, missing("App Exposé is not available on this desktop"), {}},
+        {"KDE", WindowAction::missionControl, ActionResult::success(), {"Ctrl+F9"}},
+        {"KDE", WindowAction::appExpose, ActionResult::success(), {"Ctrl+F7"}},
+        {"openbox", WindowAction::missionControl, missing("Mission Control is not available on this desktop"), {}},
+        {"", WindowAction::appExpose, missing("App Exposé is not available on this desktop"), {}},
+        {"KDE", WindowAction::appExpose, denied, {}, false},
+        {"KDE", WindowAction::missionControl, typingFailed, {"Ctrl+F9"}, true, typingFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop) + " " + rawValue(c.action).toStdString());
+        FakeWindows wm;
+        wm.hasWm = false; // not needed for these
+        auto keys = std::make_shared<FakeChords>();
+        keys->trusted = c.trusted;
+        keys->result = c.postResult;
+        WindowSystemCommands commands(wm, ownPid, keys, QString::fromUtf8(c.desktop));
+        const auto outcome = commands.perform(c.action);
+        EXPECT_EQ(outcome.result, c.expected);
+        EXPECT_FALSE(outcome.reactivateAfter);
+        EXPECT_EQ(keys->posted, c.posted);
+        EXPECT_TRUE(wm.log.empty());
+    }
 }
 
 } // namespace

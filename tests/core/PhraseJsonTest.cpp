@@ -1,9 +1,17 @@
+#include "core/Commands.h"
+#include "core/KeyTable.h"
 #include "core/PhraseJson.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 using namespace pm;
 
@@ -342,4 +350,113 @@ TEST(PhraseJson, LoneSurrogatesAreRefusedInEveryText)
     };
     for (const auto& [name, p] : written)
         EXPECT_THROW(PhraseJson::encode({p}), JsonFormatError) << name;
+}
+
+namespace {
+
+// The README's "Phrase file" section: until the editor exists it is how
+// users write phrases, so what it shows must load and cover every form.
+QString readmePhraseSection()
+{
+    QFile f(QStringLiteral(PARLOMATIC_README));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    const qsizetype start = text.indexOf(QLatin1String("\n## Phrase file\n"));
+    if (start < 0)
+        return {};
+    const qsizetype end = text.indexOf(QLatin1String("\n## "), start + 1);
+    return text.mid(start, end < 0 ? -1 : end - start);
+}
+
+void collectKinds(const Action& a, std::set<std::size_t>& kinds)
+{
+    kinds.insert(a.value.index());
+    if (const auto* m = a.as<actions::Macro>())
+        for (const Action& step : m->steps)
+            collectKinds(step, kinds);
+}
+
+} // namespace
+
+TEST(PhraseJson, EveryExampleOfTheReadmeLoadsAndEveryActionKindIsShown)
+{
+    const QString section = readmePhraseSection();
+    ASSERT_FALSE(section.isEmpty()) << "no \"## Phrase file\" section in " PARLOMATIC_README;
+
+    std::set<std::size_t> kinds;
+    int blocks = 0;
+    static const QRegularExpression fenced(
+        QStringLiteral("```json\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = fenced.globalMatch(section); it.hasNext();) {
+        const QByteArray text = it.next().captured(1).toUtf8();
+        SCOPED_TRACE(text.toStdString());
+        ++blocks;
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        ASSERT_TRUE(doc.isArray() || doc.isObject()) << "not JSON";
+        QByteArray file = text;
+        if (doc.isObject())
+            file = doc.object().contains(QLatin1String("trigger")) ? "[" + text + "]" : fileWithAction(text.constData());
+        try {
+            for (const Phrase& p : PhraseJson::decode(file))
+                collectKinds(p.action, kinds);
+        } catch (const JsonFormatError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    EXPECT_GE(blocks, 14);
+    EXPECT_EQ(kinds.size(), std::variant_size_v<Action::Value>) << "an action kind has no example";
+
+    // The completions are shown inline.
+    static const QRegularExpression inline_(QStringLiteral("`(\\{\"(systemSound|customSound|spoken)\".*?\\})`"));
+    int completions = 0;
+    for (auto it = inline_.globalMatch(section); it.hasNext();) {
+        const QByteArray text = it.next().captured(1).toUtf8();
+        SCOPED_TRACE(text.toStdString());
+        ++completions;
+        try {
+            const QList<Phrase> loaded = PhraseJson::decode(fileWithField("completion", text.constData()));
+            EXPECT_TRUE(loaded.size() == 1 && loaded[0].completion.has_value());
+        } catch (const JsonFormatError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    EXPECT_EQ(completions, 3);
+
+    for (WindowAction a : allWindowActions())
+        EXPECT_TRUE(section.contains(QLatin1Char('`') + rawValue(a) + QLatin1Char('`'))) << rawValue(a).toStdString();
+    for (SystemAction a : allSystemActions())
+        EXPECT_TRUE(section.contains(QLatin1Char('`') + rawValue(a) + QLatin1Char('`'))) << rawValue(a).toStdString();
+}
+
+TEST(PhraseJson, TheReadmesKeyTableIsTheKeyTable)
+{
+    const QString section = readmePhraseSection();
+    static const QRegularExpression fenced(
+        QStringLiteral("```text\n(Letters .*?)```"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch block = fenced.match(section);
+    ASSERT_TRUE(block.hasMatch()) << "no key table in the README's phrase file section";
+
+    // "Group  label code  label code ...", continued on lines that start blank.
+    std::vector<std::pair<QString, std::vector<std::string>>> groups;
+    for (const QString& line : block.captured(1).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QStringList tokens = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!line.startsWith(QLatin1Char(' ')))
+            groups.push_back({tokens.takeFirst(), {}});
+        ASSERT_FALSE(groups.empty());
+        ASSERT_EQ(tokens.size() % 2, 0) << line.toStdString();
+        for (qsizetype i = 0; i < tokens.size(); i += 2)
+            groups.back().second.push_back((tokens[i] + QLatin1Char(' ') + tokens[i + 1]).toStdString());
+    }
+
+    const auto expected = keyGroups();
+    ASSERT_EQ(groups.size(), expected.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        SCOPED_TRACE(expected[g].title.toStdString());
+        EXPECT_EQ(groups[g].first.toStdString(), expected[g].title.toStdString());
+        std::vector<std::string> keys;
+        for (const KeyOption& k : expected[g].options)
+            keys.push_back(QStringLiteral("%1 %2").arg(k.label).arg(k.code).toStdString());
+        EXPECT_EQ(groups[g].second, keys);
+    }
 }

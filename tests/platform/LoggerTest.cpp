@@ -22,6 +22,7 @@ protected:
         LogStore::setFilePath(logPath());
         LogStore::setStderrEnabled(false);
         LogStore::setMinimumLevel(LogLevel::debug);
+        LogStore::setStderrMinimumLevel(LogStore::defaultStderrLevel);
         LogStore::setRotation(1024 * 1024, 3);
     }
 
@@ -117,6 +118,7 @@ TEST_F(LoggerTest, SubstitutesArgumentsInOnePass)
 TEST_F(LoggerTest, PrivateValuesNeverReachFileOrStderr)
 {
     LogStore::setStderrEnabled(true);
+    LogStore::setStderrMinimumLevel(LogLevel::debug);
     ::testing::internal::CaptureStderr();
     log.info("Final result, rotating. Text=%1 trigger=%2 count=%3",
         {priv("open the pod bay doors"), priv("pod bay"), pub(3)});
@@ -172,6 +174,73 @@ TEST_F(LoggerTest, MinimumLevelDropsLowerLevels)
     log.notice("n");
     log.fault("f");
     EXPECT_EQ(messages(LogStore::recent(10)), (QStringList{"n", "f"}));
+}
+
+// Speech brings matcher and recogniser lines several times a second: they
+// stay out of the terminal, and out of the file unless asked for.
+TEST_F(LoggerTest, DebugLinesReachOnlyTheFileAndOnlyWhenAskedFor)
+{
+    struct Case {
+        const char* debugVariable; // nullptr: unset
+        QStringList inFile;
+    };
+    const QStringList all{"d", "i", "n", "e", "f"};
+    const QStringList fromInfo{"i", "n", "e", "f"};
+    const Case cases[] = {
+        {nullptr, fromInfo},
+        {"", fromInfo},
+        {"0", fromInfo},
+        {"1", all},
+        {"yes", all},
+    };
+    const QByteArray saved = qgetenv("PARLOMATIC_DEBUG");
+    const bool wasSet = qEnvironmentVariableIsSet("PARLOMATIC_DEBUG");
+    LogStore::setStderrEnabled(true);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.debugVariable ? c.debugVariable : "(unset)");
+        if (c.debugVariable)
+            qputenv("PARLOMATIC_DEBUG", c.debugVariable);
+        else
+            qunsetenv("PARLOMATIC_DEBUG");
+        LogStore::useDefaultLevels();
+        LogStore::setFilePath(sandbox.path(QStringLiteral("logs/levels%1.log").arg(n++)));
+
+        ::testing::internal::CaptureStderr();
+        log.debug("d");
+        log.info("i");
+        log.notice("n");
+        log.error("e");
+        log.fault("f");
+        const QStringList terminal = QString::fromStdString(::testing::internal::GetCapturedStderr())
+                                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+
+        EXPECT_EQ(messages(LogStore::recent(10)), c.inFile);
+        ASSERT_EQ(terminal.size(), 3) << terminal.join('\n').toStdString();
+        EXPECT_TRUE(terminal[0].endsWith(" notice parlomatic.test/unit: n")) << terminal[0].toStdString();
+        EXPECT_TRUE(terminal[1].endsWith(" error parlomatic.test/unit: e")) << terminal[1].toStdString();
+        EXPECT_TRUE(terminal[2].endsWith(" fault parlomatic.test/unit: f")) << terminal[2].toStdString();
+    }
+    if (wasSet)
+        qputenv("PARLOMATIC_DEBUG", saved);
+    else
+        qunsetenv("PARLOMATIC_DEBUG");
+}
+
+TEST_F(LoggerTest, TheTerminalAndTheFileHaveTheirOwnLevels)
+{
+    LogStore::setStderrEnabled(true);
+    LogStore::setMinimumLevel(LogLevel::error);
+    LogStore::setStderrMinimumLevel(LogLevel::info);
+    ::testing::internal::CaptureStderr();
+    log.debug("d");
+    log.info("i");
+    log.error("e");
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages(LogStore::recent(10)), (QStringList{"e"}));
+    EXPECT_NE(terminal.find("info parlomatic.test/unit: i"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("error parlomatic.test/unit: e"), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find(": d"), std::string::npos) << terminal;
 }
 
 TEST_F(LoggerTest, RotatesAndReadsBackAcrossRotatedFiles)

@@ -68,7 +68,8 @@ std::shared_ptr<RealCGEventPoster> makeKeyPoster() { return std::make_shared<Rea
 
 std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEventPoster> poster)
 {
-    auto windows = std::make_shared<DefaultWindowCommands>(&makeWindowSystem, QtScheduler::instance());
+    const QString desktop = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP"));
+    auto windows = std::make_shared<DefaultWindowCommands>(&makeWindowSystem, QtScheduler::instance(), poster, desktop);
     std::shared_ptr<ChildProcesses> processes = makeChildProcesses();
 
     SystemControlServices system;
@@ -84,7 +85,7 @@ std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEven
     system.settings = makeDesktopSettings();
     system.radios = makeRadios();
     system.windows = windows;
-    system.desktop = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP"));
+    system.desktop = desktop;
     system.processes = processes;
 
     RunnerServices services;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <signal.h>
@@ -37,12 +38,19 @@ QProcessEnvironment ProgramHome::environment() const
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The tests wait for debug lines (a recognition session's end) too.
+    env.insert(QStringLiteral("PARLOMATIC_DEBUG"), QStringLiteral("1"));
     return env;
 }
 
 ProgramRun::ProgramRun(const ProgramHome& home, const QProcessEnvironment& environment)
 {
-    m_process.setProcessEnvironment(environment.isEmpty() ? home.environment() : environment);
+    const QProcessEnvironment env = environment.isEmpty() ? home.environment() : environment;
+    // The terminal gets warnings and errors only; the rest is in the log
+    // file, where an earlier run in the same home left its own lines.
+    m_logPath = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Parlomatic/logs/parlomatic.log");
+    m_logRead = QFileInfo(m_logPath).size();
+    m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(programPath(), {});
     m_process.waitForStarted();
@@ -61,18 +69,39 @@ void ProgramRun::end()
     }
 }
 
-void ProgramRun::read() { m_output += QString::fromUtf8(m_process.readAll()); }
+void ProgramRun::read()
+{
+    m_terminal += QString::fromUtf8(m_process.readAll());
+    QFile log(m_logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return;
+    if (log.size() < m_logRead)
+        m_logRead = 0; // rotated
+    if (!log.seek(m_logRead))
+        return;
+    // Whole lines only; the rest is taken with the next read.
+    const QByteArray more = log.readAll();
+    const qsizetype end = more.lastIndexOf('\n') + 1;
+    m_log += QString::fromUtf8(more.left(end));
+    m_logRead += end;
+}
 
 QString ProgramRun::output()
 {
     read();
-    return m_output;
+    return m_terminal + m_log;
+}
+
+QString ProgramRun::terminal()
+{
+    read();
+    return m_terminal;
 }
 
 bool ProgramRun::hasLogged(const QString& needle)
 {
     read();
-    return m_output.contains(needle);
+    return m_log.contains(needle) || m_terminal.contains(needle);
 }
 
 bool ProgramRun::waitForLog(const QString& needle, int timeoutMs)

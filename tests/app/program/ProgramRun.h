@@ -43,22 +43,29 @@ public:
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
-    // Waits until a log line containing `needle` has been written.
+    // Waits until a line containing `needle` has been written, to the log
+    // file (from this run's start on) or to the terminal.
     bool waitForLog(const QString& needle, int timeoutMs = 20'000);
     bool hasLogged(const QString& needle);
     bool waitForExit(int timeoutMs = 10'000);
     int exitCode() const;
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     qint64 pid() const { return m_process.processId(); }
-    // Everything the program wrote so far, for failure messages.
+    // Everything the program wrote so far, terminal then log file, for
+    // failure messages.
     QString output();
+    // What it wrote to stdout and stderr only.
+    QString terminal();
     void end();
 
 private:
     void read();
 
     QProcess m_process;
-    QString m_output;
+    QString m_terminal;
+    QString m_logPath;
+    qint64 m_logRead = 0; // bytes of the log file taken into m_log
+    QString m_log;
 };
 
 // The program under test (the build's parlomatic).

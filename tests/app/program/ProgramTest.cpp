@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,10 @@ TEST(Program, AFirstLaunchBuildsInOrderAndOpensOnboarding)
     EXPECT_LT(at("Coordinator ready"), at("Launch: bundleID="));
     // Nothing records before the user agreed.
     EXPECT_LT(at("startListening"), 0) << out.toStdString();
+    // Those lines went to the log file; the terminal gets warnings and
+    // errors only, debug lines asked for or not.
+    const QRegularExpression chatter(QStringLiteral(R"(^\S+ (debug|info) )"), QRegularExpression::MultilineOption);
+    EXPECT_FALSE(chatter.match(run.terminal()).hasMatch()) << run.terminal().toStdString();
     EXPECT_TRUE(
         QTest::qWaitFor([] { return findWindow(QStringLiteral("Welcome to Parlomatic")).has_value(); }, 10'000));
 }

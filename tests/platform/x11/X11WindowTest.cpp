@@ -1,6 +1,9 @@
 #include "actions/DefaultWindowCommands.h"
+#include "actions/RealCGEventPoster.h"
 #include "platform/Clock.h"
+#include "platform/Keyboard.h"
 #include "platform/WindowSystem.h"
+#include "support/KeyRecorder.h"
 #include "support/X11TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +165,35 @@ TEST_F(X11Windows, CommandsThisDesktopLacksFailByName)
     EXPECT_EQ(errorText(run(WindowAction::missionControl)), "Mission Control is not available on this desktop");
     EXPECT_EQ(
         errorText(run(WindowAction::appExpose)), QString::fromUtf8("App Exposé is not available on this desktop"));
+}
+
+TEST_F(X11Windows, OnKdeTheOverviewsAreTypedAsItsPresentWindowsChords)
+{
+    test::KeyRecorder recorder;
+    ASSERT_TRUE(recorder.ok()) << "XRecord is not available on this display";
+    recorder.drain();
+    DefaultWindowCommands kde(&makeWindowSystem, QtScheduler::instance(),
+        std::make_shared<RealCGEventPoster>(makeKeyInjector()), QStringLiteral("KDE"));
+    const std::pair<WindowAction, const char*> cases[] = {
+        {WindowAction::missionControl, "F9"},
+        {WindowAction::appExpose, "F7"},
+    };
+    for (const auto& [action, key] : cases) {
+        SCOPED_TRACE(key);
+        recorder.clear();
+        QFuture<ActionResult> f = kde.perform(action);
+        f.waitForFinished();
+        ASSERT_TRUE(f.result().isSuccess()) << errorText(f.result()).toStdString();
+        const auto events = recorder.waitFor(4);
+        ASSERT_EQ(events.size(), 4u);
+        EXPECT_TRUE(events[0].press);
+        EXPECT_STREQ(XKeysymToString(recorder.keysymOf(events[0].keycode)), "Control_L");
+        EXPECT_TRUE(events[1].press);
+        EXPECT_STREQ(XKeysymToString(recorder.keysymOf(events[1].keycode)), key);
+        EXPECT_FALSE(events[2].press);
+        EXPECT_FALSE(events[3].press);
+    }
+    EXPECT_EQ(recorder.keysDown(), std::vector<int>{});
 }
 
 } // namespace
