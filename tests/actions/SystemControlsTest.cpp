@@ -302,6 +302,7 @@ TEST(SystemControls, EveryControlAnswersWithNothingWired)
     QTemporaryDir emptyPath;
     SystemControlServices nothing;
     nothing.searchPath = emptyPath.path();
+    nothing.processes = makeChildProcesses(); // the host's, which finds no xset there
     SystemControls controls(nothing);
     for (SystemAction action : allSystemActions()) {
         SCOPED_TRACE(rawValue(action).toStdString());

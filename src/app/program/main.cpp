@@ -49,7 +49,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const pm::QuitOnTermination quitOnTermination;
 
-    pm::SingleInstance instance(&pm::tryLockFile);
+    pm::SingleInstance instance(&pm::tryLockFile, pm::SingleInstance::defaultFolder(pm::privateTempFolder()),
+        pm::SingleInstance::defaultKey());
     switch (instance.claim()) {
     case pm::SingleInstance::Role::primary:
         break;

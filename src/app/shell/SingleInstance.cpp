@@ -35,12 +35,12 @@ SingleInstance::~SingleInstance()
     }
 }
 
-QString SingleInstance::defaultFolder()
+QString SingleInstance::defaultFolder(const QString& privateFallback)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return runtime;
-    return privateTempFolder();
+    return privateFallback;
 }
 
 QString SingleInstance::defaultKey()

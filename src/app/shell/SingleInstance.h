@@ -26,11 +26,9 @@ public:
 
     static constexpr auto openSettingsRequest = "open-settings";
 
-    // `folder` holds the lock and the socket; `key` names them. The defaults:
-    // $XDG_RUNTIME_DIR (or a private folder in /tmp) and a key derived from
-    // the product's data folder.
-    SingleInstance(FileLocker locker, QString folder = defaultFolder(), QString key = defaultKey(),
-        QObject* parent = nullptr);
+    // `folder` holds the lock and the socket; `key` names them. The
+    // program's: defaultFolder() and defaultKey().
+    SingleInstance(FileLocker locker, QString folder, QString key, QObject* parent = nullptr);
     ~SingleInstance() override;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -41,7 +39,9 @@ public:
     QString error() const { return m_error; }
     QString socketPath() const;
 
-    static QString defaultFolder();
+    // $XDG_RUNTIME_DIR, or `privateFallback` when the session names none.
+    static QString defaultFolder(const QString& privateFallback);
+    // Derived from the product's data folder.
     static QString defaultKey();
 
 signals:
