@@ -304,8 +304,8 @@ private:
 // The child under a supervisor that ends its whole tree at the time-out.
 // The outcome comes with the child's own exit; what it left running is
 // the supervisor's to end.
-void runSupervised(
-    const ChildProcessRequest& request, Stream (&streams)[2], Fd& outWrite, Fd& errWrite, ChildProcessOutcome& out)
+void runSupervised(const ChildProcessRequest& request, const QString& name, Stream (&streams)[2], Fd& outWrite,
+    Fd& errWrite, ChildProcessOutcome& out)
 {
     Fd statusRead, statusWrite;
     if (!makePipe(statusRead, statusWrite)) {
@@ -321,7 +321,7 @@ void runSupervised(
     errWrite.reset();
     statusWrite.reset();
     if (supervisor < 0) {
-        out.error = QStringLiteral("Cannot start %1: %2").arg(request.program, errnoText(forkError));
+        out.error = QStringLiteral("Cannot start %1: %2").arg(name, errnoText(forkError));
         return;
     }
 
@@ -372,7 +372,7 @@ void runSupervised(
             drain(s);
         if (execError != 0) {
             out = ChildProcessOutcome{};
-            out.error = QStringLiteral("Cannot start %1: %2").arg(request.program, errnoText(execError));
+            out.error = QStringLiteral("Cannot start %1: %2").arg(name, errnoText(execError));
         } else if (timedOut) {
             out.ending = ChildProcessOutcome::Ending::timedOut;
         } else {
@@ -418,7 +418,7 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request)
         s.keep = std::max<qsizetype>(request.keepBytes, 0);
 
     if (request.killAtTimeout) {
-        runSupervised(resolved, streams, outWrite, errWrite, out);
+        runSupervised(resolved, request.program, streams, outWrite, errWrite, out);
         return out;
     }
 
