@@ -123,14 +123,15 @@ std::optional<int> xtestKeyboard(Connection& connection)
     return trap.sync().isEmpty() ? found : std::nullopt;
 }
 
-// The keycodes a device holds down (the device's own state, not its master's).
-std::vector<int> keysDownOn(Connection& connection, int deviceId)
+// The keycodes a device holds down (the device's own state, not its
+// master's); none when the server would not tell.
+std::optional<std::vector<int>> keysDownOn(Connection& connection, int deviceId)
 {
     Display* display = connection.display();
     ErrorTrap trap(connection);
     XDevice* device = XOpenDevice(display, XID(deviceId));
     if (!device)
-        return {};
+        return std::nullopt;
     std::vector<int> down;
     if (XDeviceState* state = XQueryDeviceState(display, device)) {
         auto* item = reinterpret_cast<char*>(state->data);
@@ -148,7 +149,9 @@ std::vector<int> keysDownOn(Connection& connection, int deviceId)
         XFreeDeviceState(state);
     }
     XCloseDevice(display, device);
-    return trap.sync().isEmpty() ? down : std::vector<int>{};
+    if (!trap.sync().isEmpty())
+        return std::nullopt;
+    return down;
 }
 
 // Keys that a killed run left held stay down for every program until the
@@ -159,22 +162,24 @@ void releaseKeysLeftHeld(Connection& connection)
     const std::optional<int> device = xtestKeyboard(connection);
     if (!device)
         return;
-    std::vector<int> down = keysDownOn(connection, *device);
-    if (down.empty())
+    std::optional<std::vector<int>> down = keysDownOn(connection, *device);
+    if (!down || down->empty())
         return;
-    const int found = int(down.size());
-    for (int attempt = 0; attempt < releaseAttempts && !down.empty(); ++attempt) {
+    const int found = int(down->size());
+    // The server has taken in the releases when the sync returns, so a key
+    // still down on a second look was not released.
+    for (int attempt = 0; attempt < releaseAttempts && down && !down->empty(); ++attempt) {
         ErrorTrap trap(connection);
-        for (int code : down)
+        for (int code : *down)
             XTestFakeKeyEvent(connection.display(), unsigned(code), x11::xlibFalse, CurrentTime);
         trap.sync();
         down = keysDownOn(connection, *device);
     }
-    if (down.empty())
+    if (down && down->empty())
         keyboardLog().notice(QStringLiteral("Released %1 keys left held by an earlier run"), {pub(found)});
     else
         keyboardLog().error(
-            QStringLiteral("%1 keys left held by an earlier run could not be released"), {pub(int(down.size()))});
+            QStringLiteral("Keys left held by an earlier run may still be down (%1 found)"), {pub(found)});
 }
 
 bool sendAll(int socket, const char* data, std::size_t length)
