@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 
@@ -86,6 +87,27 @@ ActionResult callBack(const std::function<void()>& callback)
     }
 }
 
+// What a script whose time ran out before it started reports.
+ActionResult scriptTimedOut(std::chrono::milliseconds timeout)
+{
+    ChildProcessOutcome out;
+    out.ending = ChildProcessOutcome::Ending::timedOut;
+    return scriptResult(out, timeout);
+}
+
+// Where the host gives no child processes, every start is refused at once.
+std::function<QFuture<ChildProcessOutcome>(ChildProcessRequest)> processStarter(
+    std::shared_ptr<ChildProcesses> processes)
+{
+    if (processes)
+        return [processes](ChildProcessRequest request) { return processes->start(std::move(request)); };
+    return [](ChildProcessRequest request) {
+        ChildProcessOutcome out;
+        out.error = QStringLiteral("%1 can't be started here").arg(request.program);
+        return QtFuture::makeReadyFuture(out);
+    };
+}
+
 } // namespace
 
 struct DefaultActionRunner::MacroRun {
@@ -95,12 +117,20 @@ struct DefaultActionRunner::MacroRun {
     Done done;
 };
 
+struct DefaultActionRunner::ScriptRun {
+    QString source;
+    std::chrono::steady_clock::time_point deadline;
+    Done done;
+    TimerHandle waitLimit; // while it waits for the scripts before it
+};
+
 DefaultActionRunner::DefaultActionRunner(
     std::shared_ptr<CGEventPosting> poster, std::shared_ptr<AppLaunching> launcher, RunnerServices services)
     : m_poster(std::move(poster))
     , m_launcher(std::move(launcher))
     , m_services(std::move(services))
     , m_scheduler(m_services.scheduler ? m_services.scheduler : &QtScheduler::instance())
+    , m_startProcess(processStarter(m_services.processes))
     , m_context(std::make_unique<QObject>())
 {
 }
@@ -307,21 +337,57 @@ void DefaultActionRunner::openFolder(const QString& path, bool reveal, const Don
 void DefaultActionRunner::runScript(const QString& source, const Done& done)
 {
     const auto timeout = m_services.scriptTimeout;
-    if (!m_services.processes) {
-        done(failureText(QStringLiteral("Scripts can't be started here")));
-        return;
+    auto run = std::make_shared<ScriptRun>();
+    run->source = source;
+    run->deadline = std::chrono::steady_clock::now() + timeout;
+    run->done = done;
+    // One whose time is up while it waits fails then, and is never started.
+    QPointer<QObject> alive = m_context.get();
+    std::weak_ptr<ScriptRun> waiting = run;
+    run->waitLimit = m_scheduler->after(timeout, [this, alive, waiting, timeout] {
+        const std::shared_ptr<ScriptRun> late = waiting.lock();
+        if (!alive || !late)
+            return;
+        const auto it = std::find(m_waitingScripts.begin(), m_waitingScripts.end(), late);
+        if (it == m_waitingScripts.end())
+            return;
+        m_waitingScripts.erase(it);
+        late->done(scriptTimedOut(timeout));
+    });
+    m_waitingScripts.push_back(std::move(run));
+    startNextScript();
+}
+
+void DefaultActionRunner::startNextScript()
+{
+    const auto timeout = m_services.scriptTimeout;
+    while (!m_scriptRunning && !m_waitingScripts.empty()) {
+        const std::shared_ptr<ScriptRun> run = m_waitingScripts.front();
+        m_waitingScripts.pop_front();
+        run->waitLimit.cancel();
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(run->deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero()) {
+            run->done(scriptTimedOut(timeout));
+            continue;
+        }
+        m_scriptRunning = true;
+        auto finished = once([this, run](const ActionResult& r) {
+            m_scriptRunning = false;
+            run->done(r);
+            startNextScript();
+        });
+        QObject* context = m_context.get();
+        m_startProcess(scriptRequest(run->source, left))
+            .then(
+                context, [finished, timeout](const ChildProcessOutcome& out) { finished(scriptResult(out, timeout)); })
+            .onCanceled(context, [finished] { finished(failureText(QStringLiteral("The action was cancelled"))); });
     }
-    m_services.processes->start(scriptRequest(source, timeout))
-        .then(m_context.get(), [timeout, done](const ChildProcessOutcome& out) { done(scriptResult(out, timeout)); });
 }
 
 void DefaultActionRunner::runNamedShortcut(const QString& name, const Done& done)
 {
-    if (!m_services.processes) {
-        done(failureText(QStringLiteral("Shortcuts can't be run here")));
-        return;
-    }
-    m_services.processes->start(shortcutRequest(name, m_services.shortcutTimeout, m_services.searchPath))
+    m_startProcess(shortcutRequest(name, m_services.shortcutTimeout, m_services.searchPath))
         .then(m_context.get(), [name, done](const ChildProcessOutcome& out) { done(shortcutResult(out, name)); });
 }
 

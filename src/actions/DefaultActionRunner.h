@@ -1,11 +1,13 @@
 #pragma once
 
 #include "actions/ActionRunner.h"
+#include "platform/ChildProcess.h"
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -39,6 +41,9 @@ struct RunnerServices {
 // thread): run() is called there and its futures finish there. Blocking
 // work happens elsewhere: key posting and desktop calls on worker threads,
 // scripts and tools in child processes, pauses on the scheduler's timers.
+// Scripts run one at a time in the order queued; each one's time-out counts
+// from its own run() call, so one can time out before it has started, and
+// then it never starts.
 class DefaultActionRunner final : public ActionRunner {
 public:
     static constexpr double launchTimeoutSeconds = 8.0;
@@ -59,6 +64,7 @@ public:
 private:
     using Done = std::function<void(const ActionResult&)>;
     struct MacroRun;
+    struct ScriptRun;
 
     void dispatch(const Action& action, std::int64_t delayMs, const Done& done);
     void runShortcut(Shortcut shortcut, const Done& done);
@@ -67,6 +73,7 @@ private:
     void openUrl(const QString& text, const Done& done);
     void openFolder(const QString& path, bool reveal, const Done& done);
     void runScript(const QString& source, const Done& done);
+    void startNextScript();
     void runNamedShortcut(const QString& name, const Done& done);
     void runMacro(const std::shared_ptr<MacroRun>& macro);
     void pause(std::int64_t ms, std::function<void()> then);
@@ -76,6 +83,9 @@ private:
     std::shared_ptr<AppLaunching> m_launcher;
     RunnerServices m_services;
     Scheduler* m_scheduler;
+    std::function<QFuture<ChildProcessOutcome>(ChildProcessRequest)> m_startProcess;
+    std::deque<std::shared_ptr<ScriptRun>> m_waitingScripts;
+    bool m_scriptRunning = false;
     std::function<void()> m_onToggleMute;
     std::function<void()> m_onOpenSettings;
     // Continuations run in this object's thread and die with it.

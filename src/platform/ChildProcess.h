@@ -19,7 +19,9 @@ struct ChildProcessRequest {
     QStringList arguments;
     QString searchPath; // colon-separated folders; empty: the current PATH
     std::chrono::milliseconds timeout{30'000};
-    // At the time-out the child's whole process group is killed; a launcher
+    // At the time-out everything the child started is killed, also what left
+    // its process group or session, or was left behind by a parent that
+    // exited; the outcome still comes with the child's own exit. A launcher
     // that may stay in the foreground (xdg-open) is instead left running,
     // its pipes still drained and its exit still collected.
     bool killAtTimeout = true;
@@ -55,7 +57,8 @@ std::shared_ptr<ChildProcesses> makeChildProcesses();
 
 // Runs the child and blocks the calling thread until it ends or times out.
 // The child starts in a process group of its own with standard input on
-// /dev/null; both output pipes are drained while it runs.
+// /dev/null; both output pipes are drained while it runs. Nothing but what
+// the child started is ever killed.
 ChildProcessOutcome runChildProcess(const ChildProcessRequest& request);
 
 // The same on a thread of its own: the caller never waits. Attach the

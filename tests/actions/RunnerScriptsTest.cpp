@@ -2,9 +2,11 @@
 #include "actions/ActionErrorText.h"
 #include "actions/DefaultActionRunner.h"
 #include "platform/ChildProcess.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPromise>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,6 +83,98 @@ protected:
     QTemporaryDir tools;
     RunnerServices services;
 };
+
+// Child processes that start only in the test's books and end when it says.
+class FakeChildren final : public ChildProcesses {
+public:
+    ChildProcessOutcome run(const ChildProcessRequest&) override { return {}; }
+    QFuture<ChildProcessOutcome> start(ChildProcessRequest request) override
+    {
+        auto promise = std::make_shared<QPromise<ChildProcessOutcome>>();
+        promise->start();
+        m_started.push_back({std::move(request), promise});
+        return promise->future();
+    }
+    // The scripts started so far, in order (their source).
+    QStringList sources() const
+    {
+        QStringList list;
+        for (const Started& s : m_started)
+            list << s.request.arguments.value(1);
+        return list;
+    }
+    const ChildProcessRequest& request(int i) const { return m_started.at(std::size_t(i)).request; }
+    void exit(int i, int code)
+    {
+        ChildProcessOutcome out;
+        out.ending = ChildProcessOutcome::Ending::exited;
+        out.exitCode = code;
+        m_started.at(std::size_t(i)).promise->addResult(out);
+        m_started.at(std::size_t(i)).promise->finish();
+    }
+
+private:
+    struct Started {
+        ChildProcessRequest request;
+        std::shared_ptr<QPromise<ChildProcessOutcome>> promise;
+    };
+    std::vector<Started> m_started;
+};
+
+TEST_F(RunnerScripts, ScriptsRunOneAtATimeInTheOrderQueued)
+{
+    auto fake = std::make_shared<FakeChildren>();
+    FakeChildren& children = *fake;
+    services.processes = fake;
+    DefaultActionRunner runner(nullptr, nullptr, services);
+    QFuture<ActionResult> a = runner.run(Action::appleScript(QStringLiteral("a")), 0);
+    QFuture<ActionResult> b = runner.run(Action::appleScript(QStringLiteral("b")), 0);
+    QFuture<ActionResult> c = runner.run(Action::appleScript(QStringLiteral("c")), 0);
+    EXPECT_EQ(children.sources(), QStringList{QStringLiteral("a")});
+
+    children.exit(0, 0);
+    ASSERT_TRUE(test::spinUntilFinished(a));
+    EXPECT_EQ(a.result(), ActionResult::success());
+    ASSERT_TRUE(test::spinUntil([&] { return children.sources().size() == 2; }));
+    EXPECT_EQ(children.sources(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+
+    // A failure does not hold up the rest.
+    children.exit(1, 3);
+    ASSERT_TRUE(test::spinUntilFinished(b));
+    EXPECT_EQ(b.result(), unknown("Script failed with exit code 3"));
+    ASSERT_TRUE(test::spinUntil([&] { return children.sources().size() == 3; }));
+    EXPECT_EQ(children.sources().last(), QStringLiteral("c"));
+    EXPECT_FALSE(c.isFinished());
+    children.exit(2, 0);
+    ASSERT_TRUE(test::spinUntilFinished(c));
+    EXPECT_EQ(c.result(), ActionResult::success());
+}
+
+TEST_F(RunnerScripts, AScriptWhoseTimeRunsOutWhileItWaitsFailsAndNeverStarts)
+{
+    ManualClock clock;
+    services.scheduler = &clock;
+    services.scriptTimeout = 30s;
+    auto fake = std::make_shared<FakeChildren>();
+    FakeChildren& children = *fake;
+    services.processes = fake;
+    DefaultActionRunner runner(nullptr, nullptr, services);
+    QFuture<ActionResult> first = runner.run(Action::appleScript(QStringLiteral("first")), 0);
+    QFuture<ActionResult> second = runner.run(Action::appleScript(QStringLiteral("second")), 0);
+    ASSERT_EQ(children.sources(), QStringList{QStringLiteral("first")});
+    EXPECT_LE(children.request(0).timeout, 30s);
+
+    clock.advance(30s);
+    ASSERT_TRUE(test::spinUntilFinished(second));
+    EXPECT_EQ(second.result(), unknown("Script timed out after 30s"));
+    EXPECT_FALSE(first.isFinished()); // its own time-out is the child's to enforce
+
+    children.exit(0, 0);
+    ASSERT_TRUE(test::spinUntilFinished(first));
+    EXPECT_EQ(first.result(), ActionResult::success());
+    // The queue moved on as the first finished: nothing was left to start.
+    EXPECT_EQ(children.sources(), QStringList{QStringLiteral("first")});
+}
 
 TEST_F(RunnerScripts, AScriptThatExitsZeroSucceeds)
 {

@@ -446,7 +446,7 @@ TEST(PhraseJson, TheReadmesKeyTableIsTheKeyTable)
         ASSERT_FALSE(groups.empty());
         ASSERT_EQ(tokens.size() % 2, 0) << line.toStdString();
         for (qsizetype i = 0; i < tokens.size(); i += 2)
-            groups.back().second.push_back((tokens[i] + QLatin1Char(' ') + tokens[i + 1]).toStdString());
+            groups.back().second.push_back(QString(tokens[i] + QLatin1Char(' ') + tokens[i + 1]).toStdString());
     }
 
     const auto expected = keyGroups();

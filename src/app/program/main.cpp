@@ -30,7 +30,9 @@
 #include "platform/linux/pulse/PulseRecordingScan.h"
 #include "platform/linux/session/CrashLog.h"
 #include "platform/linux/session/QuitOnTermination.h"
+#include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11HotKeyGrabber.h"
+#include "platform/linux/x11/X11KeyInjector.h"
 #include "speech/SpeechEngine.h"
 
 #include <QApplication>
@@ -41,12 +43,14 @@
 int main(int argc, char** argv)
 {
     pm::crashlog::install(pm::Paths::crashesFolder());
+    pm::crashlog::addCrashAction(&pm::x11::releaseHeldKeysOnCrash);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlomatic"));
     QApplication::setApplicationVersion(QStringLiteral(PARLOMATIC_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("parlomatic"));
     QApplication::setQuitOnLastWindowClosed(false);
+    pm::x11::endProgramWhenDisplayLost();
     const pm::QuitOnTermination quitOnTermination;
 
     pm::SingleInstance instance(&pm::tryLockFile, pm::SingleInstance::defaultFolder(pm::privateTempFolder()),

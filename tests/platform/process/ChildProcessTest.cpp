@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -83,6 +84,47 @@ TEST(ChildProcess, TimeOutKillsTheWholeProcessGroup)
     EXPECT_TRUE(processIsGone(out.pid));
     // Killed with the group: the reaper may take a moment, so look until gone.
     EXPECT_TRUE(test::spinUntil([&] { return processIsGone(grandchild); }, 5000));
+}
+
+qint64 pidIn(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+}
+
+TEST(ChildProcess, AtTheTimeOutEverythingTheChildStartedEndsAndNothingElse)
+{
+    struct Case {
+        const char* name;
+        const char* script; // writes the PID of what should end to "$1"
+        std::chrono::milliseconds timeout;
+        Ending ending;
+    };
+    const Case cases[] = {
+        {"a child that left for a session of its own",
+            "setsid sh -c 'echo $$ > \"$1\"; exec sleep 60' sh \"$1\" & wait", 300ms, Ending::timedOut},
+        // The outcome comes when the script exits; what it left ends at the time-out.
+        {"a child left behind by a script that exits at once", "sleep 60 & echo $! > \"$1\"", 2s, Ending::exited},
+        {"a daemon that forked twice and left the session",
+            "(setsid sh -c 'echo $$ > \"$1\"; exec sleep 60' sh \"$1\" &); exit 0", 2s, Ending::exited},
+        {"a stopped child", "sleep 60 & echo $! > \"$1\"; kill -STOP $!; wait", 300ms, Ending::timedOut},
+    };
+    QProcess bystander; // ours, not the child's
+    bystander.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(bystander.waitForStarted());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("pid"));
+        const auto out = sh(QString::fromUtf8(c.script), c.timeout, {file});
+        EXPECT_EQ(out.ending, c.ending);
+        qint64 left = 0;
+        ASSERT_TRUE(test::spinUntil([&] { return (left = pidIn(file)) > 0; }));
+        EXPECT_TRUE(test::spinUntil([&] { return processIsGone(left); }));
+    }
+    EXPECT_EQ(bystander.state(), QProcess::Running);
+    bystander.kill();
+    bystander.waitForFinished();
 }
 
 TEST(ChildProcess, ALauncherLeftRunningAtItsTimeOutKeepsRunningAndIsStillDrained)

@@ -1,6 +1,7 @@
 // Installs the crash handlers and then fails in the way its first argument
 // names, so the test sees a real crash of a real process.
 //   crash_helper MODE FOLDER [FIXED_EPOCH_SECONDS]
+// With PM_CRASH_ACTION_FILE set, two crash actions append "a" and "b" to it.
 
 #include "platform/linux/session/CrashLog.h"
 
@@ -9,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +33,17 @@ int recurse(int depth)
 }
 #pragma GCC diagnostic pop
 
+char g_actionFile[4096];
+
+void appendToActionFile(const char* text)
+{
+    const int fd = open(g_actionFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t n = write(fd, text, std::strlen(text));
+    close(fd);
+}
+
 } // namespace
 
 namespace helper {
@@ -44,6 +58,11 @@ int main(int argc, char** argv)
     if (argc > 3)
         g_fixedSeconds = std::atoll(argv[3]);
     pm::crashlog::install(QString::fromLocal8Bit(argv[2]), argc > 3 ? &fixedSeconds : nullptr);
+    if (const char* file = std::getenv("PM_CRASH_ACTION_FILE"); file && std::strlen(file) < sizeof g_actionFile) {
+        std::strcpy(g_actionFile, file);
+        pm::crashlog::addCrashAction([] { appendToActionFile("a"); });
+        pm::crashlog::addCrashAction([] { appendToActionFile("b"); });
+    }
 
     if (mode == "segv") {
         // An unmapped page, not null: the undefined-behaviour checker of the

@@ -120,6 +120,24 @@ TEST_F(CrashLogTest, ANormalExitWritesNothing)
     EXPECT_TRUE(reports(m_folder).isEmpty());
 }
 
+TEST_F(CrashLogTest, CrashActionsRunOnceInOrderWhenTheProcessDies)
+{
+    struct Case {
+        const char* mode;
+        const char* ran;
+    };
+    // A terminate() aborts, so its actions run from the abort's handler, once.
+    const Case cases[] = {{"segv", "ab"}, {"overflow", "ab"}, {"abort", "ab"}, {"throw", "ab"}, {"exit", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QString file = m_dir.filePath(QStringLiteral("actions-%1").arg(QString::fromLatin1(c.mode)));
+        qputenv("PM_CRASH_ACTION_FILE", file.toLocal8Bit());
+        runHelper(c.mode, m_folder);
+        qunsetenv("PM_CRASH_ACTION_FILE");
+        EXPECT_EQ(readText(file).toStdString(), c.ran);
+    }
+}
+
 TEST_F(CrashLogTest, CrashesInTheSameSecondKeepEveryReport)
 {
     const QDateTime at = QDateTime::fromSecsSinceEpoch(1'741'356'309, Qt::UTC); // 2025-03-07T14:05:09Z

@@ -6,8 +6,12 @@
 #include "support/KeyRecorder.h"
 #include "support/X11TestEnv.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace pm {
@@ -173,6 +177,156 @@ TEST_F(X11Poster, DesktopChordsArriveAsTheirKeysyms)
     recorder.clear();
     EXPECT_FALSE(poster.postChord(QStringLiteral("Super+NoSuchKey")).isSuccess());
     EXPECT_EQ(recorder.drain(), std::vector<Event>{});
+}
+
+// A keyboard that is not XTest's, standing in for the one the user types
+// on: the X server's own slave keyboard, pressed through XTest's device
+// variant, which posts on the device it is given.
+class UserKeyboard {
+public:
+    UserKeyboard() : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count);
+        for (int i = 0; i < count && !m_device; ++i) {
+            const QString name = QString::fromUtf8(devices[i].name);
+            if (devices[i].use == XISlaveKeyboard && !name.contains(QLatin1String("XTEST")))
+                m_device = XOpenDevice(m_display, XID(devices[i].deviceid));
+        }
+        XIFreeDeviceInfo(devices);
+    }
+    ~UserKeyboard()
+    {
+        if (m_device)
+            XCloseDevice(m_display, m_device);
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool ok() const { return m_device != nullptr; }
+    void key(int keycode, bool down)
+    {
+        XTestFakeDeviceKeyEvent(m_display, m_device, unsigned(keycode), down, nullptr, 0, CurrentTime);
+        XSync(m_display, x11::xlibFalse);
+    }
+
+private:
+    Display* m_display;
+    XDevice* m_device = nullptr;
+};
+
+// Runs pm_key_posting_program in a mode until it says `word` (or ends).
+std::unique_ptr<QProcess> startPostingProgram(const QStringList& arguments, const QByteArray& word)
+{
+    auto program = std::make_unique<QProcess>();
+    program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program->start(QStringLiteral(PM_KEY_POSTING_PROGRAM), arguments);
+    QByteArray out;
+    while (!out.contains(word) && program->waitForReadyRead(10'000))
+        out += program->readAllStandardOutput();
+    return out.contains(word) ? std::move(program) : nullptr;
+}
+
+// The keys a shortcut was holding when its program died, and one key the
+// user holds on a real keyboard meanwhile.
+class X11KeysLeftHeld : public X11Poster {
+protected:
+    void SetUp() override
+    {
+        X11Poster::SetUp();
+        test::ensureApplication();
+        ASSERT_TRUE(user.ok()) << "the display has no keyboard besides XTest's";
+        for (const char* name : {"Control_L", "Alt_L", "Shift_L", "Super_L", "k"})
+            shortcut.push_back(recorder.keycodeOf(name));
+        std::sort(shortcut.begin(), shortcut.end());
+        userKey = recorder.keycodeOf("q");
+        user.key(userKey, true);
+    }
+    void TearDown() override
+    {
+        user.key(userKey, false);
+        X11Poster::TearDown();
+    }
+    std::vector<int> heldWithUserKey() const
+    {
+        std::vector<int> all = shortcut;
+        all.push_back(userKey);
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+    UserKeyboard user;
+    std::vector<int> shortcut;
+    int userKey = 0;
+};
+
+TEST_F(X11KeysLeftHeld, AKilledRunsKeysAreReleasedByTheNextStartAndTheUsersKeyIsNot)
+{
+    auto killed = startPostingProgram({QStringLiteral("hold")}, "holding");
+    ASSERT_TRUE(killed);
+    killed->kill(); // SIGKILL: no handler of its own runs
+    ASSERT_TRUE(killed->waitForFinished(5000));
+    ASSERT_EQ(recorder.keysDown(), heldWithUserKey());
+
+    QProcess next;
+    next.start(QStringLiteral(PM_KEY_POSTING_PROGRAM), {QStringLiteral("start")});
+    ASSERT_TRUE(next.waitForFinished(10'000));
+    EXPECT_EQ(next.exitCode(), 0);
+    EXPECT_EQ(recorder.keysDown(), std::vector<int>{userKey});
+}
+
+TEST_F(X11KeysLeftHeld, ACrashReleasesTheKeysItHeldAndNotTheUsers)
+{
+    QTemporaryDir crashes;
+    auto crashed = startPostingProgram({QStringLiteral("crash"), crashes.path()}, "holding");
+    ASSERT_TRUE(crashed);
+    ASSERT_TRUE(crashed->waitForFinished(5000));
+    EXPECT_EQ(crashed->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(crashed->exitCode(), 11); // the crash handler's _exit(SIGSEGV)
+    // No run started since: the crash handler released them.
+    EXPECT_TRUE(test::waitUntil([&] { return recorder.keysDown() == std::vector<int>{userKey}; }))
+        << testing::PrintToString(recorder.keysDown());
+}
+
+// The program on an X server of the test's own, killed while a worker thread
+// posts keys: Qt's connection and the poster's both see the server go.
+TEST(X11DisplayLoss, AProgramPostingKeysEndsOnceWithItsLogLine)
+{
+    test::ensureApplication();
+    // The crash it mends was a race between two exit() calls, seen in two
+    // runs of three: several runs.
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        QProcess server;
+        server.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-noreset")});
+        ASSERT_TRUE(server.waitForStarted(5000));
+        QByteArray number;
+        while (!number.contains('\n') && server.waitForReadyRead(10'000))
+            number += server.readAllStandardOutput();
+        ASSERT_TRUE(number.contains('\n'));
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(PM_KEY_POSTING_PROGRAM), {QStringLiteral("until-lost")});
+        QByteArray out;
+        while (!out.contains("posting") && program.waitForReadyRead(10'000))
+            out += program.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("posting")) << program.readAllStandardError().constData();
+
+        server.kill();
+        ASSERT_TRUE(server.waitForFinished(5000));
+        ASSERT_TRUE(program.waitForFinished(20'000));
+        const QByteArray errors = program.readAllStandardError();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.constData();
+        EXPECT_EQ(program.exitCode(), 1) << errors.constData();
+        EXPECT_EQ(errors.count("The connection to the X server was lost; quitting"), 1) << errors.constData();
+    }
 }
 
 } // namespace

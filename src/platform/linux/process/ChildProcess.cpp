@@ -1,11 +1,14 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/linux/process/ProcessTree.h"
+
 #include <QFile>
 #include <QPromise>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -125,6 +128,24 @@ void fillEnding(ChildProcessOutcome& out, int status)
     }
 }
 
+// The child is gone; takes what it left in the pipes, within the grace time.
+void drainWithinGrace(Stream (&streams)[2])
+{
+    const auto graceEnd = Clock::now() + drainGrace;
+    while ((streams[0].fd.valid() || streams[1].fd.valid()) && Clock::now() < graceEnd) {
+        pollfd fds[2];
+        int n = 0;
+        for (Stream& s : streams) {
+            if (s.fd.valid())
+                fds[n++] = {s.fd.get(), POLLIN, 0};
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(graceEnd - Clock::now()).count();
+        ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::max<long long>(left, 0)));
+        for (Stream& s : streams)
+            drain(s);
+    }
+}
+
 // Waits for pid without letting EINTR through.
 void reap(pid_t pid, int& status)
 {
@@ -168,6 +189,24 @@ void keepDraining(pid_t pid, int outFd, int errFd)
     }
 }
 
+// The program's path and argument vector, made before any fork.
+struct CommandLine {
+    explicit CommandLine(const ChildProcessRequest& request) : path(QFile::encodeName(request.program))
+    {
+        args.reserve(request.arguments.size() + 1);
+        args.push_back(path);
+        for (const QString& a : request.arguments)
+            args.push_back(a.toUtf8());
+        argv.reserve(args.size() + 1);
+        for (QByteArray& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+    QByteArray path;
+    std::vector<QByteArray> args;
+    std::vector<char*> argv;
+};
+
 struct Spawned {
     pid_t pid = -1;
     int error = 0;
@@ -175,17 +214,7 @@ struct Spawned {
 
 Spawned spawn(const ChildProcessRequest& request, int outFd, int errFd)
 {
-    std::vector<QByteArray> args;
-    args.reserve(request.arguments.size() + 1);
-    args.push_back(QFile::encodeName(request.program));
-    for (const QString& a : request.arguments)
-        args.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
+    CommandLine command(request);
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
@@ -194,8 +223,8 @@ Spawned spawn(const ChildProcessRequest& request, int outFd, int errFd)
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
 
-    // A group of its own, so the time-out can end everything the child starts;
-    // default signal handling and an empty mask, whatever this process set.
+    // A group of its own; default signal handling and an empty mask,
+    // whatever this process set.
     posix_spawnattr_setpgroup(&attr, 0);
     sigset_t all, none;
     sigfillset(&all);
@@ -205,11 +234,157 @@ Spawned spawn(const ChildProcessRequest& request, int outFd, int errFd)
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     Spawned s;
-    const QByteArray path = QFile::encodeName(request.program);
-    s.error = ::posix_spawn(&s.pid, path.constData(), &actions, &attr, argv.data(), environ);
+    s.error = ::posix_spawn(&s.pid, command.path.constData(), &actions, &attr, command.argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     return s;
+}
+
+// Collects the supervisor's exit whenever it comes: it stays until what
+// the child left running has ended, at the latest at the time-out.
+void reapLater(pid_t pid)
+{
+    try {
+        std::thread([pid] {
+            int status = 0;
+            reap(pid, status);
+        }).detach();
+    } catch (const std::exception&) {
+        int status = 0;
+        reap(pid, status);
+    }
+}
+
+timespec monotonicIn(std::chrono::milliseconds delay)
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const long long ns = t.tv_nsec + (delay.count() % 1000) * 1'000'000LL;
+    t.tv_sec += static_cast<time_t>(delay.count() / 1000 + ns / 1'000'000'000LL);
+    t.tv_nsec = static_cast<long>(ns % 1'000'000'000LL);
+    return t;
+}
+
+// Reads the supervisor's records as they come.
+class StatusReader {
+public:
+    explicit StatusReader(Fd& fd) : m_fd(fd) {}
+    // Calls `take` for each whole record there is; closes the pipe at its end.
+    template <typename F>
+    void read(F take)
+    {
+        while (m_fd.valid()) {
+            const ssize_t n = ::read(m_fd.get(), m_buffer + m_have, sizeof m_buffer - m_have);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (n <= 0) {
+                m_fd.reset();
+                return;
+            }
+            m_have += std::size_t(n);
+            std::size_t used = 0;
+            for (; m_have - used >= sizeof(process::TreeRecord); used += sizeof(process::TreeRecord)) {
+                process::TreeRecord r;
+                std::memcpy(&r, m_buffer + used, sizeof r);
+                take(r);
+            }
+            std::memmove(m_buffer, m_buffer + used, m_have - used);
+            m_have -= used;
+        }
+    }
+
+private:
+    Fd& m_fd;
+    char m_buffer[64 * sizeof(process::TreeRecord)];
+    std::size_t m_have = 0;
+};
+
+// The child under a supervisor that ends its whole tree at the time-out.
+// The outcome comes with the child's own exit; what it left running is
+// the supervisor's to end.
+void runSupervised(const ChildProcessRequest& request, const QString& name, Stream (&streams)[2], Fd& outWrite,
+    Fd& errWrite, ChildProcessOutcome& out)
+{
+    Fd statusRead, statusWrite;
+    if (!makePipe(statusRead, statusWrite)) {
+        out.error = QStringLiteral("Cannot create pipes: %1").arg(errnoText(errno));
+        return;
+    }
+    const CommandLine command(request);
+    const auto deadline = Clock::now() + request.timeout;
+    const pid_t supervisor = process::startSupervised({command.path.constData(), command.argv.data(), environ,
+        outWrite.get(), errWrite.get(), statusWrite.get(), monotonicIn(request.timeout)});
+    const int forkError = errno;
+    outWrite.reset();
+    errWrite.reset();
+    statusWrite.reset();
+    if (supervisor < 0) {
+        out.error = QStringLiteral("Cannot start %1: %2").arg(name, errnoText(forkError));
+        return;
+    }
+
+    StatusReader records(statusRead);
+    int execError = 0;
+    int status = 0;
+    bool childEnded = false;
+    bool timedOut = false;
+    auto take = [&](const process::TreeRecord& r) {
+        if (r.kind == process::TreeRecord::started)
+            out.pid = r.value;
+        else if (r.kind == process::TreeRecord::execFailed)
+            execError = r.value;
+        else if (r.kind == process::TreeRecord::timedOut && !childEnded)
+            timedOut = true;
+        else if (r.kind == process::TreeRecord::exited && !childEnded) {
+            childEnded = true;
+            status = r.value;
+        }
+    };
+    // Until the child has ended, or until the supervisor has gone after a
+    // failed start or the time-out.
+    while (statusRead.valid() && (execError != 0 || timedOut || !childEnded)) {
+        if (!timedOut && Clock::now() >= deadline) {
+            ::kill(supervisor, SIGTERM); // it kills the tree and goes
+            timedOut = true;
+        }
+        const long long wait = timedOut
+            ? -1
+            : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count() + 1;
+        pollfd fds[3];
+        int n = 0;
+        for (Stream& s : streams) {
+            if (s.fd.valid())
+                fds[n++] = {s.fd.get(), POLLIN, 0};
+        }
+        fds[n++] = {statusRead.get(), POLLIN, 0};
+        ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(wait, 60'000)));
+        for (Stream& s : streams)
+            drain(s);
+        records.read(take);
+    }
+
+    if (execError != 0 || timedOut || !childEnded) {
+        int supervisorStatus = 0;
+        reap(supervisor, supervisorStatus);
+        for (Stream& s : streams)
+            drain(s);
+        if (execError != 0) {
+            out = ChildProcessOutcome{};
+            out.error = QStringLiteral("Cannot start %1: %2").arg(name, errnoText(execError));
+        } else if (timedOut) {
+            out.ending = ChildProcessOutcome::Ending::timedOut;
+        } else {
+            fillEnding(out, supervisorStatus); // the supervisor itself was ended
+        }
+        keepTails(streams);
+        return;
+    }
+    reapLater(supervisor);
+    drainWithinGrace(streams);
+    fillEnding(out, status);
+    keepTails(streams);
 }
 
 } // namespace
@@ -242,6 +417,11 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request)
     for (Stream& s : streams)
         s.keep = std::max<qsizetype>(request.keepBytes, 0);
 
+    if (request.killAtTimeout) {
+        runSupervised(resolved, request.program, streams, outWrite, errWrite, out);
+        return out;
+    }
+
     const auto started = Clock::now();
     const Spawned child = spawn(resolved, outWrite.get(), errWrite.get());
     outWrite.reset();
@@ -259,18 +439,9 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request)
 
     while (!exited) {
         const auto now = Clock::now();
-        if (now >= deadline && !request.killAtTimeout) {
+        if (now >= deadline) {
             keepDraining(child.pid, streams[0].fd.release(), streams[1].fd.release());
             out.ending = ChildProcessOutcome::Ending::leftRunning;
-            keepTails(streams);
-            return out;
-        }
-        if (now >= deadline) {
-            ::kill(-child.pid, SIGKILL);
-            reap(child.pid, status);
-            for (Stream& s : streams)
-                drain(s);
-            out.ending = ChildProcessOutcome::Ending::timedOut;
             keepTails(streams);
             return out;
         }
@@ -297,20 +468,7 @@ ChildProcessOutcome runChildProcess(const ChildProcessRequest& request)
     if (!exited)
         reap(child.pid, status);
 
-    // The child is gone; take what it left in the pipes, within the grace time.
-    const auto graceEnd = Clock::now() + drainGrace;
-    while ((streams[0].fd.valid() || streams[1].fd.valid()) && Clock::now() < graceEnd) {
-        pollfd fds[2];
-        int n = 0;
-        for (Stream& s : streams) {
-            if (s.fd.valid())
-                fds[n++] = {s.fd.get(), POLLIN, 0};
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(graceEnd - Clock::now()).count();
-        ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::max<long long>(left, 0)));
-        for (Stream& s : streams)
-            drain(s);
-    }
+    drainWithinGrace(streams);
     fillEnding(out, status);
     keepTails(streams);
     return out;

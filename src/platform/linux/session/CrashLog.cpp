@@ -36,6 +36,32 @@ std::atomic<int> g_report{0};
 
 constexpr int handledSignals[] = {SIGABRT, SIGBUS, SIGSEGV, SIGILL};
 
+constexpr int maxCrashActions = 4;
+std::atomic<CrashAction> g_actions[maxCrashActions]{};
+// As g_report: 0, 1 while they run, 2 when done.
+std::atomic<int> g_actionsState{0};
+
+void pauseBriefly()
+{
+    const timespec pauseTime{0, 10'000'000};
+    nanosleep(&pauseTime, nullptr);
+}
+
+void runCrashActions()
+{
+    int expected = 0;
+    if (!g_actionsState.compare_exchange_strong(expected, 1)) {
+        for (int i = 0; i < 300 && g_actionsState.load() == 1; ++i)
+            pauseBriefly();
+        return;
+    }
+    for (const auto& slot : g_actions) {
+        if (const CrashAction action = slot.load())
+            action();
+    }
+    g_actionsState.store(2);
+}
+
 long long systemSeconds()
 {
     timespec ts{};
@@ -174,10 +200,10 @@ void onSignal(int signalNumber, siginfo_t*, void*)
         g_report.store(2);
     } else {
         // Another thread is writing the report: let it finish, it ends the process.
-        const timespec pauseTime{0, 10'000'000};
         for (int i = 0; i < 300 && g_report.load() == 1; ++i)
-            nanosleep(&pauseTime, nullptr);
+            pauseBriefly();
     }
+    runCrashActions();
     // The signal's number is the exit status; _exit is async-signal-safe.
     _exit(signalNumber);
 }
@@ -293,6 +319,15 @@ void install(const QString& folder, WallSeconds now)
     for (const int s : handledSignals)
         sigaction(s, &action, nullptr);
     std::set_terminate(&onTerminate);
+}
+
+void addCrashAction(CrashAction action)
+{
+    for (auto& slot : g_actions) {
+        CrashAction empty = nullptr;
+        if (slot.compare_exchange_strong(empty, action))
+            return;
+    }
 }
 
 QString fileName(const QDateTime& utc, int suffix)

@@ -18,6 +18,12 @@ using WallSeconds = long long (*)();
 // a taken name gets "-1", "-2", ... before ".log". Call first thing in main().
 void install(const QString& folder, WallSeconds now = nullptr);
 
+// Work the crash handlers do before the process dies, after the report (such
+// as releasing the keys it holds down). Each must be async-signal-safe. They
+// run once, in the order added; at most 4 are kept.
+using CrashAction = void (*)();
+void addCrashAction(CrashAction action);
+
 // "crash-2025-03-07T14-05-09Z.log"; with a suffix n > 0, "crash-...Z-n.log".
 QString fileName(const QDateTime& utc, int suffix = 0);
 

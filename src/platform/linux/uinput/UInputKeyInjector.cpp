@@ -113,6 +113,9 @@ private:
             return failed(QStringLiteral("Cannot make a virtual keyboard on %1: %2").arg(m_path, why));
         }
         m_fd = fd;
+        // The device ends with the descriptor, also when the process is
+        // killed, and the kernel releases every key it held as it goes: a
+        // crash leaves nothing pressed.
         // The compositor and libinput pick up a new device asynchronously;
         // events sent before that are lost.
         QThread::msleep(200);

@@ -1,6 +1,14 @@
 #include "platform/linux/x11/X11Connection.h"
 
+#include "platform/AppLog.h"
+
+#include <QGuiApplication>
+
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace pm::x11 {
 namespace {
@@ -14,6 +22,7 @@ struct TrapState {
 std::mutex registryMutex;
 std::unordered_map<Display*, TrapState> registry; // our connections
 XErrorHandler previousHandler = nullptr;
+XIOErrorHandler previousIOHandler = nullptr;
 
 int trapHandler(Display* display, XErrorEvent* event)
 {
@@ -32,6 +41,19 @@ int trapHandler(Display* display, XErrorEvent* event)
     return previousHandler ? previousHandler(display, event) : 0;
 }
 
+// libX11's default (and Qt's, which calls it) prints and calls exit() on
+// whichever thread made the call. For ours, returning hands over to the
+// connection's exit handler, which only marks it lost.
+int ioErrorHandler(Display* display)
+{
+    {
+        std::lock_guard lock(registryMutex);
+        if (registry.count(display))
+            return 0;
+    }
+    return previousIOHandler ? previousIOHandler(display) : 0;
+}
+
 // Another library (Qt's xcb plugin) may install its handler after ours; take
 // the place back and keep theirs for the displays that are not ours.
 void installHandler()
@@ -39,6 +61,63 @@ void installHandler()
     const XErrorHandler current = XSetErrorHandler(trapHandler);
     if (current != trapHandler)
         previousHandler = current;
+    const XIOErrorHandler currentIO = XSetIOErrorHandler(ioErrorHandler);
+    if (currentIO != ioErrorHandler)
+        previousIOHandler = currentIO;
+}
+
+// The program's ending on a lost display: armed by endProgramWhenDisplayLost().
+std::atomic<bool> g_endOnLoss{false};
+// 0: the display is there; 1: its loss is being logged; 2: logged.
+std::atomic<int> g_loss{0};
+
+void logLoss()
+{
+    Logger(QString::fromLatin1(appLog::subsystem), QStringLiteral("session"))
+        .error(QStringLiteral("The connection to the X server was lost; quitting"));
+    g_loss.store(2);
+}
+
+// Whoever notices first logs; the others wait for the line to be written.
+bool claimLoss()
+{
+    int expected = 0;
+    if (g_loss.compare_exchange_strong(expected, 1))
+        return true;
+    for (int i = 0; i < 200 && g_loss.load() == 1; ++i)
+        usleep(5000);
+    return false;
+}
+
+bool qtDisplayBroken()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && x11->connection() && xcb_connection_has_error(x11->connection()) != 0;
+}
+
+// Runs in exit(). Qt's xcb platform calls exit(1) when its connection breaks,
+// while other threads may still post keys: the static teardown would run
+// under them. With the display gone nothing is left to save, so the process
+// ends here.
+void exitOnLostDisplay()
+{
+    if (g_loss.load() == 0 && !qtDisplayBroken())
+        return; // an ordinary exit
+    if (claimLoss())
+        logLoss();
+    _exit(1);
+}
+
+void noticeLoss()
+{
+    if (!g_endOnLoss.load() || !claimLoss())
+        return;
+    logLoss();
+    std::atexit(exitOnLostDisplay); // again, so that it runs before what was registered since
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -74,7 +153,20 @@ Connection::~Connection()
     registry.erase(m_display);
 }
 
-void Connection::onLost(Display*, void* self) { static_cast<Connection*>(self)->m_lost = true; }
+void Connection::onLost(Display*, void* self)
+{
+    static_cast<Connection*>(self)->m_lost = true;
+    noticeLoss();
+}
+
+void endProgramWhenDisplayLost()
+{
+    if (g_endOnLoss.exchange(true))
+        return;
+    std::atexit(exitOnLostDisplay);
+    std::lock_guard lock(registryMutex);
+    installHandler(); // in front of Qt's, which the application object installed
+}
 
 Atom Connection::atom(const char* name)
 {

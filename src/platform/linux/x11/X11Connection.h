@@ -14,7 +14,8 @@ namespace pm::x11 {
 // One Xlib display connection of our own. Xlib is not safe across threads on
 // one connection, so every user holds its own and uses it from one thread at
 // a time; Qt's connection is never touched. A lost server does not end the
-// process: the connection only reports itself lost.
+// process from the thread that noticed: the connection only reports itself
+// lost (and tells endProgramWhenDisplayLost()).
 class Connection {
 public:
     // Opens $DISPLAY; none (with the reason in *why) when it cannot.
@@ -57,5 +58,13 @@ private:
     bool m_outerActive = false;
     bool m_outerHadError = false;
 };
+
+// Ends the program once when the X server goes away, with one log line and
+// exit status 1. A connection of ours that finds the server gone (on any
+// thread) asks the main event loop to exit; an exit() that Qt's xcb platform
+// or Xlib make on a lost display ends the process at once instead of running
+// the static teardown under the threads still at work. Call in main() once
+// the QGuiApplication exists.
+void endProgramWhenDisplayLost();
 
 } // namespace pm::x11

@@ -1,7 +1,10 @@
 #include "platform/linux/x11/X11KeyInjector.h"
 
 #include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/X11HeldKeys.h"
 #include "platform/linux/x11/Xlib.h"
+
+#include <vector>
 
 namespace pm::x11 {
 namespace {
@@ -22,12 +25,24 @@ public:
             return;
         }
         XDisplayKeycodes(m_connection->display(), &m_minKeycode, &m_maxKeycode);
+        takeOverXTestKeyboard(*m_connection);
+    }
+
+    ~XTestKeyInjector() override
+    {
+        for (int code : m_unconfirmed)
+            noteKeyHeld(code, false);
+        m_unconfirmed.clear();
     }
 
     bool canPostEvents() override { return usable(); }
 
     QString unavailableReason() override { return usable() ? QString() : m_reason; }
 
+    // The keyboard mapping is asked of the server each time rather than
+    // through Xlib's keyboard calls: those work on a cached XKB map that a
+    // server gone in the middle of its refresh leaves freed (a crash), where
+    // a plain request just fails.
     Result<int> codeForKeysym(const QString& name) override
     {
         if (!usable())
@@ -35,10 +50,23 @@ public:
         const KeySym sym = XStringToKeysym(name.toLatin1().constData());
         if (sym == NoSymbol)
             return Result<int>::failure(QStringLiteral("Unknown key name \"%1\"").arg(name));
-        const KeyCode code = XKeysymToKeycode(m_connection->display(), sym);
+        const int count = m_maxKeycode - m_minKeycode + 1;
+        int perKey = 0;
+        KeySym* map = XGetKeyboardMapping(m_connection->display(), KeyCode(m_minKeycode), count, &perKey);
+        if (!map)
+            return Result<int>::failure(usable() ? QStringLiteral("The keyboard mapping cannot be read") : m_reason);
+        // Level by level over all keys, as XKeysymToKeycode looks.
+        int code = 0;
+        for (int level = 0; level < perKey && code == 0; ++level) {
+            for (int k = 0; k < count && code == 0; ++k) {
+                if (map[k * perKey + level] == sym)
+                    code = m_minKeycode + k;
+            }
+        }
+        XFree(map);
         if (code == 0)
             return Result<int>::failure(QStringLiteral("No key types \"%1\" on this keyboard layout").arg(name));
-        return int(code) - evdevOffset;
+        return code - evdevOffset;
     }
 
     Status checkCode(int evdevCode) override
@@ -48,13 +76,35 @@ public:
         const int keycode = evdevCode + evdevOffset;
         if (keycode < m_minKeycode || keycode > m_maxKeycode)
             return failed(QStringLiteral("Key %1 is outside this keyboard's range").arg(evdevCode));
-        if (XkbKeycodeToKeysym(m_connection->display(), KeyCode(keycode), 0, 0) == NoSymbol)
+        int perKey = 0;
+        KeySym* map = XGetKeyboardMapping(m_connection->display(), KeyCode(keycode), 1, &perKey);
+        const bool hasSymbol = map && perKey > 0 && map[0] != NoSymbol;
+        if (map)
+            XFree(map);
+        if (!usable())
+            return failed(m_reason);
+        if (!hasSymbol)
             return failed(QStringLiteral("Key %1 has no symbol on this keyboard layout").arg(evdevCode));
         return succeeded();
     }
 
-    Status press(int evdevCode) override { return fake(evdevCode, x11::xlibTrue); }
-    Status release(int evdevCode) override { return fake(evdevCode, x11::xlibFalse); }
+    Status press(int evdevCode) override
+    {
+        Status s = fake(evdevCode, x11::xlibTrue);
+        if (s)
+            noteKeyHeld(evdevCode + evdevOffset, true);
+        return s;
+    }
+
+    // Counted as held until a flush has delivered the release: a crash in
+    // between still releases the key.
+    Status release(int evdevCode) override
+    {
+        Status s = fake(evdevCode, x11::xlibFalse);
+        if (s)
+            m_unconfirmed.push_back(evdevCode + evdevOffset);
+        return s;
+    }
 
     Status flush() override
     {
@@ -62,6 +112,11 @@ public:
             return failed(m_reason);
         ErrorTrap trap(*m_connection);
         const QString error = trap.sync();
+        if (!m_connection->lost()) {
+            for (int code : m_unconfirmed)
+                noteKeyHeld(code, false);
+            m_unconfirmed.clear();
+        }
         return error.isEmpty() ? succeeded() : failed(error);
     }
 
@@ -86,6 +141,7 @@ private:
     mutable QString m_reason;
     int m_minKeycode = 8;
     int m_maxKeycode = 255;
+    std::vector<int> m_unconfirmed; // released, the release not yet delivered
 };
 
 } // namespace

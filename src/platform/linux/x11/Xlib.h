@@ -9,6 +9,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/dpms.h>
@@ -23,6 +25,7 @@ inline constexpr unsigned long noneId = None;
 inline constexpr int success = Success;
 inline constexpr int keyPressEvent = KeyPress;
 inline constexpr int keyReleaseEvent = KeyRelease;
+inline constexpr int xiKeyClass = KeyClass;
 } // namespace pm::x11
 
 // Plain words that X defines as macros and Qt, GoogleTest or the standard
@@ -46,3 +49,20 @@ inline constexpr int keyReleaseEvent = KeyRelease;
 #undef Below
 #undef Always
 #undef Complex
+// From the XInput headers.
+#undef Relative
+#undef Absolute
+#undef COUNT
+#undef CREATE
+#undef KeyClass
+#undef ButtonClass
+#undef ValuatorClass
+#undef FeedbackClass
+#undef ProximityClass
+#undef FocusClass
+#undef OtherClass
+#undef AttachClass
+#undef ProximityIn
+#undef ProximityOut
+#undef AddToList
+#undef DeleteFromList
