@@ -88,8 +88,7 @@ TEST_F(DesktopRunner, WhatThisDesktopLacksFailsNamingIt)
 {
     EXPECT_EQ(run(Action::systemControl(SystemAction::emojiPicker)),
         unknown("Emoji Picker is not available on this desktop"));
-    EXPECT_EQ(
-        run(Action::systemControl(SystemAction::volumeUp)), unknown("Volume Up is not available on this desktop"));
+    EXPECT_EQ(run(Action::windowAction(WindowAction::appExpose)), unknown("App Exposé is not available on this desktop"));
 }
 
 TEST_F(DesktopRunner, AMacroOfAWaitAndAScriptRunsToItsEnd)
