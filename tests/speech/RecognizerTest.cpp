@@ -235,7 +235,8 @@ TEST_F(RealRecognizer, HearsTriggersSaidInOtherAccents)
 // own final result.
 TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
 {
-    SphinxRecognizer recognizer(prefs);
+    ManualClock clock; // the pause is the clock's, whatever the worker's pace
+    SphinxRecognizer recognizer(prefs, {}, clock);
     RecognitionRequest triggers;
     triggers.customModel = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), "go forward ten meters");
     ASSERT_TRUE(triggers.customModel);
@@ -283,8 +284,7 @@ TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
             if (c.end == End::cancel)
                 a.value()->cancel();
         }
-        if (c.pauseMs)
-            waitFor([] { return false; }, c.pauseMs);
+        clock.advance(std::chrono::milliseconds(c.pauseMs));
         auto b = recognizer.startSession(request, &app(), collect(second));
         ASSERT_TRUE(b.ok());
         feed(*b.value(), cut, samples.size());

@@ -39,7 +39,12 @@ struct SessionState {
 
 class SphinxRecognizer::Worker {
 public:
-    explicit Worker(sphinx::DecoderSetup setup) : m_setup(std::move(setup)), m_thread([this] { run(); }) {}
+    Worker(sphinx::DecoderSetup setup, const Clock& clock)
+        : m_setup(std::move(setup))
+        , m_clock(clock)
+        , m_thread([this] { run(); })
+    {
+    }
 
     ~Worker()
     {
@@ -51,8 +56,11 @@ public:
         m_thread.join();
     }
 
+    // Starts and ends carry the time their owner asked for them: how soon
+    // the worker gets to them changes nothing.
     struct Start {
         std::shared_ptr<SessionState> session;
+        MonotonicTime at{};
     };
     struct Audio {
         std::shared_ptr<SessionState> session;
@@ -61,8 +69,11 @@ public:
     struct End {
         std::shared_ptr<SessionState> session;
         bool handOver = false;
+        MonotonicTime at{};
     };
     using Job = std::variant<Start, Audio, End>;
+
+    MonotonicTime now() const { return m_clock.monotonicNow(); }
 
     void post(Job job)
     {
@@ -129,7 +140,7 @@ private:
         // with the same model, takes it, so that words spoken across a
         // rotation are heard whole.
         const bool takeOver = m_held && m_held->model == job.session->request.customModel
-            && std::chrono::steady_clock::now() - m_held->since < heldUtteranceLifetime;
+            && job.at - m_held->at < heldUtteranceLifetime;
         m_held.reset();
         if (takeOver) {
             m_current = job.session;
@@ -175,7 +186,7 @@ private:
         m_current.reset();
         job.session->ended = true;
         if (job.handOver && m_decoder->canHandOver()) {
-            m_held = Held{job.session->request.customModel, std::chrono::steady_clock::now()};
+            m_held = Held{job.session->request.customModel, job.at};
             return;
         }
         auto final = m_decoder->finish();
@@ -188,10 +199,11 @@ private:
     static constexpr std::chrono::seconds heldUtteranceLifetime{1};
     struct Held {
         std::shared_ptr<const CustomModelConfig> model;
-        std::chrono::steady_clock::time_point since;
+        MonotonicTime at;
     };
 
     sphinx::DecoderSetup m_setup;
+    const Clock& m_clock;
     std::unique_ptr<sphinx::Decoder> m_decoder; // worker thread only
     std::shared_ptr<SessionState> m_current; // worker thread only
     std::optional<Held> m_held; // worker thread only: an utterance left running for the next session
@@ -241,7 +253,7 @@ private:
         if (m_state->ended.exchange(true))
             return;
         if (auto worker = m_worker.lock())
-            worker->post(SphinxRecognizer::Worker::End{m_state, handOver});
+            worker->post(SphinxRecognizer::Worker::End{m_state, handOver, worker->now()});
     }
 
     std::weak_ptr<SphinxRecognizer::Worker> m_worker;
@@ -250,10 +262,10 @@ private:
 
 } // namespace
 
-SphinxRecognizer::SphinxRecognizer(Preferences& preferences, sphinx::DecoderSetup setup)
+SphinxRecognizer::SphinxRecognizer(Preferences& preferences, sphinx::DecoderSetup setup, const Clock& clock)
     : m_preferences(preferences)
     , m_setup(std::move(setup))
-    , m_worker(std::make_shared<Worker>(m_setup))
+    , m_worker(std::make_shared<Worker>(m_setup, clock))
 {
 }
 
@@ -285,7 +297,7 @@ Result<std::shared_ptr<RecognitionSession>> SphinxRecognizer::startSession(
     state->request = request;
     state->context = context;
     state->handler = std::move(handler);
-    m_worker->post(Worker::Start{state});
+    m_worker->post(Worker::Start{state, m_worker->now()});
     return R(std::shared_ptr<RecognitionSession>(std::make_shared<SphinxSession>(m_worker, state)));
 }
 
