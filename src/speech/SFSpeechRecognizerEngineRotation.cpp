@@ -29,6 +29,7 @@ void SFSpeechRecognizerEngine::startTask()
         return;
     }
     m_session = started.value();
+    m_sessionModel = request.customModel;
     m_slot.open(m_session);
 }
 
@@ -44,6 +45,7 @@ void SFSpeechRecognizerEngine::endTask(Cut cut)
         m_session->cancel();
     }
     m_session.reset();
+    m_sessionModel.reset();
 }
 
 void SFSpeechRecognizerEngine::handleUpdate(std::uint64_t generation, const RecognitionUpdate& update)
@@ -178,6 +180,18 @@ void SFSpeechRecognizerEngine::silentRestart()
         publish(SpeechState::listening());
     }
     m_log.info(QStringLiteral("Silent restart succeeded"));
+}
+
+void SFSpeechRecognizerEngine::handleModelInstalled()
+{
+    // The running session began with the earlier model, or with none at
+    // launch, and lasts until something is said: it takes the new one now.
+    // A session started later takes it anyway.
+    if (!m_session || m_sessionModel == m_models->config())
+        return;
+    m_sessionModel = m_models->config();
+    m_log.info(QStringLiteral("Trigger model installed, the running session takes it"));
+    m_session->useCustomModel(m_sessionModel);
 }
 
 } // namespace pm

@@ -350,6 +350,44 @@ TEST_F(EngineFixture, ARateLimitPauseSurvivesAReconnect)
     EXPECT_EQ(recognizer->liveSessions(), 1);
 }
 
+// Listening starts before the first model build is done, and a session lasts
+// until something is said: the running session takes each new model at once,
+// without a rotation.
+TEST_F(EngineFixture, TheRunningSessionTakesEachNewModel)
+{
+    using Models = std::vector<std::shared_ptr<const CustomModelConfig>>;
+    auto model = [] { return std::make_shared<CustomModelConfig>(CustomModelConfig{"triggers.bin", {}, {}}); };
+    startEngine();
+    ASSERT_EQ(sessionCount(), 1u);
+    ASSERT_FALSE(lastSession().request.customModel);
+
+    const auto first = model();
+    models->install(first);
+    EXPECT_EQ(lastSession().modelsTaken(), Models{first});
+    EXPECT_EQ(sessionCount(), 1u);
+    EXPECT_TRUE(states.empty());
+    models->install(first); // told again: the session has it
+    EXPECT_EQ(lastSession().modelsTaken(), Models{first});
+
+    advance(2s);
+    lastSession().final(QStringLiteral("x"));
+    turn();
+    ASSERT_EQ(sessionCount(), 2u);
+    EXPECT_EQ(lastSession().request.customModel, first);
+    const auto second = model();
+    models->install(second);
+    EXPECT_EQ(lastSession().modelsTaken(), Models{second});
+    EXPECT_EQ(recognizer->sessions[0]->modelsTaken(), Models{first}) << "a rotated session is left alone";
+
+    engine->stop();
+    const auto third = model();
+    models->install(third);
+    EXPECT_EQ(lastSession().modelsTaken(), Models{second}) << "not running";
+    engine->start();
+    EXPECT_EQ(lastSession().request.customModel, third);
+    EXPECT_TRUE(lastSession().modelsTaken().empty());
+}
+
 // Every deferred step, pending when stop() comes: nothing runs afterwards.
 TEST_F(EngineFixture, StopCancelsEveryPendingStep)
 {

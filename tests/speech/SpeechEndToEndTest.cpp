@@ -107,6 +107,42 @@ TEST_F(SpeechEndToEndTest, TriggersInQuickSuccessionAreAllHeard)
     engine.stop();
 }
 
+// Listening starts before the triggers' model is ready, as it does at
+// launch, and the model is rebuilt while listening: the very first utterance
+// after each build is a trigger, with no other speech before it to end the
+// session that began without that model.
+TEST_F(SpeechEndToEndTest, TheFirstUtteranceAfterEachModelBuildIsHeardWithThatModel)
+{
+    ASSERT_TRUE(recognizer->isAvailable());
+    bool built = false;
+    const auto owned = makeEngine(built);
+    SFSpeechRecognizerEngine& engine = *owned;
+    QStringList finals;
+    QObject::connect(&engine, &SpeechEngine::textRecognized, [&](const RecognizedText& t) {
+        if (t.isFinal)
+            finals.push_back(t.text);
+    });
+    engine.setContextualStrings({QStringLiteral("lock screen")});
+    engine.start();
+    ASSERT_EQ(engine.state(), SpeechState::listening());
+    ASSERT_TRUE(eventually([&] { return built; }, 60'000)) << "the trigger model was not built";
+
+    speaker.play(speaker.say(QStringLiteral("lock screen"), QStringLiteral("first")));
+    ASSERT_TRUE(eventually([&] { return !finals.isEmpty(); }, 30'000));
+    EXPECT_EQ(finals.join(" | ").toStdString(), "lock screen") << "the first utterance after launch";
+
+    // A phrase added while listening: the session under way when the new
+    // model is installed is the one that hears it.
+    finals.clear();
+    built = false;
+    engine.setContextualStrings({QStringLiteral("lock screen"), QStringLiteral("open mail")});
+    ASSERT_TRUE(eventually([&] { return built; }, 60'000)) << "the trigger model was not rebuilt";
+    speaker.play(speaker.say(QStringLiteral("open mail"), QStringLiteral("added")));
+    ASSERT_TRUE(eventually([&] { return !finals.isEmpty(); }, 30'000));
+    EXPECT_EQ(finals.join(" | ").toStdString(), "open mail") << "the first utterance after the rebuild";
+    engine.stop();
+}
+
 TEST_F(SpeechEndToEndTest, TheProductStackStartsListensAndStops)
 {
     XdgSandbox sandbox; // the trigger model goes to its lm folder
