@@ -74,6 +74,11 @@ void SFSpeechRecognizerEngine::start()
         publish(SpeechState::error(started.error()));
         throw SpeechEngineError(started.error().toStdString());
     }
+    beginListening();
+}
+
+void SFSpeechRecognizerEngine::beginListening()
+{
     m_running = true;
     subscribeBuffers();
     startTask();

@@ -40,6 +40,8 @@ public:
     static constexpr int consecutiveErrorCap = 15;
     static constexpr std::chrono::milliseconds errorRetryDelay{10'000};
     static constexpr std::chrono::milliseconds reconnectDelay{500};
+    // After a failed reconnect, capture is tried again this often.
+    static constexpr std::chrono::milliseconds reconnectRetryInterval{2'000};
     static constexpr int maxContextualStrings = SpeechRecognizer::maxContextualStrings;
 
     static inline const QString unavailableMessage = QStringLiteral("Speech recognizer unavailable");
@@ -88,6 +90,8 @@ private:
     void handleErrorRotation();
     void handleFatalAudioReconfigure();
     void silentRestart();
+    void retryCaptureLater();
+    void beginListening();
     void handleModelInstalled();
     void cancelDeferredSteps();
 
@@ -119,7 +123,7 @@ private:
     Cut m_deferredCut = Cut::drop; // hands over only if every merged request does
     TimerHandle m_rateLimitResume;
     TimerHandle m_errorRetry;
-    TimerHandle m_reconnect;
+    TimerHandle m_reconnect; // also the retries after a failed reconnect
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

@@ -168,6 +168,7 @@ void SFSpeechRecognizerEngine::silentRestart()
         m_running = false;
         cancelDeferredSteps();
         publish(SpeechState::error(reconnectFailedMessage));
+        retryCaptureLater();
         return;
     }
     subscribeBuffers();
@@ -180,6 +181,27 @@ void SFSpeechRecognizerEngine::silentRestart()
         publish(SpeechState::listening());
     }
     m_log.info(QStringLiteral("Silent restart succeeded"));
+}
+
+// The sound server can be away for longer than the reconnect waits (a
+// restart, a resume from suspend). The error state stays, with the input
+// given back, until capture opens again; then listening resumes by itself.
+// stop() and start() end the retries.
+void SFSpeechRecognizerEngine::retryCaptureLater()
+{
+    std::weak_ptr<int> alive = m_alive;
+    const std::uint64_t epoch = m_runEpoch;
+    m_reconnect = m_scheduler.after(reconnectRetryInterval, [this, alive, epoch] {
+        if (alive.expired() || epoch != m_runEpoch || m_running)
+            return;
+        if (!m_tap->start()) {
+            m_tap->stop();
+            retryCaptureLater();
+            return;
+        }
+        m_log.info(QStringLiteral("Capture is back, listening again"));
+        beginListening();
+    });
 }
 
 void SFSpeechRecognizerEngine::handleModelInstalled()

@@ -18,4 +18,6 @@ if(TARGET pm_platform_pulse AND TARGET pm_platform_sphinx)
   parlomatic_test(speech_end_to_end_test integration
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/SpeechEndToEndTest.cpp
     LIBS pm_speech pm_platform_pulse pm_platform_sphinx Qt6::Test)
+  # Stops and starts the private sound server for the outage test.
+  target_compile_definitions(speech_end_to_end_test PRIVATE PM_CI_SERVICES="${PROJECT_SOURCE_DIR}/scripts/ci-services")
 endif()
