@@ -105,6 +105,11 @@ public:
     // speech under way may go on in that session, where the recogniser can
     // do so without reporting anything twice.
     virtual void handOver() { cancel(); }
+    // Listens with `model` from now on (a trigger model installed while the
+    // session runs). Speech under way is heard with it too where the
+    // recogniser can do so without reporting anything twice; otherwise the
+    // utterance under way ends with the model it began with.
+    virtual void useCustomModel(std::shared_ptr<const CustomModelConfig> model) = 0;
 };
 
 // The on-device speech recogniser for US English.

@@ -89,13 +89,15 @@ void CustomLanguageModel::finish(quint64 generation, Result<std::shared_ptr<cons
         return;
     }
     m_building = false;
-    const bool installed = result.ok();
-    if (installed)
+    const bool ok = result.ok();
+    if (ok) {
         m_config = result.value();
-    else
+        emit installed();
+    } else {
         m_log.error(QStringLiteral("Custom LM build failed: %1"), {pub(result.error())});
+    }
     if (onBuildFinished)
-        onBuildFinished(installed);
+        onBuildFinished(ok);
 }
 
 Result<std::shared_ptr<const CustomModelConfig>> CustomLanguageModel::build(SpeechRecognizer& recognizer,

@@ -52,6 +52,10 @@ public:
         const QStringList& cleaned, const QString& modelFile, const QStringList& padding,
         const TriggerModelShape& shape);
 
+signals:
+    // A build installed its model (on the main thread, before onBuildFinished).
+    void installed();
+
 private:
     void finish(quint64 generation, Result<std::shared_ptr<const CustomModelConfig>> result);
 

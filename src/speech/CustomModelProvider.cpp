@@ -4,7 +4,10 @@
 
 namespace pm {
 
-TriggerModelProvider::TriggerModelProvider(std::unique_ptr<CustomLanguageModel> model) : m_model(std::move(model)) {}
+TriggerModelProvider::TriggerModelProvider(std::unique_ptr<CustomLanguageModel> model) : m_model(std::move(model))
+{
+    QObject::connect(m_model.get(), &CustomLanguageModel::installed, [this] { notifyInstalled(); });
+}
 
 TriggerModelProvider::~TriggerModelProvider() = default;
 

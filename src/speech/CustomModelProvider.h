@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace pm {
@@ -21,6 +22,19 @@ public:
     virtual void cancelBuild() = 0;
     // The model for the next session; absent until a build completed.
     virtual std::shared_ptr<const CustomModelConfig> config() const = 0;
+
+    // Called on the main thread each time a build installed a new model.
+    void setInstalledHandler(std::function<void()> handler) { m_onInstalled = std::move(handler); }
+
+protected:
+    void notifyInstalled()
+    {
+        if (m_onInstalled)
+            m_onInstalled();
+    }
+
+private:
+    std::function<void()> m_onInstalled;
 };
 
 // The trigger model built from the triggers in the background.

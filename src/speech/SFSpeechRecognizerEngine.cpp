@@ -26,6 +26,8 @@ SFSpeechRecognizerEngine::SFSpeechRecognizerEngine(std::shared_ptr<SpeechRecogni
     m_tap->setFirstBufferHandler([this] { emit firstAudioBuffer(); });
     m_tap->setConfigurationChangeHandler([this] { requestRotation(); });
     m_tap->setFatalReconfigureHandler([this] { handleFatalAudioReconfigure(); });
+    if (m_models)
+        m_models->setInstalledHandler([this] { handleModelInstalled(); });
 }
 
 SFSpeechRecognizerEngine::~SFSpeechRecognizerEngine()
@@ -72,6 +74,11 @@ void SFSpeechRecognizerEngine::start()
         publish(SpeechState::error(started.error()));
         throw SpeechEngineError(started.error().toStdString());
     }
+    beginListening();
+}
+
+void SFSpeechRecognizerEngine::beginListening()
+{
     m_running = true;
     subscribeBuffers();
     startTask();

@@ -24,7 +24,8 @@ namespace pm {
 // after a configuration change of capture and when asked (restart()).
 // Rotations are spaced 1.5 s apart, session starts are limited to 800 in a
 // rolling hour (then a 60 s pause), and sixteen errors in a row give an error
-// state for 10 s. Capture runs on undisturbed through rotations.
+// state for 10 s. Capture runs on undisturbed through rotations. A trigger
+// model installed while a session runs goes to that session at once.
 //
 // Main thread, except the level and the buffers, which come on the capture
 // thread. Timers run on the given scheduler.
@@ -39,6 +40,8 @@ public:
     static constexpr int consecutiveErrorCap = 15;
     static constexpr std::chrono::milliseconds errorRetryDelay{10'000};
     static constexpr std::chrono::milliseconds reconnectDelay{500};
+    // After a failed reconnect, capture is tried again this often.
+    static constexpr std::chrono::milliseconds reconnectRetryInterval{2'000};
     static constexpr int maxContextualStrings = SpeechRecognizer::maxContextualStrings;
 
     static inline const QString unavailableMessage = QStringLiteral("Speech recognizer unavailable");
@@ -87,6 +90,9 @@ private:
     void handleErrorRotation();
     void handleFatalAudioReconfigure();
     void silentRestart();
+    void retryCaptureLater();
+    void beginListening();
+    void handleModelInstalled();
     void cancelDeferredSteps();
 
     std::shared_ptr<SpeechRecognizer> m_recognizer;
@@ -102,6 +108,7 @@ private:
     QStringList m_contextualStrings;
 
     std::shared_ptr<RecognitionSession> m_session; // the running session ("task")
+    std::shared_ptr<const CustomModelConfig> m_sessionModel; // the model it listens with
     SessionSlot m_slot; // the session that takes audio, shared with the capture thread
     std::uint64_t m_taskGeneration = 0; // tells results of the current session from earlier ones
     BufferHub::Subscription m_bufferSubscription;
@@ -116,7 +123,7 @@ private:
     Cut m_deferredCut = Cut::drop; // hands over only if every merged request does
     TimerHandle m_rateLimitResume;
     TimerHandle m_errorRetry;
-    TimerHandle m_reconnect;
+    TimerHandle m_reconnect; // also the retries after a failed reconnect
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

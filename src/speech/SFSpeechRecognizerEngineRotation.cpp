@@ -29,6 +29,7 @@ void SFSpeechRecognizerEngine::startTask()
         return;
     }
     m_session = started.value();
+    m_sessionModel = request.customModel;
     m_slot.open(m_session);
 }
 
@@ -44,6 +45,7 @@ void SFSpeechRecognizerEngine::endTask(Cut cut)
         m_session->cancel();
     }
     m_session.reset();
+    m_sessionModel.reset();
 }
 
 void SFSpeechRecognizerEngine::handleUpdate(std::uint64_t generation, const RecognitionUpdate& update)
@@ -166,6 +168,7 @@ void SFSpeechRecognizerEngine::silentRestart()
         m_running = false;
         cancelDeferredSteps();
         publish(SpeechState::error(reconnectFailedMessage));
+        retryCaptureLater();
         return;
     }
     subscribeBuffers();
@@ -178,6 +181,39 @@ void SFSpeechRecognizerEngine::silentRestart()
         publish(SpeechState::listening());
     }
     m_log.info(QStringLiteral("Silent restart succeeded"));
+}
+
+// The sound server can be away for longer than the reconnect waits (a
+// restart, a resume from suspend). The error state stays, with the input
+// given back, until capture opens again; then listening resumes by itself.
+// stop() and start() end the retries.
+void SFSpeechRecognizerEngine::retryCaptureLater()
+{
+    std::weak_ptr<int> alive = m_alive;
+    const std::uint64_t epoch = m_runEpoch;
+    m_reconnect = m_scheduler.after(reconnectRetryInterval, [this, alive, epoch] {
+        if (alive.expired() || epoch != m_runEpoch || m_running)
+            return;
+        if (!m_tap->start()) {
+            m_tap->stop();
+            retryCaptureLater();
+            return;
+        }
+        m_log.info(QStringLiteral("Capture is back, listening again"));
+        beginListening();
+    });
+}
+
+void SFSpeechRecognizerEngine::handleModelInstalled()
+{
+    // The running session began with the earlier model, or with none at
+    // launch, and lasts until something is said: it takes the new one now.
+    // A session started later takes it anyway.
+    if (!m_session || m_sessionModel == m_models->config())
+        return;
+    m_sessionModel = m_models->config();
+    m_log.info(QStringLiteral("Trigger model installed, the running session takes it"));
+    m_session->useCustomModel(m_sessionModel);
 }
 
 } // namespace pm

@@ -312,13 +312,15 @@ TEST_F(EngineFixture, TheReconnectEndsASessionThatARotationStartedDuringTheWait)
     EXPECT_EQ(engine->state(), S::listening());
 }
 
+// The sound server stays away: the error stays, capture is tried again now
+// and then, and between the tries the input is given back.
 TEST_F(EngineFixture, AFailedReconnectEndsRunningAndGivesTheInputBack)
 {
     route.devices = {kHeadset, kBuiltIn};
     route.defaultId = kHeadset.id;
     startEngine();
     ASSERT_EQ(route.defaultId, kBuiltIn.id);
-    breakCapture(input, clock, 3);
+    breakCapture(input, clock, 1000);
     advance(E::reconnectDelay);
 
     EXPECT_EQ(engine->state(), S::error(E::reconnectFailedMessage));
@@ -327,13 +329,55 @@ TEST_F(EngineFixture, AFailedReconnectEndsRunningAndGivesTheInputBack)
     EXPECT_EQ(route.defaultId, kHeadset.id);
     states.clear();
     const auto sessions = sessionCount();
+    const int inputStarts = input.starts;
     advance(5min);
     engine->restart();
     turn();
-    EXPECT_TRUE(states.empty()) << "it keeps its state until stop()";
+    EXPECT_TRUE(states.empty()) << "it keeps its state while capture cannot open";
     EXPECT_EQ(sessionCount(), sessions);
+    EXPECT_GE(input.starts - inputStarts, 5min / E::reconnectRetryInterval) << "capture is tried again";
+    EXPECT_FALSE(input.isRunning());
+    EXPECT_FALSE(input.isObserved());
+    EXPECT_EQ(route.defaultId, kHeadset.id);
     engine->stop();
     EXPECT_EQ(states, (std::vector<S>{S::idle()}));
+    const int stoppedAt = input.starts;
+    advance(5min);
+    EXPECT_EQ(input.starts, stoppedAt) << "stop() ends the tries";
+}
+
+// The sound server comes back after the reconnect gave up: listening
+// resumes by itself at the next try, as after a start.
+TEST_F(EngineFixture, AfterAFailedReconnectListeningResumesOnceCaptureOpens)
+{
+    route.devices = {kHeadset, kBuiltIn};
+    route.defaultId = kHeadset.id;
+    startEngine();
+    breakCapture(input, clock, 3 + 4); // the reconnect and four tries fail
+    advance(E::reconnectDelay);
+    ASSERT_EQ(engine->state(), S::error(E::reconnectFailedMessage));
+    states.clear();
+    const auto sessions = sessionCount();
+
+    advance(4 * E::reconnectRetryInterval);
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(sessionCount(), sessions);
+    advance(E::reconnectRetryInterval);
+    EXPECT_EQ(states, (std::vector<S>{S::listening()}));
+    EXPECT_TRUE(engine->isRunning());
+    EXPECT_TRUE(input.isObserved());
+    EXPECT_EQ(route.defaultId, kBuiltIn.id) << "the bypass is engaged again";
+    ASSERT_EQ(sessionCount(), sessions + 1);
+    EXPECT_EQ(recognizer->liveSessions(), 1);
+    EXPECT_TRUE(logMessages().contains(QStringLiteral("Capture is back, listening again")));
+    input.feed(std::vector<std::int16_t>(160, 7));
+    EXPECT_EQ(lastSession().samples().size(), 160u) << "buffers flow to the new session";
+
+    advance(E::rotationInterval);
+    EXPECT_EQ(sessionCount(), sessions + 2) << "the rotation timer runs again";
+    const int inputStarts = input.starts;
+    advance(1min);
+    EXPECT_EQ(input.starts, inputStarts) << "no tries once capture is back";
 }
 
 TEST_F(EngineFixture, ARateLimitPauseSurvivesAReconnect)
@@ -348,6 +392,44 @@ TEST_F(EngineFixture, ARateLimitPauseSurvivesAReconnect)
     advance(E::rateLimitPause);
     EXPECT_EQ(engine->state(), S::listening());
     EXPECT_EQ(recognizer->liveSessions(), 1);
+}
+
+// Listening starts before the first model build is done, and a session lasts
+// until something is said: the running session takes each new model at once,
+// without a rotation.
+TEST_F(EngineFixture, TheRunningSessionTakesEachNewModel)
+{
+    using Models = std::vector<std::shared_ptr<const CustomModelConfig>>;
+    auto model = [] { return std::make_shared<CustomModelConfig>(CustomModelConfig{"triggers.bin", {}, {}}); };
+    startEngine();
+    ASSERT_EQ(sessionCount(), 1u);
+    ASSERT_FALSE(lastSession().request.customModel);
+
+    const auto first = model();
+    models->install(first);
+    EXPECT_EQ(lastSession().modelsTaken(), Models{first});
+    EXPECT_EQ(sessionCount(), 1u);
+    EXPECT_TRUE(states.empty());
+    models->install(first); // told again: the session has it
+    EXPECT_EQ(lastSession().modelsTaken(), Models{first});
+
+    advance(2s);
+    lastSession().final(QStringLiteral("x"));
+    turn();
+    ASSERT_EQ(sessionCount(), 2u);
+    EXPECT_EQ(lastSession().request.customModel, first);
+    const auto second = model();
+    models->install(second);
+    EXPECT_EQ(lastSession().modelsTaken(), Models{second});
+    EXPECT_EQ(recognizer->sessions[0]->modelsTaken(), Models{first}) << "a rotated session is left alone";
+
+    engine->stop();
+    const auto third = model();
+    models->install(third);
+    EXPECT_EQ(lastSession().modelsTaken(), Models{second}) << "not running";
+    engine->start();
+    EXPECT_EQ(lastSession().request.customModel, third);
+    EXPECT_TRUE(lastSession().modelsTaken().empty());
 }
 
 // Every deferred step, pending when stop() comes: nothing runs afterwards.
@@ -373,6 +455,12 @@ TEST_F(EngineFixture, StopCancelsEveryPendingStep)
                 ASSERT_TRUE(f.engine->state().is<speech_states::Error>());
             }},
         {"reconnect", [](EngineFixture& f) { breakCapture(f.input, f.clock, 2); }},
+        {"capture retry after a failed reconnect",
+            [](EngineFixture& f) {
+                breakCapture(f.input, f.clock, 3);
+                f.advance(E::reconnectDelay);
+                ASSERT_TRUE(f.engine->state().is<speech_states::Error>());
+            }},
         {"step after restart()", [](EngineFixture& f) { f.engine->restart(); }},
         {"step after a final result", [](EngineFixture& f) { f.lastSession().final(QStringLiteral("lock")); }},
         {"step after an error", [](EngineFixture& f) { f.lastSession().error(); }},

@@ -86,6 +86,11 @@ public:
         m_cancelled = true;
         m_handedOver = true;
     }
+    void useCustomModel(std::shared_ptr<const CustomModelConfig> model) override
+    {
+        std::lock_guard guard(m_mutex);
+        m_modelsTaken.push_back(std::move(model));
+    }
 
     // Delivers even to a cancelled session: results already on their way.
     void deliver(RecognitionUpdate update) { m_handler(update); }
@@ -113,6 +118,12 @@ public:
         std::lock_guard guard(m_mutex);
         return m_handedOver;
     }
+    // The models useCustomModel() gave it, in order.
+    std::vector<std::shared_ptr<const CustomModelConfig>> modelsTaken() const
+    {
+        std::lock_guard guard(m_mutex);
+        return m_modelsTaken;
+    }
 
     const RecognitionRequest request;
 
@@ -124,6 +135,7 @@ private:
     bool m_cancelled = false;
     bool m_handedOver = false;
     int m_appendsAfterEnd = 0;
+    std::vector<std::shared_ptr<const CustomModelConfig>> m_modelsTaken;
 };
 
 class FakeRecognizer final : public SpeechRecognizer {
@@ -272,6 +284,13 @@ public:
     void refresh(const QStringList& triggers) override { refreshes.push_back(triggers); }
     void cancelBuild() override { ++cancels; }
     std::shared_ptr<const CustomModelConfig> config() const override { return model; }
+
+    // A build completed with `next`.
+    void install(std::shared_ptr<const CustomModelConfig> next)
+    {
+        model = std::move(next);
+        notifyInstalled();
+    }
 };
 
 } // namespace pm::test

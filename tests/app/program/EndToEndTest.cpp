@@ -42,8 +42,9 @@ protected:
         home.completeSetUp();
     }
 
-    // Starts the program and waits until it hears the microphone.
-    void start(const QList<Phrase>& phrases)
+    // Starts the program and waits until it hears the microphone with the
+    // triggers' model, which is built after listening starts.
+    void launch(const QList<Phrase>& phrases)
     {
         home.writePhrases(phrases);
         program = std::make_unique<ProgramRun>(home);
@@ -51,11 +52,16 @@ protected:
             << program->output().toStdString();
         ASSERT_TRUE(program->waitForLog(QStringLiteral("First audio buffer received"), 10'000))
             << program->output().toStdString();
-        // The trigger model is built after listening starts and serves from
-        // the next recognition session on: wait for it, then end the session
-        // that began without it with an utterance that is not a trigger.
-        const QString model = home.dataHome() + QStringLiteral("/Parlomatic/lm/triggers.bin");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(model); }, 30'000)) << program->output().toStdString();
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("Trigger model installed"), 30'000))
+            << program->output().toStdString();
+    }
+    // As launch(), then a first utterance that is not a trigger, as a person
+    // testing the microphone would.
+    void start(const QList<Phrase>& phrases)
+    {
+        launch(phrases);
+        if (HasFatalFailure())
+            return;
         say(QStringLiteral("good morning, this is a quick test of the microphone"));
         ASSERT_TRUE(program->waitForLog(QStringLiteral("Final result, rotating"), 30'000))
             << program->output().toStdString();
@@ -105,6 +111,20 @@ TEST_F(EndToEnd, ASpokenShortcutTypesItsKeysAndTheDisplayShowsSuccess)
     if (!shot.isNull())
         shot.save(QStringLiteral(E2E_ARTIFACTS "/e2e-success.png"));
     EXPECT_TRUE(green) << "no success mark on the display; see " E2E_ARTIFACTS "/e2e-success.png";
+}
+
+// Nothing is said before the trigger: the session that listening began with,
+// before the triggers' model was built, hears it.
+TEST_F(EndToEnd, TheFirstPhraseSaidAfterLaunchFires)
+{
+    launch({phraseFor(QStringLiteral("take screenshot"), Action::shortcut(macKeyK, ModifierSet{ModifierSet::control()}))});
+    KeyWindowRun window;
+    ASSERT_TRUE(window.waitReady());
+
+    say(QStringLiteral("take screenshot"));
+    const auto key = window.waitForPress(QStringLiteral("k"), 30'000);
+    ASSERT_TRUE(key) << program->output().toStdString();
+    EXPECT_EQ(key->state & ControlMask, unsigned(ControlMask));
 }
 
 TEST_F(EndToEnd, ASpokenLaunchStartsTheApplication)

@@ -10,6 +10,7 @@
 #include "speech/SFSpeechRecognizerEngine.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace pm::test {
 namespace {
@@ -104,6 +105,104 @@ TEST_F(SpeechEndToEndTest, TriggersInQuickSuccessionAreAllHeard)
     ASSERT_TRUE(eventually([&] { return !finals.isEmpty(); }, 30'000));
     speaker.play(speaker.repeat(QStringLiteral("lock screen"), 3, 0.4, QStringLiteral("three")));
     EXPECT_TRUE(eventually([&] { return heard >= 3; }, 30'000)) << "finals: " << finals.join(" | ").toStdString();
+    engine.stop();
+}
+
+// Listening starts before the triggers' model is ready, as it does at
+// launch, and the model is rebuilt while listening: the very first utterance
+// after each build is a trigger, with no other speech before it to end the
+// session that began without that model.
+TEST_F(SpeechEndToEndTest, TheFirstUtteranceAfterEachModelBuildIsHeardWithThatModel)
+{
+    ASSERT_TRUE(recognizer->isAvailable());
+    bool built = false;
+    const auto owned = makeEngine(built);
+    SFSpeechRecognizerEngine& engine = *owned;
+    QStringList finals;
+    QObject::connect(&engine, &SpeechEngine::textRecognized, [&](const RecognizedText& t) {
+        if (t.isFinal)
+            finals.push_back(t.text);
+    });
+    engine.setContextualStrings({QStringLiteral("lock screen")});
+    engine.start();
+    ASSERT_EQ(engine.state(), SpeechState::listening());
+    ASSERT_TRUE(eventually([&] { return built; }, 60'000)) << "the trigger model was not built";
+
+    speaker.play(speaker.say(QStringLiteral("lock screen"), QStringLiteral("first")));
+    ASSERT_TRUE(eventually([&] { return !finals.isEmpty(); }, 30'000));
+    EXPECT_EQ(finals.join(" | ").toStdString(), "lock screen") << "the first utterance after launch";
+
+    // A phrase added while listening: the session under way when the new
+    // model is installed is the one that hears it.
+    finals.clear();
+    built = false;
+    engine.setContextualStrings({QStringLiteral("lock screen"), QStringLiteral("open mail")});
+    ASSERT_TRUE(eventually([&] { return built; }, 60'000)) << "the trigger model was not rebuilt";
+    speaker.play(speaker.say(QStringLiteral("open mail"), QStringLiteral("added")));
+    ASSERT_TRUE(eventually([&] { return !finals.isEmpty(); }, 30'000));
+    EXPECT_EQ(finals.join(" | ").toStdString(), "open mail") << "the first utterance after the rebuild";
+    engine.stop();
+}
+
+// The private sound server of scripts/ci-services, stopped and started again
+// alone; started again at the end of the scope if a test left it stopped.
+class SoundServerOutage {
+public:
+    bool stop() { return m_stopped = run(QStringLiteral("stop-pulse")); }
+    bool start()
+    {
+        m_stopped = !run(QStringLiteral("start-pulse"));
+        return !m_stopped;
+    }
+    ~SoundServerOutage()
+    {
+        if (m_stopped)
+            run(QStringLiteral("start-pulse"));
+    }
+
+private:
+    static bool run(const QString& verb)
+    {
+        const ToolRun r = runTool(QStringLiteral(PM_CI_SERVICES), {verb});
+        EXPECT_EQ(r.exitCode, 0) << verb.toStdString() << ": " << r.err.toStdString();
+        return r.exitCode == 0;
+    }
+    bool m_stopped = false;
+};
+
+// The sound server goes away for five seconds while listening (a restart, a
+// resume from suspend): the reconnect gives up and says so for as long as
+// the server is away, and listening comes back by itself once it is there.
+TEST_F(SpeechEndToEndTest, ListeningComesBackAfterTheSoundServerWasAwayFiveSeconds)
+{
+    ASSERT_TRUE(recognizer->isAvailable());
+    bool built = false;
+    const auto owned = makeEngine(built);
+    SFSpeechRecognizerEngine& engine = *owned;
+    engine.setContextualStrings({QStringLiteral("lock screen")});
+    ASSERT_TRUE(eventually([&] { return built; }, 60'000));
+    QStringList finals;
+    QObject::connect(&engine, &SpeechEngine::textRecognized, [&](const RecognizedText& t) {
+        if (t.isFinal)
+            finals.push_back(t.text);
+    });
+    engine.start();
+    ASSERT_EQ(engine.state(), SpeechState::listening());
+
+    const SpeechState lost = SpeechState::error(SFSpeechRecognizerEngine::reconnectFailedMessage);
+    SoundServerOutage outage;
+    QElapsedTimer away;
+    away.start();
+    ASSERT_TRUE(outage.stop());
+    ASSERT_TRUE(eventually([&] { return engine.state() == lost; }, 20'000));
+    QTest::qWait(std::max<int>(0, 5'000 - int(away.elapsed())));
+    EXPECT_EQ(engine.state(), lost) << "the state stays while the server is away";
+    ASSERT_TRUE(outage.start());
+
+    ASSERT_TRUE(eventually([&] { return engine.state() == SpeechState::listening(); }, 20'000));
+    speaker.play(speaker.say(QStringLiteral("lock screen"), QStringLiteral("after-outage")));
+    EXPECT_TRUE(eventually([&] { return finals.contains(QStringLiteral("lock screen")); }, 30'000))
+        << "finals: " << finals.join(" | ").toStdString();
     engine.stop();
 }
 

@@ -235,7 +235,8 @@ TEST_F(RealRecognizer, HearsTriggersSaidInOtherAccents)
 // own final result.
 TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
 {
-    SphinxRecognizer recognizer(prefs);
+    ManualClock clock; // the pause is the clock's, whatever the worker's pace
+    SphinxRecognizer recognizer(prefs, {}, clock);
     RecognitionRequest triggers;
     triggers.customModel = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), "go forward ten meters");
     ASSERT_TRUE(triggers.customModel);
@@ -283,8 +284,7 @@ TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
             if (c.end == End::cancel)
                 a.value()->cancel();
         }
-        if (c.pauseMs)
-            waitFor([] { return false; }, c.pauseMs);
+        clock.advance(std::chrono::milliseconds(c.pauseMs));
         auto b = recognizer.startSession(request, &app(), collect(second));
         ASSERT_TRUE(b.ok());
         feed(*b.value(), cut, samples.size());
@@ -294,6 +294,58 @@ TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
         EXPECT_EQ(finalIn(first), c.firstGetsFinal);
         EXPECT_EQ(second.back().text == "go forward ten meters", c.secondHearsAll) << second.back().text.toStdString();
         b.value()->cancel();
+    }
+}
+
+// A trigger model installed while a session runs: the session listens with
+// it from then on, and speech under way is decoded again with it (the
+// triggers' partial results carry no trigger, so nothing is reported twice).
+TEST_F(RealRecognizer, ANewModelReachesTheRunningSession)
+{
+    SphinxRecognizer recognizer(prefs);
+    const QString trigger = "go forward ten meters";
+    const auto before = triggerModel(recognizer, dir.filePath("lm/before.bin"), "ten of clubs");
+    const auto after = triggerModel(recognizer, dir.filePath("lm/after.bin"), trigger);
+    ASSERT_TRUE(before && after);
+
+    struct Case {
+        const char* name;
+        int leadSeconds; // of room noise before the recording's own lead-in
+        std::size_t switchAt; // samples fed before the new model
+        bool told;
+    };
+    const Case cases[] = {
+        {"before speech", 2, 16000 * 3 / 2, true},
+        {"speech under way", 0, 16000 * 9 / 10, true}, // inside "forward"
+        {"never told", 0, 16000 * 9 / 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto samples = recording("goforward.raw", c.leadSeconds);
+        RecognitionRequest request;
+        request.customModel = before;
+        std::vector<RecognitionResult> results;
+        auto session = recognizer.startSession(request, &app(), [&](const RecognitionUpdate& u) {
+            EXPECT_FALSE(u.error);
+            if (u.result)
+                results.push_back(*u.result);
+        });
+        ASSERT_TRUE(session.ok());
+        auto feed = [&](std::size_t from, std::size_t to) {
+            for (std::size_t at = from; at < to; at += AudioInput::blockFrames)
+                session.value()->append({samples.data() + at, std::min<std::size_t>(AudioInput::blockFrames, to - at)});
+        };
+        feed(0, c.switchAt);
+        if (c.told)
+            session.value()->useCustomModel(after);
+        feed(c.switchAt, samples.size());
+        waitFor([&] { return !results.empty() && results.back().isFinal; });
+        ASSERT_FALSE(results.empty());
+        ASSERT_TRUE(results.back().isFinal);
+        EXPECT_EQ(results.back().text == trigger, c.told) << results.back().text.toStdString();
+        for (const RecognitionResult& r : results)
+            EXPECT_TRUE(r.isFinal || !r.text.contains(trigger)) << "a partial carried the trigger";
+        session.value()->cancel();
     }
 }
 

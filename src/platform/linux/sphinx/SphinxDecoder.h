@@ -86,6 +86,11 @@ public:
     // may take over: its partial results carried no trigger, so none is
     // reported twice.
     bool canHandOver() const { return m_inUtterance && m_heardSpeech && m_gate.triggersInFinalsOnly(); }
+    bool heardSpeech() const { return m_inUtterance && m_heardSpeech; }
+    // Whether the running utterance's audio may be decoded again with
+    // another search without reporting anything twice: it heard no speech
+    // yet, or its partial results carried no trigger.
+    bool canReplay() const { return !heardSpeech() || m_gate.triggersInFinalsOnly(); }
     // New partial results (only when the text changed) and, when the speech
     // ended, the final one; after a final the utterance is over.
     std::vector<RecognitionResult> feed(std::span<const std::int16_t> samples, bool reportPartials = true);

@@ -1,5 +1,6 @@
 #include "platform/linux/sphinx/SphinxRecognizer.h"
 
+#include "platform/AudioInput.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
 #include "platform/linux/sphinx/ModelExport.h"
@@ -12,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,7 +30,9 @@ const Logger& log()
 } // namespace
 
 // What a session shares with the worker. `cancelled` is read and written on
-// the context's thread only; `ended` is set by the worker and read by append().
+// the context's thread only; `ended` is set by the worker and read by append();
+// the worker alone reads `request` once the session started, and changes its
+// model when told to.
 struct SessionState {
     RecognitionRequest request;
     QPointer<QObject> context;
@@ -39,7 +43,12 @@ struct SessionState {
 
 class SphinxRecognizer::Worker {
 public:
-    explicit Worker(sphinx::DecoderSetup setup) : m_setup(std::move(setup)), m_thread([this] { run(); }) {}
+    Worker(sphinx::DecoderSetup setup, const Clock& clock)
+        : m_setup(std::move(setup))
+        , m_clock(clock)
+        , m_thread([this] { run(); })
+    {
+    }
 
     ~Worker()
     {
@@ -51,8 +60,11 @@ public:
         m_thread.join();
     }
 
+    // Starts and ends carry the time their owner asked for them: how soon
+    // the worker gets to them changes nothing.
     struct Start {
         std::shared_ptr<SessionState> session;
+        MonotonicTime at{};
     };
     struct Audio {
         std::shared_ptr<SessionState> session;
@@ -61,8 +73,15 @@ public:
     struct End {
         std::shared_ptr<SessionState> session;
         bool handOver = false;
+        MonotonicTime at{};
     };
-    using Job = std::variant<Start, Audio, End>;
+    struct UseModel {
+        std::shared_ptr<SessionState> session;
+        std::shared_ptr<const CustomModelConfig> model;
+    };
+    using Job = std::variant<Start, Audio, End, UseModel>;
+
+    MonotonicTime now() const { return m_clock.monotonicNow(); }
 
     void post(Job job)
     {
@@ -129,7 +148,7 @@ private:
         // with the same model, takes it, so that words spoken across a
         // rotation are heard whole.
         const bool takeOver = m_held && m_held->model == job.session->request.customModel
-            && std::chrono::steady_clock::now() - m_held->since < heldUtteranceLifetime;
+            && job.at - m_held->at < heldUtteranceLifetime;
         m_held.reset();
         if (takeOver) {
             m_current = job.session;
@@ -138,19 +157,27 @@ private:
         if (m_decoder)
             m_decoder->abandon();
         m_current.reset();
+        forgetKept();
         QString error;
         if (!ensureDecoder(&error))
             return fail(job.session, error);
-        const RecognitionRequest& request = job.session->request;
-        if (request.customModel) {
-            if (!m_decoder->useCustomModel(request.customModel, &error)) {
+        m_current = job.session;
+        listenWith(job.session->request.customModel);
+    }
+
+    // Searches take effect with the next utterance: this one begins it.
+    void listenWith(std::shared_ptr<const CustomModelConfig> model)
+    {
+        if (model) {
+            QString error;
+            if (!m_decoder->useCustomModel(model, &error)) {
                 log().error(QStringLiteral("Custom model unusable, general model instead: %1"), {pub(error)});
                 m_decoder->useGeneralModel();
             }
         } else {
             m_decoder->useGeneralModel();
         }
-        m_current = job.session;
+        m_searchModel = std::move(model);
         m_decoder->begin();
     }
 
@@ -158,14 +185,25 @@ private:
     {
         if (job.session != m_current || !m_decoder)
             return;
-        for (RecognitionResult& r : m_decoder->feed(job.samples, job.session->request.reportPartialResults)) {
+        decode(job.session, job.samples);
+    }
+
+    void decode(const std::shared_ptr<SessionState>& session, std::span<const std::int16_t> samples)
+    {
+        keep(samples);
+        for (RecognitionResult& r : m_decoder->feed(samples, session->request.reportPartialResults)) {
             const bool final = r.isFinal;
-            deliver(job.session, {std::move(r), std::nullopt});
+            deliver(session, {std::move(r), std::nullopt});
             if (final) {
                 m_current.reset();
+                forgetKept();
                 return;
             }
         }
+        trimKept();
+        // A model change that waited for the utterance under way to end.
+        if (m_searchModel != session->request.customModel && !m_decoder->heardSpeech())
+            switchModel(session);
     }
 
     void handle(End& job)
@@ -175,26 +213,82 @@ private:
         m_current.reset();
         job.session->ended = true;
         if (job.handOver && m_decoder->canHandOver()) {
-            m_held = Held{job.session->request.customModel, std::chrono::steady_clock::now()};
+            m_held = Held{job.session->request.customModel, job.at};
             return;
         }
+        forgetKept();
         auto final = m_decoder->finish();
         if (final)
             deliver(job.session, {std::move(*final), std::nullopt});
     }
 
+    // A new model for the running session. The utterance under way is
+    // decoded again with it, when that reports nothing twice; otherwise it
+    // ends with the model it began with, and the new one follows it.
+    void handle(UseModel& job)
+    {
+        if (job.session != m_current || !m_decoder)
+            return;
+        job.session->request.customModel = std::move(job.model);
+        if (m_decoder->canReplay() && !m_keptOverflow)
+            switchModel(job.session);
+    }
+
+    void switchModel(const std::shared_ptr<SessionState>& session)
+    {
+        const std::vector<std::int16_t> replay = std::exchange(m_kept, {});
+        forgetKept();
+        m_decoder->abandon();
+        listenWith(session->request.customModel);
+        // In capture's block size, so that the utterance ends where it would have.
+        for (std::size_t at = 0; at < replay.size() && m_current == session; at += replayBlock)
+            decode(session, {replay.data() + at, std::min(replayBlock, replay.size() - at)});
+    }
+
+    // The running utterance's audio, for a change of model: its last half
+    // second while it has heard no speech, all of it from its speech on.
+    // One longer than any trigger is not kept.
+    void keep(std::span<const std::int16_t> samples)
+    {
+        if (!m_keptOverflow)
+            m_kept.insert(m_kept.end(), samples.begin(), samples.end());
+    }
+    void trimKept()
+    {
+        if (!m_decoder->heardSpeech()) {
+            m_keptOverflow = false;
+            if (m_kept.size() > keptLeadSamples)
+                m_kept.erase(m_kept.begin(), m_kept.end() - std::ptrdiff_t(keptLeadSamples));
+        } else if (m_kept.size() > keptLimitSamples) {
+            m_keptOverflow = true;
+            m_kept.clear();
+        }
+    }
+    void forgetKept()
+    {
+        m_kept.clear();
+        m_keptOverflow = false;
+    }
+
     // A rotation starts the next session in the same turn; one started
     // later begins afresh.
     static constexpr std::chrono::seconds heldUtteranceLifetime{1};
+    static constexpr std::size_t keptLeadSamples = SpeechRecognizer::sampleRate / 2;
+    static constexpr std::size_t keptLimitSamples = SpeechRecognizer::sampleRate * 10;
+    static constexpr std::size_t replayBlock = AudioInput::blockFrames;
     struct Held {
         std::shared_ptr<const CustomModelConfig> model;
-        std::chrono::steady_clock::time_point since;
+        MonotonicTime at;
     };
 
     sphinx::DecoderSetup m_setup;
+    const Clock& m_clock;
     std::unique_ptr<sphinx::Decoder> m_decoder; // worker thread only
     std::shared_ptr<SessionState> m_current; // worker thread only
+    std::shared_ptr<const CustomModelConfig> m_searchModel; // worker thread only: what the decoder listens with
     std::optional<Held> m_held; // worker thread only: an utterance left running for the next session
+    std::vector<std::int16_t> m_kept; // worker thread only
+    bool m_keptOverflow = false; // worker thread only
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
@@ -235,13 +329,21 @@ public:
         end(true);
     }
 
+    void useCustomModel(std::shared_ptr<const CustomModelConfig> model) override
+    {
+        if (m_state->ended)
+            return;
+        if (auto worker = m_worker.lock())
+            worker->post(SphinxRecognizer::Worker::UseModel{m_state, std::move(model)});
+    }
+
 private:
     void end(bool handOver)
     {
         if (m_state->ended.exchange(true))
             return;
         if (auto worker = m_worker.lock())
-            worker->post(SphinxRecognizer::Worker::End{m_state, handOver});
+            worker->post(SphinxRecognizer::Worker::End{m_state, handOver, worker->now()});
     }
 
     std::weak_ptr<SphinxRecognizer::Worker> m_worker;
@@ -250,10 +352,10 @@ private:
 
 } // namespace
 
-SphinxRecognizer::SphinxRecognizer(Preferences& preferences, sphinx::DecoderSetup setup)
+SphinxRecognizer::SphinxRecognizer(Preferences& preferences, sphinx::DecoderSetup setup, const Clock& clock)
     : m_preferences(preferences)
     , m_setup(std::move(setup))
-    , m_worker(std::make_shared<Worker>(m_setup))
+    , m_worker(std::make_shared<Worker>(m_setup, clock))
 {
 }
 
@@ -285,7 +387,7 @@ Result<std::shared_ptr<RecognitionSession>> SphinxRecognizer::startSession(
     state->request = request;
     state->context = context;
     state->handler = std::move(handler);
-    m_worker->post(Worker::Start{state});
+    m_worker->post(Worker::Start{state, m_worker->now()});
     return R(std::shared_ptr<RecognitionSession>(std::make_shared<SphinxSession>(m_worker, state)));
 }
 
