@@ -4,6 +4,7 @@
 #include "app/GlobalPauseShortcut.h"
 #include "app/OnboardingView.h"
 #include "app/PermissionManager.h"
+#include "app/PreferenceCatalog.h"
 #include "app/SettingsRootView.h"
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
@@ -96,7 +97,7 @@ void AppDelegate::finishLaunching()
         m_shortcut = new GlobalPauseShortcut(
             m_preferences, m_options.makeHotKeyGrabber(), [c = &m_coordinator] { c->toggleListening(); }, this);
 
-    const bool onboarded = m_preferences.storedBool(QString::fromLatin1(prefs::hasCompletedOnboarding));
+    const bool onboarded = catalog::hasCompletedOnboarding.read(m_preferences);
     if (!onboarded)
         showOnboardingWindow();
     else if (!m_options.trayAvailable)

@@ -2,6 +2,7 @@
 
 #include "app/AppCoordinator.h"
 #include "app/PermissionManager.h"
+#include "app/PreferenceCatalog.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ OnboardingView::OnboardingView(AppCoordinator* coordinator, Preferences* prefere
 
 void OnboardingView::finish()
 {
-    m_preferences->setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true);
+    catalog::hasCompletedOnboarding.write(*m_preferences, true);
     m_coordinator->startListening();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(windowIdentifier))

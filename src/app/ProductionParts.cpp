@@ -8,6 +8,7 @@
 #include "app/MicUseWatch.h"
 #include "app/NotchHUDPresenter.h"
 #include "app/PermissionManager.h"
+#include "app/PreferenceCatalog.h"
 #include "core/JSONPhraseStore.h"
 #include "hud/NotchHUDController.h"
 #include "platform/Paths.h"
@@ -54,7 +55,7 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
 {
     CoordinatorParts parts;
 
-    auto recognizer = std::make_shared<SphinxRecognizer>(env.preferences);
+    auto recognizer = std::make_shared<SphinxRecognizer>(env.preferences, catalog::speechRecognitionConsent);
     auto poster = std::make_shared<RealCGEventPoster>();
     parts.supports.push_back(poster);
     // Asked at every permission refresh on the main thread: the probe answers
@@ -69,7 +70,8 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
 
     parts.micWatch = shell.makeMicWatch ? shell.makeMicWatch() : std::make_unique<QuietMicWatch>();
 
-    parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(env.preferences));
+    parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(
+        env.preferences, NotchHUDController::Keys{catalog::showNotchHUD, catalog::hudTarget}));
 
     Paths::ensureFolder(Paths::productFolder()); // best effort
     auto store = std::make_unique<JSONPhraseStore>(Paths::phraseFile());
@@ -78,7 +80,8 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
 
     auto input = std::make_shared<PulseAudioInput>();
     auto route = std::make_shared<PulseInputRoute>();
-    auto bypass = std::make_shared<BluetoothInputBypass>(*route, env.preferences, env.clock, env.scheduler);
+    auto bypass = std::make_shared<BluetoothInputBypass>(
+        *route, env.preferences, catalog::avoidAirPodsCallQuality, env.clock, env.scheduler);
     parts.supports.push_back(input);
     parts.supports.push_back(route);
     parts.supports.push_back(bypass);

@@ -17,6 +17,7 @@
 #include "app/HUDPresenting.h"
 #include "app/PermissionHelpDialog.h"
 #include "app/PermissionManager.h"
+#include "app/PreferenceCatalog.h"
 #include "app/ProductionParts.h"
 #include "app/SingleInstance.h"
 #include "app/SoundPlaying.h"
@@ -60,8 +61,7 @@ int main(int argc, char** argv)
     }
 
     pm::Preferences& preferences = pm::Preferences::shared();
-    preferences.registerDefaults();
-    preferences.registerDefault(QString::fromLatin1(pm::prefs::updateFeedURL), QString());
+    pm::catalog::registerDefaults(preferences);
     pm::appLog::coordinator().info(QStringLiteral("Default preferences registered"));
 
     pm::Scheduler& scheduler = pm::QtScheduler::instance();

@@ -9,12 +9,12 @@
 
 namespace pm {
 
-SpeechStack::SpeechStack(Preferences& preferences)
+SpeechStack::SpeechStack(Preferences& preferences, Keys keys)
     : m_input(std::make_unique<PulseAudioInput>())
     , m_route(std::make_unique<PulseInputRoute>())
     , m_bypass(std::make_unique<BluetoothInputBypass>(
-          *m_route, preferences, SystemClock::instance(), QtScheduler::instance()))
-    , m_recognizer(std::make_shared<SphinxRecognizer>(preferences))
+          *m_route, preferences, keys.bypassEnabled, SystemClock::instance(), QtScheduler::instance()))
+    , m_recognizer(std::make_shared<SphinxRecognizer>(preferences, keys.speechConsent))
 {
     auto tap = std::make_unique<AudioTap>(*m_input, m_bypass.get(), SystemClock::instance(), QtScheduler::instance());
     auto models = std::make_unique<TriggerModelProvider>(std::make_unique<CustomLanguageModel>(*m_recognizer));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PreferenceKey.h"
 #include "speech/SFSpeechRecognizerEngine.h"
 
 #include <memory>
@@ -7,7 +8,6 @@
 namespace pm {
 
 class BluetoothInputBypass;
-class Preferences;
 class PulseAudioInput;
 class PulseInputRoute;
 class SphinxRecognizer;
@@ -18,7 +18,12 @@ class SphinxRecognizer;
 // by the coordinator; timers on the main thread's event loop.
 class SpeechStack {
 public:
-    explicit SpeechStack(Preferences& preferences);
+    struct Keys {
+        Pref<bool> bypassEnabled; // BluetoothInputBypass
+        Pref<bool> speechConsent; // SphinxRecognizer
+    };
+
+    SpeechStack(Preferences& preferences, Keys keys);
     ~SpeechStack();
     SpeechStack(const SpeechStack&) = delete;
     SpeechStack& operator=(const SpeechStack&) = delete;

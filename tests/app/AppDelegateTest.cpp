@@ -3,6 +3,7 @@
 #include "CoordinatorHarness.h"
 #include "app/AppDelegate.h"
 #include "app/OnboardingView.h"
+#include "app/PreferenceCatalog.h"
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
 
@@ -18,7 +19,7 @@ protected:
     void launch(bool trayAvailable, bool onboarded)
     {
         if (onboarded)
-            preferences.setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true);
+            preferences.setValue(catalog::hasCompletedOnboarding.name(), true);
         make();
         AppDelegate::Options options;
         options.trayAvailable = trayAvailable;

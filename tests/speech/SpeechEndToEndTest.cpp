@@ -1,5 +1,6 @@
 #include "PulseSupport.h"
 #include "platform/Clock.h"
+#include "platform/PreferenceKey.h"
 #include "platform/Preferences.h"
 #include "platform/XdgSandbox.h"
 #include "platform/linux/pulse/PulseAudioInput.h"
@@ -13,6 +14,10 @@
 
 namespace pm::test {
 namespace {
+
+// The keys these tests hand to the parts they build, with the program's defaults.
+const Pref<bool> bypassKey{"bypassEnabled", true};
+const Pref<bool> consentKey{"speechConsent", false, WhenAbsent::meansFalse};
 
 // The whole path on real parts: espeak-ng speaks into the virtual
 // microphone, PulseAudio captures, PocketSphinx recognises, the engine
@@ -32,7 +37,7 @@ public:
 
     QTemporaryDir dir;
     Preferences preferences{dir.filePath(QStringLiteral("preferences.json"))};
-    std::shared_ptr<SphinxRecognizer> recognizer = std::make_shared<SphinxRecognizer>(preferences);
+    std::shared_ptr<SphinxRecognizer> recognizer = std::make_shared<SphinxRecognizer>(preferences, consentKey);
     PulseAudioInput input;
     Speaker speaker;
 
@@ -110,7 +115,7 @@ TEST_F(SpeechEndToEndTest, TriggersInQuickSuccessionAreAllHeard)
 TEST_F(SpeechEndToEndTest, TheProductStackStartsListensAndStops)
 {
     XdgSandbox sandbox; // the trigger model goes to its lm folder
-    SpeechStack stack(preferences);
+    SpeechStack stack(preferences, {bypassKey, consentKey});
     SpeechEngine& engine = stack.engine();
     bool firstBuffer = false;
     QObject::connect(&engine, &SpeechEngine::firstAudioBuffer, [&] { firstBuffer = true; });
