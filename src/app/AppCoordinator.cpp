@@ -130,7 +130,9 @@ void AppCoordinator::autoStartAtLaunch()
 void AppCoordinator::onApplicationActivated()
 {
     m_parts.permissions->refresh();
-    m_parts.permissions->requestAll([] {});
+    // Until onboarding is done its welcome window asks, when the user is ready.
+    if (catalog::hasCompletedOnboarding.read(m_env.preferences))
+        m_parts.permissions->requestAll([] {});
 }
 
 // ---- the engine's outputs ----

@@ -109,8 +109,8 @@ public:
     // open-settings action); the application shell connects the signal.
     static void openSettingsWindow();
 
-    // The application became active: permissions are read again and the
-    // ones never asked are requested.
+    // The application became active: permissions are read again and, once
+    // onboarding is completed, the ones never asked are requested.
     void onApplicationActivated();
 
     static QString statusText(const SpeechState& state);

@@ -40,11 +40,12 @@ OnboardingView::OnboardingView(AppCoordinator* coordinator, Preferences* prefere
     layout->addWidget(start);
     layout->addWidget(later);
 
+    start->setObjectName(QStringLiteral("allow"));
     connect(start, &QPushButton::clicked, this, [this] {
         if (!m_coordinator)
             return;
         QPointer<OnboardingView> self(this);
-        requestMicrophoneAndSpeech(m_coordinator->permissionManager(), [self](bool granted) {
+        m_coordinator->permissionManager().requestMicrophoneAndSpeech([self](bool granted) {
             // Refused: the window stays, so the user can change their mind.
             if (self && granted)
                 self->finish();

@@ -8,8 +8,9 @@ class AppCoordinator;
 class Preferences;
 
 // The onboarding window's root view, for now the least the program needs:
-// what Parlomatic does, and one button that asks for the microphone and
-// speech recognition, starts listening and ends onboarding. It closes its own
+// what Parlomatic does, and one button that asks once for the microphone and
+// speech recognition together; when both are granted it starts listening and
+// ends onboarding. It closes its own
 // window, found by the identifier "parlomatic-onboarding", and opens the
 // settings window. The onboarding steps replace it.
 class OnboardingView final : public QWidget {

@@ -34,7 +34,7 @@ namespace {
 // user agreed.
 class RefusingPrompt final : public ConsentPrompt {
 public:
-    void ask(PermissionKind, std::function<void(bool)> answer) override { answer(false); }
+    void ask(const QList<PermissionKind>&, std::function<void(bool)> answer) override { answer(false); }
 };
 
 // Stands in until the shell supplies the real watch: nobody else records.

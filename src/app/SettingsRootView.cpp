@@ -57,7 +57,7 @@ SettingsRootView::SettingsRootView(AppCoordinator* coordinator, QWidget* parent)
     if (m_coordinator) {
         connect(m_toggle, &QPushButton::clicked, m_coordinator, &AppCoordinator::toggleListening);
         connect(m_allow, &QPushButton::clicked, m_coordinator, [c = m_coordinator] {
-            requestMicrophoneAndSpeech(c->permissionManager(), [c](bool granted) {
+            c->permissionManager().requestMicrophoneAndSpeech([c](bool granted) {
                 if (granted)
                     c->startListening();
             });

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 
 namespace pm::test {
@@ -93,6 +94,46 @@ TEST_F(AppDelegateTest, EveryWayToTheSettingsShowsTheOneWindow)
     delegate->handleRequest(SingleInstance::openSettingsRequest); // a second start
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-settings"});
+}
+
+// At first launch nothing is asked until the welcome window's button, which
+// asks one question for both; allowed, listening starts at once and the
+// welcome gives way to the settings.
+TEST_F(AppDelegateTest, AFirstLaunchAsksOnceAtTheWelcomeButtonAndListensWhenAllowed)
+{
+    struct Case {
+        const char* name;
+        bool allow;
+    };
+    for (const Case c : {Case{"allowed", true}, Case{"refused", false}}) {
+        SCOPED_TRACE(c.name);
+        delegate.reset();
+        coordinator.reset();
+        preferences.remove(catalog::hasCompletedOnboarding.name());
+        permissions = FakePermissionState{};
+        permissions.microphone = PermissionStatus::notRequested;
+        permissions.speech = PermissionStatus::notRequested;
+        launch(true, false);
+        coordinator->onApplicationActivated(); // the program comes to the front
+        settle();
+        EXPECT_EQ(permissions.promptsAsked, 0) << "nothing asked over the welcome window";
+
+        QWidget* welcome = delegate->onboardingWindow();
+        auto* allow = welcome->findChild<QPushButton*>(QStringLiteral("allow"));
+        ASSERT_NE(allow, nullptr);
+        allow->click();
+        ASSERT_EQ(permissions.questions.size(), 1u);
+        EXPECT_EQ(
+            permissions.questions[0], (QList<PermissionKind>{PermissionKind::microphone, PermissionKind::speech}));
+        permissions.openPrompts[0](c.allow);
+        settle();
+
+        EXPECT_EQ(permissions.promptsAsked, 1) << "one question only";
+        EXPECT_EQ(coordinator->isListening(), c.allow);
+        EXPECT_EQ(catalog::hasCompletedOnboarding.read(preferences), c.allow);
+        EXPECT_EQ(visibleWindows(),
+            QStringList{c.allow ? QStringLiteral("parlomatic-settings") : QStringLiteral("parlomatic-onboarding")});
+    }
 }
 
 TEST_F(AppDelegateTest, TheMenuFollowsListeningAndTheEngineState)

@@ -241,13 +241,14 @@ TEST_F(Listening, TurningAutomaticPausingOffDuringAPauseResumesListening)
     EXPECT_TRUE(coordinator->isListening());
 }
 
-// Coming back to the program shows what changed meanwhile and asks only for
-// what was never asked; a refusal is not asked again.
+// Coming back to the program after onboarding shows what changed meanwhile
+// and asks only for what was never asked; a refusal is not asked again.
 TEST_F(Listening, AnActivationRefreshesAndAsksOnlyWhatWasNeverAsked)
 {
     permissions.microphone = PermissionStatus::denied;
     permissions.speech = PermissionStatus::notRequested;
     make();
+    catalog::hasCompletedOnboarding.write(preferences, true);
     const auto asked = permissions.openPrompts.size();
     permissions.speech = PermissionStatus::notRequested;
     permissions.microphone = PermissionStatus::granted; // changed outside the program
@@ -282,6 +283,22 @@ TEST_F(Listening, BeforeOnboardingNothingIsAskedAtLaunch)
     permissions.speech = PermissionStatus::notRequested;
     make();
     EXPECT_EQ(permissions.promptsAsked, 0);
+    EXPECT_FALSE(coordinator->isListening());
+}
+
+// The welcome window asks, when its button is pressed; the program becoming
+// active (it does at first launch) must not ask over it.
+TEST_F(Listening, BeforeOnboardingAnActivationOnlyRefreshes)
+{
+    permissions.microphone = PermissionStatus::notRequested;
+    permissions.speech = PermissionStatus::notRequested;
+    make();
+    permissions.microphone = PermissionStatus::granted; // changed outside the program
+    coordinator->onApplicationActivated();
+    settle();
+    EXPECT_EQ(coordinator->permissionManager().microphone(), PermissionStatus::granted);
+    EXPECT_EQ(permissions.promptsAsked, 0);
+    EXPECT_TRUE(permissions.panesOpened.empty());
     EXPECT_FALSE(coordinator->isListening());
 }
 
