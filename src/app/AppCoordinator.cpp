@@ -35,7 +35,7 @@ bool bothGranted(const PermissionManager& permissions)
 } // namespace
 
 AppCoordinator::AppCoordinator(CoordinatorEnvironment environment, CoordinatorParts parts, QObject* parent)
-    : QObject(parent)
+    : ListeningControl(parent)
     , m_env(environment)
     , m_parts(std::move(parts))
     , m_matchClock(m_env.clock)

@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/OnboardingView.h"
 #include "app/PreferenceCatalog.h"
+#include "app/SettingsRootView.h"
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
 
@@ -22,8 +23,11 @@ protected:
         if (onboarded)
             preferences.setValue(catalog::hasCompletedOnboarding.name(), true);
         make();
+        // The windows the program builds.
         AppDelegate::Options options;
         options.trayAvailable = trayAvailable;
+        options.makeSettingsView = [](const WindowContext& context) { return new SettingsRootView(context); };
+        options.makeOnboardingView = [](const WindowContext& context) { return new OnboardingView(context); };
         delegate = std::make_unique<AppDelegate>(*coordinator, preferences, options);
         delegate->finishLaunching();
         settle();
@@ -134,6 +138,18 @@ TEST_F(AppDelegateTest, AFirstLaunchAsksOnceAtTheWelcomeButtonAndListensWhenAllo
         EXPECT_EQ(visibleWindows(),
             QStringList{c.allow ? QStringLiteral("parlomatic-settings") : QStringLiteral("parlomatic-onboarding")});
     }
+}
+
+TEST_F(AppDelegateTest, TheWindowsAreBuiltWithTheirContext)
+{
+    launch(true, true);
+    const WindowContext& context = delegate->windowContext();
+    EXPECT_EQ(&context.listening, coordinator.get());
+    EXPECT_EQ(&context.permissions, &coordinator->permissionManager());
+    EXPECT_EQ(&context.phrases, &coordinator->phraseStore());
+    EXPECT_EQ(&context.preferences, &preferences);
+    context.openSettings();
+    EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-settings"});
 }
 
 TEST_F(AppDelegateTest, TheMenuFollowsListeningAndTheEngineState)
