@@ -176,10 +176,11 @@ void PermissionManager::finishRequest(const QList<PermissionKind>& kinds, bool a
     for (const PermissionKind kind : kinds) {
         Pending& slot = pending(kind);
         const bool granted = status(kind) == PermissionStatus::granted;
-        if (agreed && !granted)
+        if (agreed && !granted) {
             appLog::permissions().info("%1 agreed but not available: %2",
                 {pub(kind == PermissionKind::microphone ? "Microphone" : "Speech recognition"),
                     pub(permissionStatusName(status(kind)))});
+        }
         for (auto& waiter : slot.waiters)
             calls.emplace_back(std::move(waiter), granted);
         slot.waiters.clear();
