@@ -43,7 +43,7 @@ QList<Phrase> thousandPhrases()
 struct Bench {
     Bench() : store(thousandPhrases()), preferences(dir.filePath(QStringLiteral("preferences.json")))
     {
-        preferences.registerDefaults();
+        preferences.registerDefault(holdOffKey.name(), holdOffKey.defaultValue());
         LogStore::setStderrEnabled(false);
         LogStore::setFilePath({});
     }
@@ -52,7 +52,9 @@ struct Bench {
     SystemMatchClock matchClock{clock};
     FakePhraseStore store;
     Preferences preferences;
-    DefaultMatcher matcher{store, matchClock, clock, preferences};
+    // The program's default hold-off.
+    const Pref<int> holdOffKey{"holdOffMs", 250};
+    DefaultMatcher matcher{store, matchClock, clock, preferences, holdOffKey};
 };
 
 void evaluateRepeatedly(benchmark::State& state, const QString& text, bool expectMatch, bool bumpVersion)

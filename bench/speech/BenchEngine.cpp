@@ -75,7 +75,7 @@ public:
         , m_matchClock(m_clock)
         , m_prefs(m_dir.filePath("prefs.json"))
     {
-        m_prefs.registerDefaults();
+        m_prefs.registerDefault(m_holdOffKey.name(), m_holdOffKey.defaultValue());
         m_store.load();
     }
 
@@ -178,7 +178,7 @@ public:
     CaseOutcome run(const Audio& audio, double speechEndSeconds) override
     {
         CaseOutcome outcome;
-        DefaultMatcher matcher(m_store, m_matchClock, m_clock, m_prefs);
+        DefaultMatcher matcher(m_store, m_matchClock, m_clock, m_prefs, m_holdOffKey);
         const QDateTime caseStart = m_clock.wallNow();
         auto audioTime = [&](const QDateTime& t) { return double(caseStart.msecsTo(t)) / 1000.0; };
 
@@ -267,6 +267,8 @@ private:
     ManualClock m_clock;
     SystemMatchClock m_matchClock;
     Preferences m_prefs;
+    // The program's default hold-off.
+    const Pref<int> m_holdOffKey{"holdOffMs", 250};
     std::unique_ptr<sphinx::Decoder> m_decoder;
     QString m_describe;
 };

@@ -4,6 +4,7 @@
 #include "app/HUDPresenting.h"
 #include "app/MicUseWatch.h"
 #include "app/PermissionManager.h"
+#include "app/PreferenceCatalog.h"
 #include "app/SoundPlaying.h"
 #include "core/PhraseStore.h"
 #include "matcher/DefaultMatcher.h"
@@ -34,7 +35,7 @@ bool bothGranted(const PermissionManager& permissions)
 } // namespace
 
 AppCoordinator::AppCoordinator(CoordinatorEnvironment environment, CoordinatorParts parts, QObject* parent)
-    : QObject(parent)
+    : ListeningControl(parent)
     , m_env(environment)
     , m_parts(std::move(parts))
     , m_matchClock(m_env.clock)
@@ -42,9 +43,10 @@ AppCoordinator::AppCoordinator(CoordinatorEnvironment environment, CoordinatorPa
 {
     // Every preference read below (and later) has its registered default,
     // whichever of the launch steps ran first. Registering is idempotent.
-    m_env.preferences.registerDefaults();
+    catalog::registerDefaults(m_env.preferences);
 
-    m_matcher = std::make_unique<DefaultMatcher>(*m_parts.store, m_matchClock, m_env.scheduler, m_env.preferences);
+    m_matcher = std::make_unique<DefaultMatcher>(
+        *m_parts.store, m_matchClock, m_env.scheduler, m_env.preferences, catalog::prefixHoldOffMs);
     if (m_parts.bindRunner) {
         QPointer<AppCoordinator> self(this);
         m_parts.bindRunner(
@@ -103,7 +105,7 @@ void AppCoordinator::wire()
     MicUseWatch& watch = *m_parts.micWatch;
     connect(&watch, &MicUseWatch::otherAppUsingMicChanged, this, [this](bool value) { onOtherAppUsingMic(value); });
     connect(&m_env.preferences, &Preferences::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(prefs::autoPauseWhenOtherAppUsesMic))
+        if (catalog::autoPauseWhenOtherAppUsesMic.is(key))
             onAutoPausePreferenceChanged();
     });
     QPointer<AppCoordinator> self(this);
@@ -132,7 +134,7 @@ void AppCoordinator::tellAboutPhraseFile()
 
 void AppCoordinator::autoStartAtLaunch()
 {
-    if (!m_env.preferences.storedBool(prefs::hasCompletedOnboarding))
+    if (!catalog::hasCompletedOnboarding.read(m_env.preferences))
         return;
     QPointer<AppCoordinator> self(this);
     m_parts.permissions->requestAll([self] {
@@ -146,7 +148,9 @@ void AppCoordinator::autoStartAtLaunch()
 void AppCoordinator::onApplicationActivated()
 {
     m_parts.permissions->refresh();
-    m_parts.permissions->requestAll([] {});
+    // Until onboarding is done its welcome window asks, when the user is ready.
+    if (catalog::hasCompletedOnboarding.read(m_env.preferences))
+        m_parts.permissions->requestAll([] {});
 }
 
 // ---- the engine's outputs ----
@@ -175,7 +179,7 @@ void AppCoordinator::onRecognizedText(const RecognizedText& text)
 {
     if (m_isRecordingPhrase)
         return;
-    if (text.isFinal && m_env.preferences.boolValue(prefs::debugLiveCaptions, false) && isPlausibleCaption(text.text))
+    if (text.isFinal && catalog::debugLiveCaptions.read(m_env.preferences) && isPlausibleCaption(text.text))
         m_parts.hud->showHeard(text.text);
     appLog::matcher().debug(
         QStringLiteral("Recognized text → matcher: '%1' isFinal=%2"), {priv(text.text), pub(text.isFinal)});
@@ -198,8 +202,7 @@ bool AppCoordinator::soundsUnlessStoredOff() const
 {
     // Match and failure sounds play unless the preference is stored and off,
     // registered default or not.
-    const auto stored = m_env.preferences.stored(prefs::playSoundOnMatch);
-    return !stored || m_env.preferences.storedBool(prefs::playSoundOnMatch);
+    return catalog::playSoundOnMatch.read(m_env.preferences);
 }
 
 void AppCoordinator::enqueueMatch(MatchEvent event)

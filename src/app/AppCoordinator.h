@@ -3,6 +3,7 @@
 #include "actions/ActionRunner.h"
 #include "app/EngineLevelSource.h"
 #include "app/HUDPresenting.h"
+#include "app/ListeningControl.h"
 #include "app/MicUseWatch.h"
 #include "app/PermissionManager.h"
 #include "app/SoundPlaying.h"
@@ -64,9 +65,8 @@ struct CoordinatorEnvironment {
 // actions: engine text to the matcher, match events to the runner, results to
 // the notch display and the sounds. Listening is switched on and off only
 // here. Main thread.
-class AppCoordinator final : public QObject {
+class AppCoordinator final : public ListeningControl {
     Q_OBJECT
-    Q_PROPERTY(bool isListening READ isListening NOTIFY isListeningChanged)
 public:
     static constexpr std::chrono::milliseconds actionDelay{350};
 
@@ -78,8 +78,8 @@ public:
     // The one coordinator of the process; null until its constructor is done.
     static AppCoordinator* shared();
 
-    bool isListening() const { return m_isListening; }
-    const SpeechState& lastState() const { return m_lastState; }
+    bool isListening() const override { return m_isListening; }
+    const SpeechState& lastState() const override { return m_lastState; }
     const std::optional<MatchEvent>& lastMatch() const { return m_lastMatch; }
     bool isRecordingPhrase() const { return m_isRecordingPhrase; }
 
@@ -92,25 +92,19 @@ public:
     SoundPlaying& sounds() { return *m_parts.sounds; }
     SpeechSynthesis* speechSynthesis() { return m_parts.synthesis.get(); }
 
-    // Stops when listening, else starts; then the toggle sound of the state
-    // before the toggle, when sounds are on.
-    void toggleListening();
-    // Needs both the microphone and speech recognition granted; does nothing
-    // when already listening. Plays no sound.
-    void startListening();
-    // Stops the engine and the microphone watch, whatever the state.
-    void stopListening();
-    // While a spoken trigger is being captured, recognised text does not
-    // reach the matcher.
-    void beginPhraseRecording();
-    void endPhraseRecording();
+    // ListeningControl
+    void toggleListening() override;
+    void startListening() override;
+    void stopListening() override;
+    void beginPhraseRecording() override;
+    void endPhraseRecording() override;
 
     // Asks the windows to show the settings window (the runner's
     // open-settings action); the application shell connects the signal.
     static void openSettingsWindow();
 
-    // The application became active: permissions are read again and the
-    // ones never asked are requested.
+    // The application became active: permissions are read again and, once
+    // onboarding is completed, the ones never asked are requested.
     void onApplicationActivated();
 
     static QString statusText(const SpeechState& state);
@@ -119,8 +113,6 @@ public:
     static QString describe(const SpeechState& state);
 
 signals:
-    void isListeningChanged(bool isListening);
-    void lastStateChanged(const pm::SpeechState& state);
     void lastMatchChanged(const pm::MatchEvent& match);
     void settingsWindowRequested();
 

@@ -34,11 +34,28 @@ QString ConsentDialog::explanation(PermissionKind kind)
     return QStringLiteral("Parlomatic posts key presses and opens applications when a phrase asks for it.");
 }
 
-void ConsentDialog::ask(PermissionKind kind, std::function<void(bool)> answer)
+QString ConsentDialog::title(const QList<PermissionKind>& kinds)
 {
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Parlomatic"), title(kind));
+    if (kinds.size() == 1)
+        return title(kinds.front());
+    if (kinds.contains(PermissionKind::microphone) && kinds.contains(PermissionKind::speech))
+        return QStringLiteral("Allow Parlomatic to use the microphone and recognise speech?");
+    return title(kinds.value(0, PermissionKind::microphone));
+}
+
+QString ConsentDialog::explanation(const QList<PermissionKind>& kinds)
+{
+    QStringList paragraphs;
+    for (const PermissionKind kind : kinds)
+        paragraphs << explanation(kind);
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+void ConsentDialog::ask(const QList<PermissionKind>& kinds, std::function<void(bool)> answer)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Parlomatic"), title(kinds));
     box->setObjectName(QStringLiteral("parlomatic-consent"));
-    box->setInformativeText(explanation(kind));
+    box->setInformativeText(explanation(kinds));
     box->setTextFormat(Qt::PlainText);
     QPushButton* allow = box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Don't Allow"), QMessageBox::RejectRole);

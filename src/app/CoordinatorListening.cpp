@@ -3,6 +3,7 @@
 #include "app/AppCoordinator.h"
 #include "app/MicUseWatch.h"
 #include "app/PermissionManager.h"
+#include "app/PreferenceCatalog.h"
 #include "app/SoundPlaying.h"
 #include "core/PhraseStore.h"
 #include "platform/AppLog.h"
@@ -30,7 +31,7 @@ void AppCoordinator::toggleListening()
         startListening();
     // The sound follows the state before the toggle: a refused start still
     // sounds like "on".
-    if (m_env.preferences.boolValue(prefs::playSoundOnMatch, true))
+    if (catalog::playSoundOnMatch.read(m_env.preferences))
         m_parts.sounds->playEventSound(
             QString::fromLatin1(wasListening ? eventSounds::listeningOff : eventSounds::listeningOn));
 }
@@ -94,7 +95,7 @@ void AppCoordinator::endPhraseRecording()
 
 void AppCoordinator::onOtherAppUsingMic(bool otherAppUsingMic)
 {
-    if (!m_env.preferences.boolValue(prefs::autoPauseWhenOtherAppUsesMic, true))
+    if (!catalog::autoPauseWhenOtherAppUsesMic.read(m_env.preferences))
         return;
     if (otherAppUsingMic && m_isListening) {
         appLog::coordinator().info(QStringLiteral("Another process records: pausing listening"));
@@ -120,7 +121,7 @@ void AppCoordinator::onOtherAppUsingMic(bool otherAppUsingMic)
 // (the watch's later changes are ignored from now on).
 void AppCoordinator::onAutoPausePreferenceChanged()
 {
-    if (!m_autoPaused || m_env.preferences.boolValue(prefs::autoPauseWhenOtherAppUsesMic, true))
+    if (!m_autoPaused || catalog::autoPauseWhenOtherAppUsesMic.read(m_env.preferences))
         return;
     appLog::coordinator().info(QStringLiteral("Automatic pausing turned off: resuming listening"));
     m_autoPaused = false;

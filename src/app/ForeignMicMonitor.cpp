@@ -1,5 +1,6 @@
 #include "app/ForeignMicMonitor.h"
 
+#include "app/PreferenceCatalog.h"
 #include "platform/AppLog.h"
 #include "platform/Preferences.h"
 
@@ -23,8 +24,7 @@ void ForeignMicMonitor::start()
 {
     stop();
     // Absent counts as on: only a stored false turns the watch off.
-    if (m_preferences.stored(prefs::autoPauseWhenOtherAppUsesMic)
-        && !m_preferences.storedBool(prefs::autoPauseWhenOtherAppUsesMic))
+    if (!catalog::autoPauseWhenOtherAppUsesMic.read(m_preferences))
         return;
     m_polling = true;
     scheduleTick();

@@ -1,11 +1,9 @@
 #include "app/GlobalPauseShortcut.h"
 
+#include "app/PreferenceCatalog.h"
 #include "platform/AppLog.h"
 #include "platform/HotKeyGrabber.h"
 #include "platform/Preferences.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace pm {
 
@@ -21,7 +19,7 @@ GlobalPauseShortcut::GlobalPauseShortcut(
         onPress();
     });
     connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
-        if (key == globalPause.preferenceKey())
+        if (catalog::globalPauseShortcut.is(key))
             registerStored();
     });
     registerStored();
@@ -33,13 +31,10 @@ std::optional<HotKey> GlobalPauseShortcut::registered() const { return m_grabber
 
 void GlobalPauseShortcut::registerStored()
 {
-    const QVariant stored = m_preferences.value(globalPause.preferenceKey());
-    // The component writes JSON text; an object written by hand reads the same.
-    const QString text = stored.typeId() == QMetaType::QVariantMap
-        ? QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(stored.toMap())).toJson(QJsonDocument::Compact))
-        : stored.toString();
-    const std::optional<HotKey> hotKey = stored.isValid() ? HotKey::fromStored(text) : std::nullopt;
-    if (stored.isValid() && !hotKey && !text.isEmpty())
+    const std::optional<HotKey> hotKey = catalog::globalPauseShortcut.read(m_preferences);
+    // An empty text is a cleared shortcut, not a damaged one.
+    const auto stored = m_preferences.stored(catalog::globalPauseShortcut.name());
+    if (!hotKey && stored && *stored != QVariant(QString()))
         appLog::coordinator().error("Global pause shortcut: the stored value is not a shortcut; none registered");
     m_status = m_grabber->set(hotKey);
     if (!m_status)

@@ -13,18 +13,8 @@ namespace pm {
 class Preferences;
 class HotKeyGrabber;
 
-// A name of the keyboard-shortcut component: the combination recorded under
-// it is stored in the preferences under "KeyboardShortcuts_" and the name.
-struct ShortcutName {
-    const char* text;
-    QString preferenceKey() const { return QStringLiteral("KeyboardShortcuts_") + QLatin1String(text); }
-};
-
-// The global pause shortcut's name; it has no default combination.
-inline constexpr ShortcutName globalPause{"globalPause"};
-
 // The global pause shortcut: the combination stored under the component's
-// entry for the name "globalPause" (prefs::globalPauseShortcut, no default),
+// entry for the name "globalPause" (catalog::globalPauseShortcut, no default),
 // grabbed once at start-up and again only when that stored value changes, so
 // that each press calls `onPress` once however often a settings page that
 // shows it is opened. The host's `grabber` holds the keys.

@@ -1,5 +1,6 @@
 #include "app/HostPermissions.h"
 
+#include "app/PreferenceCatalog.h"
 #include "platform/Preferences.h"
 #include "platform/SpeechRecognizer.h"
 
@@ -13,9 +14,9 @@ HostPermissions::HostPermissions(Preferences& preferences, Probes probes)
 
 PermissionStatus HostPermissions::microphoneStatus() const
 {
-    if (!m_preferences.contains(QString::fromLatin1(microphoneConsentKey)))
+    if (!m_preferences.contains(catalog::microphoneConsent.name()))
         return PermissionStatus::notRequested;
-    if (!m_preferences.storedBool(QString::fromLatin1(microphoneConsentKey)))
+    if (!catalog::microphoneConsent.read(m_preferences))
         return PermissionStatus::denied;
     const bool works = m_probes.captureSourceExists && m_probes.captureSourceExists();
     return works ? PermissionStatus::granted : PermissionStatus::restricted;
@@ -40,10 +41,7 @@ PermissionStatus HostPermissions::speechStatus() const
 
 bool HostPermissions::canPostEvents() const { return m_probes.canPostEvents && m_probes.canPostEvents(); }
 
-void HostPermissions::setMicrophoneConsent(bool agreed)
-{
-    m_preferences.setValue(QString::fromLatin1(microphoneConsentKey), agreed);
-}
+void HostPermissions::setMicrophoneConsent(bool agreed) { catalog::microphoneConsent.write(m_preferences, agreed); }
 
 void HostPermissions::setSpeechConsent(bool agreed)
 {

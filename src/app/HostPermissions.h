@@ -19,8 +19,6 @@ class SpeechRecognizer;
 //   event posting: synthetic input can be posted on this session.
 class HostPermissions final : public PermissionHost {
 public:
-    static constexpr auto microphoneConsentKey = "microphoneConsent";
-
     struct Probes {
         std::function<bool()> captureSourceExists;
         std::shared_ptr<SpeechRecognizer> recognizer; // none: speech is restricted

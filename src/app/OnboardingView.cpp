@@ -1,7 +1,8 @@
 #include "app/OnboardingView.h"
 
-#include "app/AppCoordinator.h"
+#include "app/ListeningControl.h"
 #include "app/PermissionManager.h"
+#include "app/PreferenceCatalog.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
@@ -12,10 +13,7 @@
 
 namespace pm {
 
-OnboardingView::OnboardingView(AppCoordinator* coordinator, Preferences* preferences, QWidget* parent)
-    : QWidget(parent)
-    , m_coordinator(coordinator ? coordinator : AppCoordinator::shared())
-    , m_preferences(preferences ? preferences : &Preferences::shared())
+OnboardingView::OnboardingView(const WindowContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(48, 48, 48, 48);
@@ -39,11 +37,10 @@ OnboardingView::OnboardingView(AppCoordinator* coordinator, Preferences* prefere
     layout->addWidget(start);
     layout->addWidget(later);
 
+    start->setObjectName(QStringLiteral("allow"));
     connect(start, &QPushButton::clicked, this, [this] {
-        if (!m_coordinator)
-            return;
         QPointer<OnboardingView> self(this);
-        requestMicrophoneAndSpeech(m_coordinator->permissionManager(), [self](bool granted) {
+        m_context.permissions.requestMicrophoneAndSpeech([self](bool granted) {
             // Refused: the window stays, so the user can change their mind.
             if (self && granted)
                 self->finish();
@@ -54,12 +51,13 @@ OnboardingView::OnboardingView(AppCoordinator* coordinator, Preferences* prefere
 
 void OnboardingView::finish()
 {
-    m_preferences->setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true);
-    m_coordinator->startListening();
+    catalog::hasCompletedOnboarding.write(m_context.preferences, true);
+    m_context.listening.startListening();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(windowIdentifier))
             w->close();
-    AppCoordinator::openSettingsWindow();
+    if (m_context.openSettings)
+        m_context.openSettings();
 }
 
 } // namespace pm

@@ -88,7 +88,7 @@ PermissionManager::Pending& PermissionManager::pending(PermissionKind kind)
 
 void PermissionManager::requestMicrophone(std::function<void(bool)> done)
 {
-    request(PermissionKind::microphone, std::move(done));
+    request({PermissionKind::microphone}, std::move(done));
 }
 
 QFuture<bool> PermissionManager::requestMicrophone()
@@ -98,7 +98,12 @@ QFuture<bool> PermissionManager::requestMicrophone()
 
 void PermissionManager::requestSpeech(std::function<void(bool)> done)
 {
-    request(PermissionKind::speech, std::move(done));
+    request({PermissionKind::speech}, std::move(done));
+}
+
+void PermissionManager::requestMicrophoneAndSpeech(std::function<void(bool)> done)
+{
+    request({PermissionKind::microphone, PermissionKind::speech}, std::move(done));
 }
 
 QFuture<bool> PermissionManager::requestSpeech()
@@ -106,55 +111,82 @@ QFuture<bool> PermissionManager::requestSpeech()
     return futureOf<bool>([this](std::function<void(bool)> done) { requestSpeech(std::move(done)); });
 }
 
-void PermissionManager::request(PermissionKind kind, std::function<void(bool)> done)
+void PermissionManager::request(const QList<PermissionKind>& kinds, std::function<void(bool)> done)
 {
-    Pending& slot = pending(kind);
-    if (slot.inFlight) {
-        slot.waiters.push_back(std::move(done));
-        return;
-    }
+    // `done` hears once, when every kind has its answer: all granted or not.
+    struct Join {
+        qsizetype remaining;
+        bool granted = true;
+        std::function<void(bool)> done;
+    };
+    auto join = std::make_shared<Join>(Join{kinds.size(), true, std::move(done)});
+    auto part = [join](bool granted) {
+        join->granted = join->granted && granted;
+        if (--join->remaining == 0)
+            join->done(join->granted);
+    };
+
     refresh();
-    const PermissionStatus current = status(kind);
-    if (current == PermissionStatus::granted) {
-        done(true);
-        return;
+    QList<PermissionKind> ask;
+    for (const PermissionKind kind : kinds) {
+        Pending& slot = pending(kind);
+        if (slot.inFlight) {
+            slot.waiters.push_back(part);
+            continue;
+        }
+        const PermissionStatus current = status(kind);
+        if (current == PermissionStatus::granted) {
+            part(true);
+            continue;
+        }
+        const bool askAgain = current == PermissionStatus::denied && m_host->asksAgainAfterRefusal();
+        if (!askAgain && (current == PermissionStatus::denied || current == PermissionStatus::restricted)) {
+            m_panes->open(kind);
+            part(false);
+            continue;
+        }
+        slot.inFlight = true;
+        slot.waiters.push_back(part);
+        ask.push_back(kind);
     }
-    const bool askAgain = current == PermissionStatus::denied && m_host->asksAgainAfterRefusal();
-    if (!askAgain && (current == PermissionStatus::denied || current == PermissionStatus::restricted)) {
-        m_panes->open(kind);
-        done(false);
+    if (ask.isEmpty())
         return;
-    }
-    slot.inFlight = true;
-    slot.waiters.push_back(std::move(done));
     // A prompt that answers twice is heard once.
     auto answered = std::make_shared<bool>(false);
     QPointer<PermissionManager> self(this);
-    m_prompt->ask(kind, [self, kind, answered](bool agreed) {
+    m_prompt->ask(ask, [self, ask, answered](bool agreed) {
         if (!self || *answered)
             return;
         *answered = true;
-        self->finishRequest(kind, agreed);
+        self->finishRequest(ask, agreed);
     });
 }
 
-void PermissionManager::finishRequest(PermissionKind kind, bool agreed)
+void PermissionManager::finishRequest(const QList<PermissionKind>& kinds, bool agreed)
 {
-    if (kind == PermissionKind::microphone)
-        m_host->setMicrophoneConsent(agreed);
-    else
-        m_host->setSpeechConsent(agreed);
+    // Every answer is recorded before anyone hears one.
+    for (const PermissionKind kind : kinds) {
+        if (kind == PermissionKind::microphone)
+            m_host->setMicrophoneConsent(agreed);
+        else
+            m_host->setSpeechConsent(agreed);
+    }
     refresh();
-    Pending& slot = pending(kind);
-    std::vector<std::function<void(bool)>> waiters = std::move(slot.waiters);
-    slot.waiters.clear();
-    slot.inFlight = false;
-    const bool granted = status(kind) == PermissionStatus::granted;
-    if (agreed && !granted)
-        appLog::permissions().info("%1 agreed but not available: %2",
-            {pub(kind == PermissionKind::microphone ? "Microphone" : "Speech recognition"),
-                pub(permissionStatusName(status(kind)))});
-    for (auto& waiter : waiters)
+    std::vector<std::pair<std::function<void(bool)>, bool>> calls;
+    for (const PermissionKind kind : kinds) {
+        Pending& slot = pending(kind);
+        const bool granted = status(kind) == PermissionStatus::granted;
+        if (agreed && !granted) {
+            appLog::permissions().info("%1 agreed but not available: %2",
+                {pub(kind == PermissionKind::microphone ? "Microphone" : "Speech recognition"),
+                    pub(permissionStatusName(status(kind)))});
+        }
+        for (auto& waiter : slot.waiters)
+            calls.emplace_back(std::move(waiter), granted);
+        slot.waiters.clear();
+        slot.inFlight = false;
+    }
+    for (auto& [waiter, granted] : calls)
         waiter(granted);
 }
 
@@ -215,16 +247,6 @@ bool PermissionManager::requestAccessibility()
     m_panes->open(PermissionKind::accessibility);
     refresh();
     return m_postEvent == PermissionStatus::granted;
-}
-
-void requestMicrophoneAndSpeech(PermissionManager& permissions, std::function<void(bool)> done)
-{
-    QPointer<PermissionManager> manager(&permissions);
-    permissions.requestMicrophone([manager, done = std::move(done)](bool microphone) mutable {
-        if (!manager)
-            return;
-        manager->requestSpeech([microphone, done = std::move(done)](bool speech) { done(microphone && speech); });
-    });
 }
 
 } // namespace pm

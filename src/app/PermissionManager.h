@@ -4,6 +4,7 @@
 #include "platform/SettingsPanes.h"
 
 #include <QFuture>
+#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -27,13 +28,14 @@ public:
     virtual bool asksAgainAfterRefusal() const { return false; }
 };
 
-// Asks the user whether the program may record or recognise speech. The
-// windows fill it with a dialog of their own; `answer` is called once, now or
-// later, on the main thread.
+// Asks the user whether the program may record or recognise speech: one
+// question for all of `kinds`, answered for all of them at once. The windows
+// fill it with a dialog of their own; `answer` is called once, now or later,
+// on the main thread.
 class ConsentPrompt {
 public:
     virtual ~ConsentPrompt() = default;
-    virtual void ask(PermissionKind kind, std::function<void(bool agreed)> answer) = 0;
+    virtual void ask(const QList<PermissionKind>& kinds, std::function<void(bool agreed)> answer) = 0;
 };
 
 // The program's view of the microphone, speech-recognition and event-posting
@@ -66,6 +68,10 @@ public:
     QFuture<bool> requestMicrophone();
     void requestSpeech(std::function<void(bool)> done);
     QFuture<bool> requestSpeech();
+    // What the windows' "allow" buttons do: the microphone and speech
+    // recognition as single requests (so a stored refusal is asked again),
+    // in one question for both; `done` hears whether both are granted.
+    void requestMicrophoneAndSpeech(std::function<void(bool bothGranted)> done);
     // There is no prompt for event posting: when it cannot work, the settings
     // page (or help) is opened. True when events can be posted.
     bool requestAccessibility();
@@ -82,8 +88,8 @@ private:
         std::vector<std::function<void(bool)>> waiters;
     };
 
-    void request(PermissionKind kind, std::function<void(bool)> done);
-    void finishRequest(PermissionKind kind, bool agreed);
+    void request(const QList<PermissionKind>& kinds, std::function<void(bool)> done);
+    void finishRequest(const QList<PermissionKind>& kinds, bool agreed);
     void requestSpeechStep();
     void finishAll();
     Pending& pending(PermissionKind kind);
@@ -99,10 +105,5 @@ private:
     bool m_allInFlight = false;
     std::vector<std::function<void()>> m_allWaiters;
 };
-
-// What the windows' "allow" buttons do: asks for the microphone, then for
-// speech recognition, each as a single request (so a stored refusal is asked
-// again); `done` hears whether both are granted.
-void requestMicrophoneAndSpeech(PermissionManager& permissions, std::function<void(bool bothGranted)> done);
 
 } // namespace pm

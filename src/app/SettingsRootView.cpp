@@ -1,6 +1,7 @@
 #include "app/SettingsRootView.h"
 
 #include "app/AppCoordinator.h"
+#include "app/ListeningControl.h"
 #include "app/PermissionManager.h"
 #include "core/PhraseStore.h"
 #include "platform/Paths.h"
@@ -24,9 +25,7 @@ QLabel* plainLabel(QWidget* parent)
 
 } // namespace
 
-SettingsRootView::SettingsRootView(AppCoordinator* coordinator, QWidget* parent)
-    : QWidget(parent)
-    , m_coordinator(coordinator ? coordinator : AppCoordinator::shared())
+SettingsRootView::SettingsRootView(const WindowContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     auto* layout = new QVBoxLayout(this);
     auto* title = plainLabel(this);
@@ -54,42 +53,36 @@ SettingsRootView::SettingsRootView(AppCoordinator* coordinator, QWidget* parent)
     layout->addWidget(quit, 0, Qt::AlignRight);
     connect(quit, &QPushButton::clicked, qApp, &QApplication::quit);
 
-    if (m_coordinator) {
-        connect(m_toggle, &QPushButton::clicked, m_coordinator, &AppCoordinator::toggleListening);
-        connect(m_allow, &QPushButton::clicked, m_coordinator, [c = m_coordinator] {
-            requestMicrophoneAndSpeech(c->permissionManager(), [c](bool granted) {
-                if (granted)
-                    c->startListening();
-            });
+    ListeningControl& listening = m_context.listening;
+    connect(m_toggle, &QPushButton::clicked, &listening, &ListeningControl::toggleListening);
+    connect(m_allow, &QPushButton::clicked, this, [this] {
+        ListeningControl* listening = &m_context.listening;
+        m_context.permissions.requestMicrophoneAndSpeech([listening](bool granted) {
+            if (granted)
+                listening->startListening();
         });
-        connect(m_coordinator, &AppCoordinator::isListeningChanged, this, &SettingsRootView::refresh);
-        connect(m_coordinator, &AppCoordinator::lastStateChanged, this, &SettingsRootView::refresh);
-        connect(&m_coordinator->permissionManager(), &PermissionManager::changed, this, &SettingsRootView::refresh);
-    }
+    });
+    connect(&listening, &ListeningControl::isListeningChanged, this, &SettingsRootView::refresh);
+    connect(&listening, &ListeningControl::lastStateChanged, this, &SettingsRootView::refresh);
+    connect(&m_context.permissions, &PermissionManager::changed, this, &SettingsRootView::refresh);
     refresh();
 }
 
 void SettingsRootView::refresh()
 {
-    if (!m_coordinator) {
-        m_listening->setText(QStringLiteral("Not running"));
-        m_toggle->setEnabled(false);
-        m_allow->setEnabled(false);
-        return;
-    }
-    const bool on = m_coordinator->isListening();
+    const bool on = m_context.listening.isListening();
     m_listening->setText(
         QStringLiteral("%1 — %2").arg(on ? QStringLiteral("Listening") : QStringLiteral("Not listening"),
-            AppCoordinator::statusText(m_coordinator->lastState())));
+            AppCoordinator::statusText(m_context.listening.lastState())));
     m_toggle->setText(on ? QStringLiteral("Mute") : QStringLiteral("Unmute"));
 
-    PermissionManager& p = m_coordinator->permissionManager();
+    PermissionManager& p = m_context.permissions;
     m_permissions->setText(QStringLiteral("Microphone: %1 · Speech recognition: %2 · Posting keys: %3")
                                .arg(permissionStatusName(p.microphone()), permissionStatusName(p.speech()),
                                    permissionStatusName(p.postEvent())));
     m_allow->setVisible(p.microphone() != PermissionStatus::granted || p.speech() != PermissionStatus::granted);
 
-    const auto count = m_coordinator->phraseStore().phrases().size();
+    const auto count = m_context.phrases.phrases().size();
     m_phrases->setText(QStringLiteral("%1 phrase(s) in %2").arg(count).arg(Paths::phraseFile()));
 }
 

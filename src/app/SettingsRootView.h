@@ -1,13 +1,13 @@
 #pragma once
 
+#include "app/WindowContext.h"
+
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
 
 namespace pm {
-
-class AppCoordinator;
 
 // The settings window's root view, for now the least the program needs: the
 // listening state with its switch, the permissions with their buttons, where
@@ -16,13 +16,12 @@ class AppCoordinator;
 class SettingsRootView final : public QWidget {
     Q_OBJECT
 public:
-    // `coordinator` defaults to the process's one (AppCoordinator::shared()).
-    explicit SettingsRootView(AppCoordinator* coordinator = nullptr, QWidget* parent = nullptr);
+    explicit SettingsRootView(const WindowContext& context, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    AppCoordinator* m_coordinator;
+    WindowContext m_context;
     QLabel* m_listening;
     QPushButton* m_toggle;
     QLabel* m_permissions;

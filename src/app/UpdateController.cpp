@@ -1,5 +1,6 @@
 #include "app/UpdateController.h"
 
+#include "app/PreferenceCatalog.h"
 #include "platform/AppLog.h"
 #include "platform/Preferences.h"
 
@@ -93,7 +94,7 @@ void UpdateController::runCheck(bool automatic)
         m_automatic = m_automatic && automatic;
         return;
     }
-    const QString address = m_preferences.stringValue(prefs::updateFeedURL).trimmed();
+    const QString address = catalog::updateFeedURL.read(m_preferences).trimmed();
     if (address.isEmpty()) {
         m_automatic = automatic;
         finish(UpdateCheck{});

@@ -16,12 +16,6 @@ namespace pm {
 
 class Preferences;
 
-namespace prefs {
-// The address of the release feed; empty (the default) means no update checks
-// and no request at all.
-inline constexpr auto updateFeedURL = "updateFeedURL";
-} // namespace prefs
-
 // What one check found.
 struct UpdateCheck {
     enum class Outcome { notConfigured, upToDate, available, failed };
@@ -34,7 +28,7 @@ struct UpdateCheck {
 
 // A check-only updater. It reads a small JSON feed,
 //   {"version": "0.2.0", "url": "https://.../releases/0.2.0", "notes": "..."}
-// from the address in the preference updateFeedURL and tells whether a newer
+// from the address in the preference catalog::updateFeedURL and tells whether a newer
 // version exists. It never downloads or runs anything else. Once started it
 // checks a little after launch and then once a day, while a feed is set.
 class UpdateController final : public QObject {

@@ -27,7 +27,13 @@ PMInlineToggle::PMInlineToggle(QWidget* parent, AnimationClock* clock)
 
 void PMInlineToggle::checkStateSet()
 {
-    m_knob.setTarget(isChecked() ? 1.0 : 0.0);
+    // A switch that is not on screen yet (a page being built) shows its value
+    // at once; only a change the user can see slides.
+    const double target = isChecked() ? 1.0 : 0.0;
+    if (isVisible())
+        m_knob.setTarget(target);
+    else
+        m_knob.jumpTo(target);
     update();
 }
 

@@ -8,6 +8,7 @@ namespace pm {
 
 // The small capsule switch of the settings look, 34 by 20. It is checkable:
 // clicking flips isChecked() and emits toggled(); the knob slides on a spring.
+// A value set before the switch is shown is drawn at once, without a slide.
 // Callers put the label beside it (usually in a PMSettingsRow).
 class PMInlineToggle : public QAbstractButton {
     Q_OBJECT

@@ -128,7 +128,10 @@ void PMNumberStepper::stepBy(int direction)
     // Negating INT_MIN overflows; a step that large is taken as the widest one.
     const std::int64_t delta = std::int64_t(direction) * std::int64_t(m_step);
     const int clampedDelta = int(std::clamp<std::int64_t>(delta, INT_MIN, INT_MAX));
+    const int before = m_value;
     setValue(stepped(m_value, m_lower, m_upper, clampedDelta));
+    if (m_value != before)
+        emit valueEdited(m_value);
 }
 
 void PMNumberStepper::refresh() { setDisplayedText(QString::number(m_value) + QLatin1Char(' ') + m_suffix); }

@@ -65,7 +65,10 @@ public:
     static int stepped(int value, int lower, int upper, int delta);
 
 signals:
+    // Every change of value() ...
     void valueChanged(int value);
+    // ... and, after it, only those the user made with a tap.
+    void valueEdited(int value);
 
 protected:
     void stepBy(int direction) override;

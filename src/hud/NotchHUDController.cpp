@@ -19,14 +19,14 @@ QString describe(const std::optional<QRectF>& r)
 
 } // namespace
 
-NotchHUDController::Services NotchHUDController::systemServices(Preferences& preferences)
+NotchHUDController::Services NotchHUDController::systemServices(Preferences& preferences, Keys keys)
 {
     static QtHUDScreenSource qtScreens;
-    return Services{SystemClock::instance(), QtScheduler::instance(), preferences, qtScreens, {}, {}};
+    return Services{SystemClock::instance(), QtScheduler::instance(), preferences, std::move(keys), qtScreens, {}, {}};
 }
 
-NotchHUDController::NotchHUDController(Preferences& preferences, QObject* parent)
-    : NotchHUDController(systemServices(preferences), parent)
+NotchHUDController::NotchHUDController(Preferences& preferences, Keys keys, QObject* parent)
+    : NotchHUDController(systemServices(preferences, std::move(keys)), parent)
 {
 }
 
@@ -35,6 +35,7 @@ NotchHUDController::NotchHUDController(Services services, QObject* parent)
     , m_clock(services.clock)
     , m_scheduler(services.scheduler)
     , m_preferences(services.preferences)
+    , m_keys(std::move(services.keys))
     , m_screens(services.screens)
     , m_makeSurface(std::move(services.makeSurface))
     , m_measure(std::move(services.measure))
@@ -49,7 +50,7 @@ NotchHUDController::NotchHUDController(Services services, QObject* parent)
 
 NotchHUDController::~NotchHUDController() { cancelCloses(); }
 
-bool NotchHUDController::hudEnabled() const { return m_preferences.boolValue(prefs::showNotchHUD, false); }
+bool NotchHUDController::hudEnabled() const { return m_keys.enabled.read(m_preferences); }
 
 void NotchHUDController::show(const QString& text, LevelSource* levels)
 {
@@ -171,8 +172,7 @@ void NotchHUDController::scheduleCollapse(std::chrono::milliseconds delay, bool 
 bool NotchHUDController::layout(const QString& text, HUDStageKind kind)
 {
     const QList<HUDScreen> screens = m_screens.screens();
-    const auto index = hudTargetScreen(
-        screens, m_screens.mainScreen(), m_preferences.stringValue(prefs::hudTarget, QStringLiteral("builtIn")));
+    const auto index = hudTargetScreen(screens, m_screens.mainScreen(), m_keys.target.read(m_preferences));
     if (!index)
         return false;
     m_screen = screens[*index];

@@ -7,6 +7,7 @@
 #include "hud/LevelThrottle.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "platform/PreferenceKey.h"
 
 #include <QObject>
 
@@ -15,8 +16,6 @@
 #include <optional>
 
 namespace pm {
-
-class Preferences;
 
 // Owns the notch display: which stage shows, for how long, and when the pill
 // closes. The coordinator is its only caller, on the main thread:
@@ -38,10 +37,18 @@ public:
     static constexpr std::chrono::milliseconds matchingDisplay{2500};
     static constexpr std::chrono::milliseconds closeDuration{520};
 
+    // The two preferences the display reads each time it needs them; the
+    // application's table names them.
+    struct Keys {
+        Pref<bool> enabled; // off: matches and the matching stage are not shown
+        Pref<QString> target; // "active": the screen with the focus; else the built-in one
+    };
+
     struct Services {
         Clock& clock;
         Scheduler& scheduler;
         Preferences& preferences;
+        Keys keys;
         HUDScreenSource& screens;
         HUDSurfaceFactory makeSurface; // default: a NotchHUDPanel
         HUDTextMeasure measure; // default: the pill's own fonts
@@ -49,8 +56,8 @@ public:
 
     explicit NotchHUDController(Services services, QObject* parent = nullptr);
     // The program's controller: system clock, Qt timers, Qt screens, the real panel.
-    explicit NotchHUDController(Preferences& preferences, QObject* parent = nullptr);
-    static Services systemServices(Preferences& preferences);
+    NotchHUDController(Preferences& preferences, Keys keys, QObject* parent = nullptr);
+    static Services systemServices(Preferences& preferences, Keys keys);
     ~NotchHUDController() override;
 
     // `levels` may be null; it must outlive the trigger's show (until the
@@ -84,6 +91,7 @@ private:
     Clock& m_clock;
     Scheduler& m_scheduler;
     Preferences& m_preferences;
+    Keys m_keys;
     HUDScreenSource& m_screens;
     HUDSurfaceFactory m_makeSurface;
     HUDTextMeasure m_measure;

@@ -29,11 +29,13 @@ bool isLoneShortWord(const WordList& words)
 
 } // namespace
 
-DefaultMatcher::DefaultMatcher(PhraseStore& store, MatchClock& clock, Scheduler& scheduler, Preferences& preferences)
+DefaultMatcher::DefaultMatcher(
+    PhraseStore& store, MatchClock& clock, Scheduler& scheduler, Preferences& preferences, Pref<int> holdOffKey)
     : m_store(store)
     , m_clock(clock)
     , m_scheduler(scheduler)
     , m_preferences(preferences)
+    , m_holdOffKey(std::move(holdOffKey))
 {
 }
 
@@ -73,10 +75,7 @@ std::optional<MatchEvent> DefaultMatcher::evaluate(const RecognizedText& text)
     return holdOrFire(winner, text, now);
 }
 
-double DefaultMatcher::prefixHoldOff() const
-{
-    return prefixHoldOffSeconds(m_preferences.value(QString::fromLatin1(prefixHoldOffKey)));
-}
+double DefaultMatcher::prefixHoldOff() const { return prefixHoldOffSeconds(m_preferences.value(m_holdOffKey.name())); }
 
 bool DefaultMatcher::isCoolingDown(const Trigger& trigger, MonotonicTime now) const
 {

@@ -5,6 +5,7 @@
 #include "matcher/TriggerIndex.h"
 #include "matcher/WordList.h"
 #include "platform/Clock.h"
+#include "platform/PreferenceKey.h"
 #include "platform/Preferences.h"
 
 #include <QHash>
@@ -21,14 +22,18 @@ class PhraseStore;
 // transcript as a run of whole words, takes the longest, and fires it at once
 // or holds it back while a longer trigger that starts with it could still be
 // completed. Runs on the main thread, like its scheduler's calls.
+// The hold-off is read from `holdOffKey` on every evaluation, in
+// milliseconds (a real number too), capped at 2 s; absent or of another
+// type, it is 0.25 s.
 class DefaultMatcher final : public Matcher {
 public:
-    static constexpr const char* prefixHoldOffKey = prefs::prefixHoldOffMs;
-
-    DefaultMatcher(PhraseStore& store, MatchClock& clock, Scheduler& scheduler, Preferences& preferences);
+    DefaultMatcher(
+        PhraseStore& store, MatchClock& clock, Scheduler& scheduler, Preferences& preferences, Pref<int> holdOffKey);
     ~DefaultMatcher() override;
     DefaultMatcher(const DefaultMatcher&) = delete;
     DefaultMatcher& operator=(const DefaultMatcher&) = delete;
+
+    const Pref<int>& holdOffKey() const { return m_holdOffKey; }
 
     EventStream<MatchEvent>& events() override { return m_events; }
     EventStream<PendingMatchEvent>& pendingEvents() override { return m_pendingEvents; }
@@ -60,6 +65,7 @@ private:
     MatchClock& m_clock;
     Scheduler& m_scheduler;
     Preferences& m_preferences;
+    Pref<int> m_holdOffKey;
 
     QHash<QUuid, MonotonicTime> m_perPhraseLastFire; // never shrinks
     QHash<QUuid, MonotonicTime> m_firstDeferAt;

@@ -3,13 +3,17 @@
 #include "platform/JsonSettingsFormat.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
+#include "platform/PreferenceKey.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 
 #include <cmath>
+#include <limits>
 
 namespace pm {
 
@@ -125,6 +129,31 @@ T typedValue(const std::optional<QVariant>& stored, const QVariant& fallbackValu
 
 } // namespace
 
+std::optional<bool> PreferenceType<bool>::read(const QVariant& stored) { return asFlag(stored); }
+
+std::optional<int> PreferenceType<int>::read(const QVariant& stored)
+{
+    const auto wide = asInt(stored);
+    if (!wide)
+        return std::nullopt;
+    return int(std::clamp<qint64>(*wide, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::optional<double> PreferenceType<double>::read(const QVariant& stored) { return asDouble(stored); }
+
+std::optional<QString> PreferenceType<QString>::read(const QVariant& stored) { return asString(stored); }
+
+std::optional<std::optional<HotKey>> PreferenceType<std::optional<HotKey>>::read(const QVariant& stored)
+{
+    // The component writes JSON text; an object written by hand reads the same.
+    const QString text = stored.typeId() == QMetaType::QVariantMap
+        ? QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(stored.toMap())).toJson(QJsonDocument::Compact))
+        : asString(stored).value_or(QString());
+    if (auto hotKey = HotKey::fromStored(text))
+        return hotKey;
+    return std::nullopt;
+}
+
 Preferences::Preferences(const QString& filePath, QObject* parent) : QObject(parent)
 {
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
@@ -140,19 +169,6 @@ Preferences& Preferences::shared()
     // during exit may still read it.
     static Preferences* instance = new Preferences();
     return *instance;
-}
-
-void Preferences::registerDefaults()
-{
-    registerDefault(prefs::playSoundOnMatch, true);
-    registerDefault(prefs::showNotchHUD, true);
-    registerDefault(prefs::hudTarget, QStringLiteral("builtIn"));
-    registerDefault(prefs::autoPauseWhenOtherAppUsesMic, true);
-    registerDefault(prefs::avoidAirPodsCallQuality, true);
-    registerDefault(prefs::prefixHoldOffMs, 250);
-    registerDefault(prefs::debugLiveCaptions, false);
-    registerDefault(prefs::hideMenuBarIcon, false);
-    // hasCompletedOnboarding stays unregistered: absent means not completed.
 }
 
 void Preferences::registerDefault(const QString& key, const QVariant& value)

@@ -13,22 +13,9 @@ class QSettings;
 
 namespace pm {
 
-// Every preference key, in one place.
-namespace prefs {
-inline constexpr auto playSoundOnMatch = "playSoundOnMatch";
-inline constexpr auto showNotchHUD = "showNotchHUD";
-inline constexpr auto hudTarget = "hudTarget";
-inline constexpr auto autoPauseWhenOtherAppUsesMic = "autoPauseWhenOtherAppUsesMic";
-inline constexpr auto avoidAirPodsCallQuality = "avoidAirPodsCallQuality";
-inline constexpr auto prefixHoldOffMs = "prefixHoldOffMs";
-inline constexpr auto debugLiveCaptions = "debugLiveCaptions";
-inline constexpr auto hideMenuBarIcon = "hideMenuBarIcon";
-inline constexpr auto hasCompletedOnboarding = "hasCompletedOnboarding";
-inline constexpr auto globalPauseShortcut = "KeyboardShortcuts_globalPause";
-} // namespace prefs
-
 // A typed store over QSettings, written as JSON so that numbers and booleans
-// read back with their types. Registered defaults answer for absent keys but
+// read back with their types. The keys are declared once, with their types
+// and defaults, as Pref values (PreferenceKey.h). Registered defaults answer for absent keys but
 // are never written. Every change is written at once, atomically; a file that
 // is not valid JSON is kept aside as "<file>.corrupted-<UTC time>", each under
 // a name of its own, and the store starts empty. Safe to use from several threads; `changed` is emitted on the thread
@@ -45,8 +32,6 @@ public:
     // The process-wide store (created on first use).
     static Preferences& shared();
 
-    // The registered defaults of every preference.
-    void registerDefaults();
     void registerDefault(const QString& key, const QVariant& value);
 
     // The stored value, else the registered default, else an invalid QVariant.

@@ -17,11 +17,12 @@ QString transportText(const std::optional<InputDevice>& device)
 
 } // namespace
 
-BluetoothInputBypass::BluetoothInputBypass(
-    AudioInputRoute& route, Preferences& preferences, Clock& clock, Scheduler& scheduler, QObject* parent)
+BluetoothInputBypass::BluetoothInputBypass(AudioInputRoute& route, Preferences& preferences, Pref<bool> enabledKey,
+    Clock& clock, Scheduler& scheduler, QObject* parent)
     : QObject(parent)
     , m_route(route)
     , m_preferences(preferences)
+    , m_enabledKey(std::move(enabledKey))
     , m_clock(clock)
     , m_scheduler(scheduler)
 {
@@ -36,20 +37,7 @@ BluetoothInputBypass::~BluetoothInputBypass()
 bool BluetoothInputBypass::disabledByPreference() const
 {
     // Only a stored false switches it off; no value, or one that is no flag, leaves it on.
-    const auto stored = m_preferences.stored(QString::fromLatin1(prefs::avoidAirPodsCallQuality));
-    if (!stored)
-        return false;
-    switch (stored->typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return !stored->toBool();
-    default:
-        return false;
-    }
+    return !m_enabledKey.stored(m_preferences).value_or(true);
 }
 
 bool BluetoothInputBypass::isBluetooth(const std::optional<InputDevice>& device)

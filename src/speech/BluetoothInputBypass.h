@@ -3,6 +3,7 @@
 #include "platform/AudioInputRoute.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "platform/PreferenceKey.h"
 
 #include <QObject>
 #include <QString>
@@ -13,22 +14,20 @@
 
 namespace pm {
 
-class Preferences;
-
 // While the microphone is captured, keeps the default input off a Bluetooth
 // headset (whose microphone forces it into its narrowband call profile): it
 // makes the built-in microphone the default for as long as capture runs and
 // gives the default back afterwards, unless the user chose another input in
-// the meantime. The preference avoidAirPodsCallQuality switches it (absent
-// means on). One instance serves every audio tap of the process; main thread.
+// the meantime. The flag `enabledKey` switches it (read at each engage; only a
+// stored false turns it off). One instance serves every audio tap of the process; main thread.
 class BluetoothInputBypass final : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds reassertDuration{4000};
     static constexpr std::chrono::milliseconds reassertInterval{250};
 
-    BluetoothInputBypass(AudioInputRoute& route, Preferences& preferences, Clock& clock, Scheduler& scheduler,
-        QObject* parent = nullptr);
+    BluetoothInputBypass(AudioInputRoute& route, Preferences& preferences, Pref<bool> enabledKey, Clock& clock,
+        Scheduler& scheduler, QObject* parent = nullptr);
     ~BluetoothInputBypass() override;
 
     // True when it pinned the built-in microphone.
@@ -56,6 +55,7 @@ private:
 
     AudioInputRoute& m_route;
     Preferences& m_preferences;
+    Pref<bool> m_enabledKey;
     Clock& m_clock;
     Scheduler& m_scheduler;
     Logger m_log{QStringLiteral("parlomatic.speech"), QStringLiteral("audio-route")};

@@ -196,6 +196,7 @@ struct FakePermissionState {
     bool asksAgain = false; // the host's answer to asksAgainAfterRefusal()
     int promptsAsked = 0;
     std::vector<std::function<void(bool)>> openPrompts;
+    std::vector<QList<PermissionKind>> questions; // what each prompt asked for
     std::vector<PermissionKind> panesOpened;
 };
 
@@ -223,9 +224,10 @@ private:
 class FakeConsentPrompt final : public ConsentPrompt {
 public:
     explicit FakeConsentPrompt(FakePermissionState& s) : m_s(s) {}
-    void ask(PermissionKind, std::function<void(bool)> answer) override
+    void ask(const QList<PermissionKind>& kinds, std::function<void(bool)> answer) override
     {
         ++m_s.promptsAsked;
+        m_s.questions.push_back(kinds);
         m_s.openPrompts.push_back(std::move(answer));
     }
 

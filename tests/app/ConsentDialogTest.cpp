@@ -38,7 +38,7 @@ TEST(ConsentDialog, TheAnswerIsTheButtonTheUserChose)
         {Case{PermissionKind::microphone, "Allow", true}, Case{PermissionKind::speech, "Don't Allow", false}}) {
         ConsentDialog dialog;
         std::optional<bool> answer;
-        dialog.ask(c.kind, [&](bool agreed) { answer = agreed; });
+        dialog.ask({c.kind}, [&](bool agreed) { answer = agreed; });
         QMessageBox* box = openQuestion();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), ConsentDialog::title(c.kind));
@@ -50,11 +50,29 @@ TEST(ConsentDialog, TheAnswerIsTheButtonTheUserChose)
     }
 }
 
+TEST(ConsentDialog, TheMicrophoneAndSpeechAreOneQuestion)
+{
+    ConsentDialog dialog;
+    std::optional<bool> answer;
+    dialog.ask({PermissionKind::microphone, PermissionKind::speech}, [&](bool agreed) { answer = agreed; });
+    QMessageBox* box = openQuestion();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Allow Parlomatic to use the microphone and recognise speech?"));
+    // Both explanations, so the one answer is an informed one for both.
+    EXPECT_TRUE(box->informativeText().contains(ConsentDialog::explanation(PermissionKind::microphone)));
+    EXPECT_TRUE(box->informativeText().contains(ConsentDialog::explanation(PermissionKind::speech)));
+    click(box, QStringLiteral("Allow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+    EXPECT_TRUE(*answer);
+    QApplication::processEvents();
+    EXPECT_EQ(openQuestion(), nullptr);
+}
+
 TEST(ConsentDialog, ClosingTheQuestionIsARefusal)
 {
     ConsentDialog dialog;
     std::optional<bool> answer;
-    dialog.ask(PermissionKind::microphone, [&](bool agreed) { answer = agreed; });
+    dialog.ask({PermissionKind::microphone}, [&](bool agreed) { answer = agreed; });
     QMessageBox* box = openQuestion();
     ASSERT_NE(box, nullptr);
     box->reject();

@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "app/PreferenceCatalog.h"
 
 #include <gmock/gmock.h>
 
@@ -20,8 +21,8 @@ TEST_F(Listening, TheWatchsFirstValueStartsListeningAtLaunchWithDefaultsNotYetRe
     EXPECT_TRUE(coordinator->isListening());
     EXPECT_TRUE(watch->isPolling());
     // And the parts it drives read theirs too, from the moment it exists.
-    EXPECT_EQ(preferences.value(prefs::showNotchHUD), QVariant(true));
-    EXPECT_EQ(preferences.value(prefs::prefixHoldOffMs), QVariant(250));
+    EXPECT_EQ(preferences.value(catalog::showNotchHUD.name()), QVariant(true));
+    EXPECT_EQ(preferences.value(catalog::prefixHoldOffMs.name()), QVariant(250));
 }
 
 TEST_F(Listening, LaunchStartsNothingWithoutPermissionsOrWithAutomaticPausingOff)
@@ -32,7 +33,7 @@ TEST_F(Listening, LaunchStartsNothingWithoutPermissionsOrWithAutomaticPausingOff
 
     coordinator.reset();
     permissions.microphone = PermissionStatus::granted;
-    preferences.setValue(prefs::autoPauseWhenOtherAppUsesMic, false);
+    preferences.setValue(catalog::autoPauseWhenOtherAppUsesMic.name(), false);
     make();
     EXPECT_FALSE(coordinator->isListening());
 }
@@ -158,7 +159,7 @@ TEST_F(Listening, CaptionsShowFinalWordLikeTextsWhenSwitchedOn)
     say(QStringLiteral("okay then"));
     EXPECT_THAT(take(), IsEmpty());
 
-    preferences.setValue(prefs::debugLiveCaptions, true);
+    preferences.setValue(catalog::debugLiveCaptions.name(), true);
     say(QStringLiteral("okay then"), false);
     say(QStringLiteral("hmm"));
     say(QStringLiteral("okay then"));
@@ -168,7 +169,7 @@ TEST_F(Listening, CaptionsShowFinalWordLikeTextsWhenSwitchedOn)
 TEST_F(Listening, WhileAPhraseIsRecordedTextReachesNeitherMatcherNorCaptions)
 {
     make();
-    preferences.setValue(prefs::debugLiveCaptions, true);
+    preferences.setValue(catalog::debugLiveCaptions.name(), true);
     coordinator->beginPhraseRecording();
     const auto linesBefore = logLines(QStringLiteral("matcher")).size();
     say(QStringLiteral("copy"));
@@ -217,7 +218,7 @@ TEST_F(Listening, AUserStopDuringAPauseEndsTheWatchAndAManualStartIsNotPausedAga
 TEST_F(Listening, WithAutomaticPausingOffTheWatchChangesNothing)
 {
     make();
-    preferences.setValue(prefs::autoPauseWhenOtherAppUsesMic, false);
+    preferences.setValue(catalog::autoPauseWhenOtherAppUsesMic.name(), false);
     watch->measure(true);
     EXPECT_TRUE(coordinator->isListening());
     coordinator->stopListening();
@@ -231,7 +232,7 @@ TEST_F(Listening, TurningAutomaticPausingOffDuringAPauseResumesListening)
     watch->measure(true);
     ASSERT_FALSE(coordinator->isListening());
     take();
-    preferences.setValue(prefs::autoPauseWhenOtherAppUsesMic, false);
+    preferences.setValue(catalog::autoPauseWhenOtherAppUsesMic.name(), false);
     EXPECT_TRUE(coordinator->isListening());
     EXPECT_THAT(take(), ElementsAre("engine.hints copy|paste", "engine.start", "watch.start"));
     // Not paused again while the other recording goes on.
@@ -240,13 +241,14 @@ TEST_F(Listening, TurningAutomaticPausingOffDuringAPauseResumesListening)
     EXPECT_TRUE(coordinator->isListening());
 }
 
-// Coming back to the program shows what changed meanwhile and asks only for
-// what was never asked; a refusal is not asked again.
+// Coming back to the program after onboarding shows what changed meanwhile
+// and asks only for what was never asked; a refusal is not asked again.
 TEST_F(Listening, AnActivationRefreshesAndAsksOnlyWhatWasNeverAsked)
 {
     permissions.microphone = PermissionStatus::denied;
     permissions.speech = PermissionStatus::notRequested;
     make();
+    catalog::hasCompletedOnboarding.write(preferences, true);
     const auto asked = permissions.openPrompts.size();
     permissions.speech = PermissionStatus::notRequested;
     permissions.microphone = PermissionStatus::granted; // changed outside the program
@@ -258,8 +260,8 @@ TEST_F(Listening, AnActivationRefreshesAndAsksOnlyWhatWasNeverAsked)
 
 TEST_F(Listening, AfterOnboardingLaunchAsksForMissingPermissionsThenStarts)
 {
-    preferences.setValue(prefs::hasCompletedOnboarding, true);
-    preferences.setValue(prefs::autoPauseWhenOtherAppUsesMic, false);
+    preferences.setValue(catalog::hasCompletedOnboarding.name(), true);
+    preferences.setValue(catalog::autoPauseWhenOtherAppUsesMic.name(), false);
     permissions.microphone = PermissionStatus::notRequested;
     permissions.speech = PermissionStatus::notRequested;
     make();
@@ -281,6 +283,22 @@ TEST_F(Listening, BeforeOnboardingNothingIsAskedAtLaunch)
     permissions.speech = PermissionStatus::notRequested;
     make();
     EXPECT_EQ(permissions.promptsAsked, 0);
+    EXPECT_FALSE(coordinator->isListening());
+}
+
+// The welcome window asks, when its button is pressed; the program becoming
+// active (it does at first launch) must not ask over it.
+TEST_F(Listening, BeforeOnboardingAnActivationOnlyRefreshes)
+{
+    permissions.microphone = PermissionStatus::notRequested;
+    permissions.speech = PermissionStatus::notRequested;
+    make();
+    permissions.microphone = PermissionStatus::granted; // changed outside the program
+    coordinator->onApplicationActivated();
+    settle();
+    EXPECT_EQ(coordinator->permissionManager().microphone(), PermissionStatus::granted);
+    EXPECT_EQ(permissions.promptsAsked, 0);
+    EXPECT_TRUE(permissions.panesOpened.empty());
     EXPECT_FALSE(coordinator->isListening());
 }
 

@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "app/PreferenceCatalog.h"
 #include "platform/HostWords.h"
 
 #include <gmock/gmock.h>
@@ -111,7 +112,7 @@ TEST_F(MainLoop, MatchAndFailureSoundsPlayUnlessStoredOffWhileCompletionsAlwaysP
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         coordinator.reset();
-        preferences.setValue(prefs::playSoundOnMatch, c.stored);
+        preferences.setValue(catalog::playSoundOnMatch.name(), c.stored);
         make({phrase(QStringLiteral("copy"), PhraseCompletion::systemSound(QStringLiteral("Ping"))),
             phrase(QStringLiteral("paste"))});
 

@@ -1,4 +1,5 @@
 #include "app/HostPermissions.h"
+#include "app/PreferenceCatalog.h"
 #include "platform/Preferences.h"
 #include "platform/linux/apps/DesktopSettingsPanes.h"
 
@@ -35,7 +36,7 @@ TEST(HostPermissions, MicrophoneIsGrantedOnlyWithConsentAndACaptureSource)
         if (c.consent)
             host.setMicrophoneConsent(*c.consent);
         else
-            preferences.remove(QString::fromLatin1(HostPermissions::microphoneConsentKey));
+            preferences.remove(catalog::microphoneConsent.name());
         source = c.source;
         EXPECT_EQ(host.microphoneStatus(), c.expected)
             << (c.consent ? (*c.consent ? "agreed" : "refused") : "not asked") << " source=" << c.source;

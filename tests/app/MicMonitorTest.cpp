@@ -1,4 +1,5 @@
 #include "app/ForeignMicMonitor.h"
+#include "app/PreferenceCatalog.h"
 #include "platform/Preferences.h"
 
 #include <QSignalSpy>
@@ -106,7 +107,7 @@ TEST_F(MicMonitorTest, AutomaticPausingOffEndsPollingAndKeepsTheFlag)
     m_monitor->start();
     ASSERT_TRUE(m_monitor->otherAppUsingMic());
 
-    m_prefs.setValue(prefs::autoPauseWhenOtherAppUsesMic, false);
+    m_prefs.setValue(catalog::autoPauseWhenOtherAppUsesMic.name(), false);
     m_monitor->start();
     EXPECT_FALSE(m_monitor->isPolling());
     const int scans = m_scan->scans;
@@ -118,12 +119,12 @@ TEST_F(MicMonitorTest, AutomaticPausingOffEndsPollingAndKeepsTheFlag)
 TEST_F(MicMonitorTest, ThePreferenceIsReadOnlyByStart)
 {
     m_monitor->start();
-    m_prefs.setValue(prefs::autoPauseWhenOtherAppUsesMic, false);
+    m_prefs.setValue(catalog::autoPauseWhenOtherAppUsesMic.name(), false);
     m_clock.advance(750ms);
     EXPECT_EQ(m_scan->scans, 2); // still polling until the next start or stop
 
     m_monitor->stop();
-    m_prefs.setValue(prefs::autoPauseWhenOtherAppUsesMic, true);
+    m_prefs.setValue(catalog::autoPauseWhenOtherAppUsesMic.name(), true);
     m_clock.advance(750ms);
     EXPECT_FALSE(m_monitor->isPolling()); // switching it on starts nothing by itself
 }

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -98,6 +100,67 @@ TEST_F(Permissions, AStoredRefusalIsAskedAgainOnlyByASingleRequest)
     state.openPrompts[0](true);
     EXPECT_THAT(answers, ElementsAre(false, true));
     EXPECT_EQ(manager->microphone(), PermissionStatus::granted);
+}
+
+// The windows' allow button: whatever of the two can still be asked is one
+// question, and the caller hears once, when both have their answers.
+TEST_F(Permissions, MicrophoneAndSpeechTogetherAreOneQuestion)
+{
+    using K = PermissionKind;
+    using S = PermissionStatus;
+    struct Case {
+        const char* name;
+        S microphone, speech;
+        bool asksAgain;
+        std::optional<bool> answer; // none: no question expected
+        QList<K> asked;
+        std::vector<K> panes;
+        bool bothGranted;
+    };
+    const Case cases[] = {
+        {"never asked, allowed", S::notRequested, S::notRequested, false, true, {K::microphone, K::speech}, {}, true},
+        {"never asked, refused", S::notRequested, S::notRequested, false, false, {K::microphone, K::speech}, {}, false},
+        {"the microphone granted already", S::granted, S::notRequested, false, true, {K::speech}, {}, true},
+        {"our own refusal is asked again", S::denied, S::notRequested, true, true, {K::microphone, K::speech}, {},
+            true},
+        {"a restricted microphone goes to the settings", S::restricted, S::notRequested, false, true, {K::speech},
+            {K::microphone}, false},
+        {"both granted", S::granted, S::granted, false, std::nullopt, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePermissionState fresh;
+        fresh.microphone = c.microphone;
+        fresh.speech = c.speech;
+        fresh.asksAgain = c.asksAgain;
+        auto permissions = makePermissionManager(fresh);
+        std::vector<bool> heard;
+        permissions->requestMicrophoneAndSpeech([&](bool both) { heard.push_back(both); });
+        if (c.answer) {
+            ASSERT_EQ(fresh.questions.size(), 1u);
+            EXPECT_EQ(fresh.questions[0], c.asked);
+            EXPECT_TRUE(heard.empty()) << "nothing is decided before the answer";
+            fresh.openPrompts[0](*c.answer);
+        } else {
+            EXPECT_TRUE(fresh.questions.empty());
+        }
+        EXPECT_EQ(fresh.panesOpened, c.panes);
+        EXPECT_EQ(heard, std::vector<bool>{c.bothGranted});
+        EXPECT_EQ(permissions->microphone() == S::granted && permissions->speech() == S::granted, c.bothGranted);
+    }
+}
+
+TEST_F(Permissions, TogetherJoinsASingleRequestInFlight)
+{
+    std::vector<std::string> heard;
+    manager->requestSpeech([&](bool ok) { heard.push_back(ok ? "speech yes" : "speech no"); });
+    manager->requestMicrophoneAndSpeech([&](bool both) { heard.push_back(both ? "both yes" : "both no"); });
+    ASSERT_EQ(state.questions.size(), 2u);
+    EXPECT_EQ(state.questions[1], QList<PermissionKind>{PermissionKind::microphone}) << "speech is asked already";
+    state.openPrompts[1](true);
+    EXPECT_TRUE(heard.empty());
+    state.openPrompts[0](true);
+    EXPECT_THAT(heard, ElementsAre("speech yes", "both yes"));
 }
 
 TEST_F(Permissions, GrantedAnswersAtOnce)

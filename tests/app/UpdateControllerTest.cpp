@@ -1,3 +1,4 @@
+#include "app/PreferenceCatalog.h"
 #include "app/UpdateController.h"
 #include "platform/Preferences.h"
 
@@ -68,7 +69,7 @@ protected:
             static char* argv[] = {name, nullptr};
             new QCoreApplication(argc, argv);
         }
-        m_prefs.registerDefault(QString::fromLatin1(prefs::updateFeedURL), QString());
+        catalog::registerDefaults(m_prefs);
     }
 
     UpdateCheck checkNow()
@@ -99,7 +100,7 @@ TEST_F(UpdateControllerTest, NoFeedMeansNoRequestAtAll)
 TEST_F(UpdateControllerTest, TellsANewerVersionFromTheSameOrOlder)
 {
     FeedServer feed;
-    m_prefs.setValue(QString::fromLatin1(prefs::updateFeedURL), feed.url());
+    m_prefs.setValue(catalog::updateFeedURL.name(), feed.url());
     struct Case {
         QByteArray body;
         UpdateCheck::Outcome outcome;
@@ -123,7 +124,7 @@ TEST_F(UpdateControllerTest, TellsANewerVersionFromTheSameOrOlder)
 TEST_F(UpdateControllerTest, BrokenFeedsAndServersAreFailuresThatSayWhat)
 {
     FeedServer feed;
-    m_prefs.setValue(QString::fromLatin1(prefs::updateFeedURL), feed.url());
+    m_prefs.setValue(catalog::updateFeedURL.name(), feed.url());
     feed.body = "<html>not json</html>";
     EXPECT_EQ(checkNow().outcome, UpdateCheck::Outcome::failed);
     feed.body = R"({"version":""})";
@@ -136,7 +137,7 @@ TEST_F(UpdateControllerTest, BrokenFeedsAndServersAreFailuresThatSayWhat)
 
     // Plain http across the network is refused before any request.
     const int before = m_network.requests;
-    m_prefs.setValue(QString::fromLatin1(prefs::updateFeedURL), QStringLiteral("http://updates.example.org/feed.json"));
+    m_prefs.setValue(catalog::updateFeedURL.name(), QStringLiteral("http://updates.example.org/feed.json"));
     EXPECT_EQ(checkNow().outcome, UpdateCheck::Outcome::failed);
     EXPECT_EQ(m_network.requests, before);
 }
@@ -145,7 +146,7 @@ TEST_F(UpdateControllerTest, ChecksALittleAfterLaunchThenDaily)
 {
     FeedServer feed;
     feed.body = R"({"version":"0.1.0"})";
-    m_prefs.setValue(QString::fromLatin1(prefs::updateFeedURL), feed.url());
+    m_prefs.setValue(catalog::updateFeedURL.name(), feed.url());
     QSignalSpy done(&m_controller, &UpdateController::checkFinished);
     m_controller.start();
     m_controller.start(); // once only

@@ -63,6 +63,8 @@ TEST(InlineToggle, RetargetMidSlideKeepsMoving)
 {
     ManualAnimationClock clock;
     PMInlineToggle toggle(nullptr, &clock);
+    toggle.setAttribute(Qt::WA_DontShowOnScreen);
+    toggle.show();
     toggle.setChecked(true);
     clock.advance(40ms);
     const double before = toggle.knobPosition();
@@ -70,6 +72,38 @@ TEST(InlineToggle, RetargetMidSlideKeepsMoving)
     EXPECT_NEAR(toggle.knobPosition(), before, 1e-9) << "no jump when reversed mid-slide";
     clock.advance(16ms);
     EXPECT_GT(toggle.knobPosition(), 0.0);
+}
+
+// Settings pages are built afresh at every tab switch: a switch set before
+// it is on screen is drawn in place at once; a change after that slides.
+TEST(InlineToggle, AppearsWithItsValueAndSlidesOnlyWhenChangedOnScreen)
+{
+    ManualAnimationClock clock;
+    ScopedAnimationClock scoped(clock);
+    QWidget page;
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    auto* toggle = new PMInlineToggle(&page); // added to a page already on screen
+    toggle->resize(toggle->sizeHint());
+    toggle->setChecked(true);
+    EXPECT_DOUBLE_EQ(toggle->knobPosition(), 1.0) << "no slide from off before it was ever shown";
+    EXPECT_FALSE(toggle->isVisible());
+    toggle->show();
+    const QImage first = test::render(*toggle, QStringLiteral("toggle-appears-on"), PMTheme::card);
+    EXPECT_COLOR_NEAR(first.pixelColor(24, 10), Qt::white, 2) << "the first frame has the knob at the trailing end";
+    EXPECT_GT(test::colorDistance(first.pixelColor(6, 10), PMTheme::field), 100) << "and the track filled";
+
+    toggle->setChecked(false);
+    clock.advance(50ms);
+    EXPECT_GT(toggle->knobPosition(), 0.05);
+    EXPECT_LT(toggle->knobPosition(), 0.95) << "a change on screen slides";
+    clock.advance(2000ms);
+    EXPECT_DOUBLE_EQ(toggle->knobPosition(), 0.0);
+
+    // Hidden again (another tab), a change is not animated for nobody.
+    toggle->hide();
+    toggle->setChecked(true);
+    EXPECT_DOUBLE_EQ(toggle->knobPosition(), 1.0);
 }
 
 } // namespace

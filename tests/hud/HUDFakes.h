@@ -3,6 +3,7 @@
 #include "hud/HUDScreen.h"
 #include "hud/HUDSurface.h"
 #include "hud/LevelSource.h"
+#include "hud/NotchHUDController.h"
 
 #include <QGuiApplication>
 
@@ -10,6 +11,19 @@
 #include <mutex>
 
 namespace pm::test {
+
+// The keys these tests hand to the display, with the program's defaults.
+inline NotchHUDController::Keys hudKeys()
+{
+    return {Pref<bool>{"hudShown", true}, Pref<QString>{"hudScreen", QStringLiteral("builtIn")}};
+}
+
+// Registers the keys' defaults, as the program does at launch.
+inline void registerDefaults(Preferences& preferences, const NotchHUDController::Keys& keys)
+{
+    preferences.registerDefault(keys.enabled.name(), keys.enabled.defaultValue());
+    preferences.registerDefault(keys.target.name(), keys.target.defaultValue());
+}
 
 // Screens as a test describes them.
 class FakeScreens final : public HUDScreenSource {

@@ -1,3 +1,4 @@
+#include "HUDFakes.h"
 #include "X11Probe.h"
 #include "design/Theme.h"
 #include "hud/HUDStyle.h"
@@ -59,7 +60,7 @@ protected:
         ASSERT_TRUE(probe.isOpen());
         ASSERT_TRUE(probe.hasXTest()) << "the X server lacks XTest";
         ASSERT_TRUE(probe.hasWindowManager()) << "no EWMH window manager is running";
-        prefs.registerDefaults();
+        test::registerDefaults(prefs, test::hudKeys());
 
         screen = QGuiApplication::primaryScreen()->geometry();
         // A desktop panel along the top edge is the menu bar: the pill hangs below it.
@@ -71,7 +72,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return probe.activeWindow() == below.winId(); })) << "the window manager did "
                                                                                        "not activate the window";
         ASSERT_TRUE(waitFor([&] { return probe.inputFocus() == below.winId(); }));
-        hud = std::make_unique<NotchHUDController>(prefs);
+        hud = std::make_unique<NotchHUDController>(prefs, test::hudKeys());
     }
 
     NotchHUDPanel& panel() { return *static_cast<NotchHUDPanel*>(hud->surface()); }

@@ -26,7 +26,7 @@ protected:
 
     NotchHUDControllerTest()
     {
-        prefs.registerDefaults();
+        test::registerDefaults(prefs, keys);
         screens.list = {test::plainScreen({0, 0, 1920, 1080})};
         screens.main = 0;
     }
@@ -34,8 +34,8 @@ protected:
     NotchHUDController& hud()
     {
         if (!m_hud) {
-            m_hud = std::make_unique<NotchHUDController>(NotchHUDController::Services{clock, clock, prefs, screens,
-                [this](HUDStateHolder&, const HUDLayout&) { return std::make_unique<FakeSurface>(surface); },
+            m_hud = std::make_unique<NotchHUDController>(NotchHUDController::Services{clock, clock, prefs, keys,
+                screens, [this](HUDStateHolder&, const HUDLayout&) { return std::make_unique<FakeSurface>(surface); },
                 [](const QString& text, bool compact) { return text.size() * (compact ? 6.0 : 7.0); }});
         }
         return *m_hud;
@@ -44,6 +44,7 @@ protected:
 
     QTemporaryDir dir;
     Preferences prefs{dir.filePath("prefs.json")};
+    const NotchHUDController::Keys keys = test::hudKeys();
     ManualClock clock;
     FakeScreens screens;
     FakeSurface::Log surface;
@@ -261,7 +262,7 @@ TEST_F(NotchHUDControllerTest, AStaleSuccessDoesNotCloseANewerStage)
 
 TEST_F(NotchHUDControllerTest, ThePreferenceGatesTriggersAndMatchingButNotNotices)
 {
-    prefs.setValue(prefs::showNotchHUD, false);
+    keys.enabled.write(prefs, false);
     hud().show(QStringLiteral("copy"), &levels);
     EXPECT_EQ(kind(), HUDStageKind::idle);
     EXPECT_FALSE(levels.subscribed());
@@ -276,7 +277,7 @@ TEST_F(NotchHUDControllerTest, ThePreferenceGatesTriggersAndMatchingButNotNotice
     hud().showResult(ActionResult::failure(ActionError::postEventDenied()));
     EXPECT_EQ(kind(), HUDStageKind::failure);
 
-    prefs.remove(prefs::showNotchHUD);
+    keys.enabled.remove(prefs);
     hud().show(QStringLiteral("copy"), nullptr);
     EXPECT_EQ(kind(), HUDStageKind::listening) << "the registered default is on";
 }
@@ -318,12 +319,12 @@ TEST_F(NotchHUDControllerTest, AFailureTextWiderThanItsTriggerGrowsThePill)
 TEST_F(NotchHUDControllerTest, TheScreenIsChosenAtEveryShow)
 {
     screens.list = {test::plainScreen({0, 0, 1920, 1080}), test::plainScreen({1920, 0, 1280, 1024}, 0, "DP-2")};
-    prefs.setValue(prefs::hudTarget, QStringLiteral("active"));
+    keys.target.write(prefs, QStringLiteral("active"));
     screens.main = 1;
     hud().showState(QStringLiteral("Listening"));
     EXPECT_EQ(surface.layouts.last().first.frame.center().x(), 2560);
     EXPECT_EQ(hud().screen()->name, QStringLiteral("DP-2"));
-    prefs.setValue(prefs::hudTarget, QStringLiteral("builtIn"));
+    keys.target.write(prefs, QStringLiteral("builtIn"));
     hud().showState(QStringLiteral("Listening"));
     EXPECT_EQ(surface.layouts.last().first.frame.center().x(), 960);
 }

@@ -26,10 +26,11 @@ TEST(MatcherEventLoop, HeldBackPhraseReachesTheConsumerThroughTheRealTimer)
     LogStore::setStderrEnabled(false);
     LogStore::setFilePath(dir.filePath(QStringLiteral("matcher.log")));
     Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
-    preferences.setValue(DefaultMatcher::prefixHoldOffKey, 1);
+    const Pref<int> holdOffKey{"holdOffMs", 250};
+    holdOffKey.write(preferences, 1);
     FakePhraseStore store({phrase(QStringLiteral("open mail")), phrase(QStringLiteral("open mail inbox"))});
     SystemMatchClock clock;
-    DefaultMatcher matcher(store, clock, QtScheduler::instance(), preferences);
+    DefaultMatcher matcher(store, clock, QtScheduler::instance(), preferences, holdOffKey);
 
     QObject coordinator;
     std::vector<MatchEvent> fired;

@@ -22,6 +22,9 @@ inline Phrase makePhrase(const QString& trigger, double cooldownSeconds = 0, boo
         0, QDateTime::fromSecsSinceEpoch(1'690'000'000, Qt::UTC));
 }
 
+// The hold-off key the matchers of these tests read, with the program's default.
+inline const Pref<int> holdOffKey{"holdOffMs", 250};
+
 // A matcher on a manual clock, a fake store and preferences in a scratch
 // folder. Times are milliseconds from the start of the test; events are
 // rendered as short texts so that expectations read like a transcript.
@@ -31,7 +34,7 @@ public:
         : store(std::move(phrases))
         , preferences(dir.filePath(QStringLiteral("preferences.json")))
     {
-        preferences.registerDefaults();
+        preferences.registerDefault(holdOffKey.name(), holdOffKey.defaultValue());
         // Decision lines go to this test's own file, not the user's log.
         LogStore::setStderrEnabled(false);
         LogStore::setMinimumLevel(LogLevel::debug);
@@ -49,7 +52,7 @@ public:
 
     void hear(const QString& text, bool isFinal) { matcher.ingest(RecognizedText{text, isFinal, clock.wallNow()}); }
 
-    void setHoldOff(const QVariant& value) { preferences.setValue(DefaultMatcher::prefixHoldOffKey, value); }
+    void setHoldOff(const QVariant& value) { preferences.setValue(holdOffKey.name(), value); }
 
     // Match events first, then hold-back notices, each in order, since the
     // last call.
@@ -76,7 +79,7 @@ public:
     SystemMatchClock matchClock{clock};
     FakePhraseStore store;
     Preferences preferences;
-    DefaultMatcher matcher{store, matchClock, clock, preferences};
+    DefaultMatcher matcher{store, matchClock, clock, preferences, holdOffKey};
 };
 
 } // namespace pm::test

@@ -101,7 +101,7 @@ TEST(Matcher, HoldOffIsReadAfreshForEachResult)
 TEST(Matcher, DestroyingTheMatcherCancelsItsTimer)
 {
     MatcherHarness h({makePhrase(QStringLiteral("open mail")), makePhrase(QStringLiteral("open mail inbox"))});
-    auto matcher = std::make_unique<DefaultMatcher>(h.store, h.matchClock, h.clock, h.preferences);
+    auto matcher = std::make_unique<DefaultMatcher>(h.store, h.matchClock, h.clock, h.preferences, holdOffKey);
     matcher->ingest(RecognizedText{QStringLiteral("open mail"), false, h.clock.wallNow()});
     EXPECT_EQ(h.clock.pendingCount(), 1);
     matcher.reset();

@@ -1,4 +1,5 @@
 #include "platform/Logger.h"
+#include "platform/PreferenceKey.h"
 #include "platform/Preferences.h"
 #include "platform/XdgSandbox.h"
 
@@ -10,9 +11,35 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace pm {
 namespace {
+
+// Keys of each kind, named and registered as the program's own.
+namespace key {
+constexpr auto playSoundOnMatch = "playSoundOnMatch";
+constexpr auto showNotchHUD = "showNotchHUD";
+constexpr auto hudTarget = "hudTarget";
+constexpr auto autoPauseWhenOtherAppUsesMic = "autoPauseWhenOtherAppUsesMic";
+constexpr auto avoidAirPodsCallQuality = "avoidAirPodsCallQuality";
+constexpr auto prefixHoldOffMs = "prefixHoldOffMs";
+constexpr auto debugLiveCaptions = "debugLiveCaptions";
+constexpr auto hideMenuBarIcon = "hideMenuBarIcon";
+constexpr auto hasCompletedOnboarding = "hasCompletedOnboarding";
+} // namespace key
+
+void registerDefaults(Preferences& p)
+{
+    p.registerDefault(key::playSoundOnMatch, true);
+    p.registerDefault(key::showNotchHUD, true);
+    p.registerDefault(key::hudTarget, QStringLiteral("builtIn"));
+    p.registerDefault(key::autoPauseWhenOtherAppUsesMic, true);
+    p.registerDefault(key::avoidAirPodsCallQuality, true);
+    p.registerDefault(key::prefixHoldOffMs, 250);
+    p.registerDefault(key::debugLiveCaptions, false);
+    p.registerDefault(key::hideMenuBarIcon, false);
+}
 
 class PreferencesTest : public ::testing::Test {
 protected:
@@ -137,16 +164,16 @@ TEST_F(PreferencesTest, AHandEditedFileReadsWithTheTypesItsTextShows)
 TEST_F(PreferencesTest, RegisteredDefaultsAnswerForAbsentKeysButAreNeverWritten)
 {
     Preferences p(file());
-    p.registerDefaults();
+    registerDefaults(p);
     const std::pair<const char*, QVariant> defaults[] = {
-        {prefs::playSoundOnMatch, true},
-        {prefs::showNotchHUD, true},
-        {prefs::hudTarget, QStringLiteral("builtIn")},
-        {prefs::autoPauseWhenOtherAppUsesMic, true},
-        {prefs::avoidAirPodsCallQuality, true},
-        {prefs::prefixHoldOffMs, 250},
-        {prefs::debugLiveCaptions, false},
-        {prefs::hideMenuBarIcon, false},
+        {key::playSoundOnMatch, true},
+        {key::showNotchHUD, true},
+        {key::hudTarget, QStringLiteral("builtIn")},
+        {key::autoPauseWhenOtherAppUsesMic, true},
+        {key::avoidAirPodsCallQuality, true},
+        {key::prefixHoldOffMs, 250},
+        {key::debugLiveCaptions, false},
+        {key::hideMenuBarIcon, false},
     };
     for (const auto& [key, expected] : defaults) {
         SCOPED_TRACE(key);
@@ -154,14 +181,14 @@ TEST_F(PreferencesTest, RegisteredDefaultsAnswerForAbsentKeysButAreNeverWritten)
         EXPECT_EQ(p.value(key).typeId(), expected.typeId());
         EXPECT_FALSE(p.contains(key));
     }
-    EXPECT_FALSE(p.value(prefs::hasCompletedOnboarding).isValid()) << "onboarding has no default";
-    EXPECT_EQ(p.intValue(prefs::prefixHoldOffMs), 250);
-    EXPECT_EQ(p.stringValue(prefs::hudTarget), "builtIn");
+    EXPECT_FALSE(p.value(key::hasCompletedOnboarding).isValid()) << "onboarding has no default";
+    EXPECT_EQ(p.intValue(key::prefixHoldOffMs), 250);
+    EXPECT_EQ(p.stringValue(key::hudTarget), "builtIn");
 
-    p.setValue(prefs::prefixHoldOffMs, 400);
-    EXPECT_EQ(p.intValue(prefs::prefixHoldOffMs), 400) << "a stored value beats the default";
+    p.setValue(key::prefixHoldOffMs, 400);
+    EXPECT_EQ(p.intValue(key::prefixHoldOffMs), 400) << "a stored value beats the default";
     const QJsonObject written = QJsonDocument::fromJson(readFile(file())).object();
-    EXPECT_EQ(written.keys(), QStringList{prefs::prefixHoldOffMs});
+    EXPECT_EQ(written.keys(), QStringList{key::prefixHoldOffMs});
 }
 
 TEST_F(PreferencesTest, StoredBoolTreatsAbsentAsFalseWhileBoolValueFallsBackToTheDefault)
@@ -182,54 +209,135 @@ TEST_F(PreferencesTest, StoredBoolTreatsAbsentAsFalseWhileBoolValueFallsBackToTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Preferences p(sandbox.path(QStringLiteral("%1.json").arg(c.name)));
-        p.registerDefaults();
-        p.setValue(prefs::showNotchHUD, c.stored);
-        EXPECT_EQ(p.storedBool(prefs::showNotchHUD), c.storedBool);
-        EXPECT_EQ(p.boolValue(prefs::showNotchHUD), c.boolValue);
+        registerDefaults(p);
+        p.setValue(key::showNotchHUD, c.stored);
+        EXPECT_EQ(p.storedBool(key::showNotchHUD), c.storedBool);
+        EXPECT_EQ(p.boolValue(key::showNotchHUD), c.boolValue);
     }
 }
 
 TEST_F(PreferencesTest, TypedReadsFallBackWhenTheStoredTypeDoesNotFit)
 {
     Preferences p(file());
-    p.registerDefaults();
-    p.setValue(prefs::prefixHoldOffMs, QStringLiteral("soon"));
-    p.setValue(prefs::hudTarget, 3);
-    EXPECT_EQ(p.intValue(prefs::prefixHoldOffMs), 250);
-    EXPECT_EQ(p.stringValue(prefs::hudTarget), "builtIn");
+    registerDefaults(p);
+    p.setValue(key::prefixHoldOffMs, QStringLiteral("soon"));
+    p.setValue(key::hudTarget, 3);
+    EXPECT_EQ(p.intValue(key::prefixHoldOffMs), 250);
+    EXPECT_EQ(p.stringValue(key::hudTarget), "builtIn");
     EXPECT_EQ(p.intValue("unknown", 9), 9);
     EXPECT_EQ(p.doubleValue("unknown", 1.5), 1.5);
-    EXPECT_FALSE(p.boolValue(prefs::hasCompletedOnboarding));
+    EXPECT_FALSE(p.boolValue(key::hasCompletedOnboarding));
 
-    p.setValue(prefs::prefixHoldOffMs, 312.6);
-    EXPECT_EQ(p.intValue(prefs::prefixHoldOffMs), 313);
-    EXPECT_DOUBLE_EQ(p.doubleValue(prefs::prefixHoldOffMs), 312.6);
+    p.setValue(key::prefixHoldOffMs, 312.6);
+    EXPECT_EQ(p.intValue(key::prefixHoldOffMs), 313);
+    EXPECT_DOUBLE_EQ(p.doubleValue(key::prefixHoldOffMs), 312.6);
+}
+
+// Each typed key is given the same stored value; it reads it only when the
+// value is of its type.
+TEST_F(PreferencesTest, ATypedKeyReadsAValueOfItsTypeElseItsDefault)
+{
+    const Pref<bool> on{"on", true};
+    const Pref<bool> done{"done", false, WhenAbsent::meansFalse};
+    const Pref<int> ms{"ms", 250, WhenAbsent::meansDefault, PreferenceRange{0, 700, 50}};
+    const Pref<double> seconds{"seconds", 1.5};
+    const Pref<QString> target{"target", QStringLiteral("builtIn")};
+    struct Case {
+        const char* name;
+        QVariant stored; // invalid: absent
+        bool on;
+        bool done;
+        int ms;
+        double seconds;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"absent", QVariant(), true, false, 250, 1.5, "builtIn"},
+        {"false", false, false, false, 250, 1.5, "builtIn"},
+        {"true", true, true, true, 250, 1.5, "builtIn"},
+        {"zero", 0, false, false, 0, 0, "builtIn"},
+        {"outside the range, kept", 2000, true, true, 2000, 2000, "builtIn"},
+        {"a real", 312.6, true, true, 313, 312.6, "builtIn"},
+        {"beyond int", QVariant::fromValue<qlonglong>(5'000'000'000LL), true, true, INT_MAX, 5e9, "builtIn"},
+        {"a text", QStringLiteral("active"), true, false, 250, 1.5, "active"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences p(sandbox.path(QStringLiteral("typed/%1.json").arg(c.name)));
+        for (const QString& name : {on.name(), done.name(), ms.name(), seconds.name(), target.name()})
+            p.setValue(name, c.stored);
+        EXPECT_EQ(on.read(p), c.on);
+        EXPECT_EQ(done.read(p), c.done);
+        EXPECT_EQ(ms.read(p), c.ms);
+        EXPECT_DOUBLE_EQ(seconds.read(p), c.seconds);
+        EXPECT_EQ(target.read(p), QString::fromUtf8(c.target));
+        EXPECT_EQ(target.stored(p).has_value(), c.stored.typeId() == QMetaType::QString);
+    }
+
+    Preferences p(file());
+    ms.write(p, 400);
+    EXPECT_EQ(p.stored(ms.name()), QVariant(400));
+    EXPECT_EQ(p.stored(ms.name())->typeId(), QMetaType::Int) << "an integer key writes an integer";
+    ms.remove(p);
+    EXPECT_FALSE(p.contains(ms.name()));
+}
+
+TEST_F(PreferencesTest, AShortcutKeyReadsTheComponentsTextOrAnObjectAndWritesText)
+{
+    const Pref<std::optional<HotKey>> shortcut{"KeyboardShortcuts_globalPause", std::nullopt};
+    const HotKey ctrlAltP{35, HotKey::controlFlag | HotKey::optionFlag};
+    struct Case {
+        const char* name;
+        QVariant stored;
+        std::optional<HotKey> read;
+    };
+    const Case cases[] = {
+        {"absent", QVariant(), std::nullopt},
+        {"the component's text", QStringLiteral("{\"carbonKeyCode\":35,\"carbonModifiers\":6144}"), ctrlAltP},
+        {"an object by hand", QVariantMap{{"carbonKeyCode", 35}, {"carbonModifiers", 6144}}, ctrlAltP},
+        {"cleared", QString(), std::nullopt},
+        {"no shortcut", QStringLiteral("ctrl+p"), std::nullopt},
+        {"a number", 35, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences p(sandbox.path(QStringLiteral("shortcut/%1.json").arg(c.name)));
+        p.setValue(shortcut.name(), c.stored);
+        EXPECT_EQ(shortcut.read(p), c.read);
+        EXPECT_EQ(shortcut.stored(p).has_value(), c.read.has_value());
+    }
+
+    Preferences p(file());
+    shortcut.write(p, ctrlAltP);
+    EXPECT_EQ(p.stored(shortcut.name()), QVariant(ctrlAltP.toStored())) << "stored as the component's JSON text";
+    shortcut.write(p, std::nullopt);
+    EXPECT_FALSE(p.contains(shortcut.name())) << "no shortcut is no value";
 }
 
 TEST_F(PreferencesTest, ChangedIsEmittedOncePerRealChangeWithItsKey)
 {
     Preferences p(file());
-    p.registerDefaults();
+    registerDefaults(p);
     QStringList keys;
     QObject::connect(&p, &Preferences::changed, [&](const QString& key) {
         // The new value is readable when the signal arrives.
         keys << QStringLiteral("%1=%2").arg(key, p.value(key).toString());
     });
 
-    p.setValue(prefs::playSoundOnMatch, false);
-    p.setValue(prefs::hudTarget, QStringLiteral("all"));
-    p.setValue(prefs::hudTarget, QStringLiteral("all")); // unchanged
-    p.setValue(prefs::prefixHoldOffMs, 250); // absent before: stored now, a change
-    p.setValue(prefs::prefixHoldOffMs, 250.0); // same number, other type
-    p.remove(prefs::playSoundOnMatch);
-    p.remove(prefs::playSoundOnMatch); // already absent
+    p.setValue(key::playSoundOnMatch, false);
+    p.setValue(key::hudTarget, QStringLiteral("all"));
+    p.setValue(key::hudTarget, QStringLiteral("all")); // unchanged
+    p.setValue(key::prefixHoldOffMs, 250); // absent before: stored now, a change
+    p.setValue(key::prefixHoldOffMs, 250.0); // same number, other type
+    p.remove(key::playSoundOnMatch);
+    p.remove(key::playSoundOnMatch); // already absent
     p.remove("neverStored");
-    p.setValue(prefs::hudTarget, QVariant()); // invalid removes
+    p.setValue(key::hudTarget, QVariant()); // invalid removes
 
     EXPECT_EQ(keys,
         (QStringList{"playSoundOnMatch=false", "hudTarget=all", "prefixHoldOffMs=250", "prefixHoldOffMs=250",
             "playSoundOnMatch=true", "hudTarget=builtIn"}));
-    EXPECT_FALSE(p.contains(prefs::playSoundOnMatch));
+    EXPECT_FALSE(p.contains(key::playSoundOnMatch));
 }
 
 TEST_F(PreferencesTest, ACorruptedFileIsKeptAsideAndTheStoreStartsEmpty)
@@ -245,13 +353,13 @@ TEST_F(PreferencesTest, ACorruptedFileIsKeptAsideAndTheStoreStartsEmpty)
         writeFile(path, bytes);
 
         Preferences p(path);
-        EXPECT_FALSE(p.contains(prefs::playSoundOnMatch));
+        EXPECT_FALSE(p.contains(key::playSoundOnMatch));
         const QStringList kept = keptCopies(path);
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(readFile(kept.front()), bytes);
 
-        p.setValue(prefs::hudTarget, QStringLiteral("all"));
-        EXPECT_EQ(QJsonDocument::fromJson(readFile(path)).object().value(prefs::hudTarget).toString(), "all");
+        p.setValue(key::hudTarget, QStringLiteral("all"));
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(path)).object().value(key::hudTarget).toString(), "all");
         EXPECT_EQ(readFile(kept.front()), bytes) << "the kept copy is not touched by later writes";
     }
 }
@@ -297,7 +405,7 @@ TEST_F(PreferencesTest, AValidOrEmptyFileIsNotSetAside)
         writeFile(path, bytes);
         Preferences p(path);
         EXPECT_TRUE(keptCopies(path).isEmpty());
-        EXPECT_EQ(p.contains(prefs::hudTarget), !bytes.isEmpty());
+        EXPECT_EQ(p.contains(key::hudTarget), !bytes.isEmpty());
     }
 }
 
@@ -305,14 +413,14 @@ TEST_F(PreferencesTest, TheDefaultFileLivesBelowTheConfigHome)
 {
     {
         Preferences p;
-        p.setValue(prefs::hasCompletedOnboarding, true);
+        p.setValue(key::hasCompletedOnboarding, true);
     }
     const QString expected = sandbox.configHome() + "/Parlomatic/preferences.json";
-    EXPECT_TRUE(QJsonDocument::fromJson(readFile(expected)).object().value(prefs::hasCompletedOnboarding).toBool());
+    EXPECT_TRUE(QJsonDocument::fromJson(readFile(expected)).object().value(key::hasCompletedOnboarding).toBool());
 
     Preferences& shared = Preferences::shared();
     EXPECT_EQ(&shared, &Preferences::shared());
-    EXPECT_TRUE(shared.storedBool(prefs::hasCompletedOnboarding));
+    EXPECT_TRUE(shared.storedBool(key::hasCompletedOnboarding));
 }
 
 } // namespace

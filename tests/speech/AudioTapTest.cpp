@@ -29,7 +29,7 @@ public:
     FakeAudioInput input;
     FakeInputRoute route;
     Preferences preferences{dir.filePath(QStringLiteral("preferences.json"))};
-    BluetoothInputBypass bypass{route, preferences, clock, clock};
+    BluetoothInputBypass bypass{route, preferences, bypassKey, clock, clock};
     AudioTap tap{input, &bypass, clock, clock};
     int changes = 0;
     int fatals = 0;

@@ -31,7 +31,7 @@ public:
     ManualClock clock;
     FakeInputRoute route;
     Preferences preferences{dir.filePath(QStringLiteral("preferences.json"))};
-    BluetoothInputBypass bypass{route, preferences, clock, clock};
+    BluetoothInputBypass bypass{route, preferences, bypassKey, clock, clock};
 };
 
 TEST_F(BypassTest, AHeadsetDefaultIsReplacedByTheBuiltInMicAndRestoredAfterwards)
@@ -59,7 +59,7 @@ TEST_F(BypassTest, OnlyAStoredFalseSwitchesItOff)
              Case{QStringLiteral("no"), true}}) {
         SCOPED_TRACE(c.stored.toString().toStdString());
         route.defaultId = kHeadset.id;
-        preferences.setValue(QString::fromLatin1(prefs::avoidAirPodsCallQuality), c.stored);
+        preferences.setValue(bypassKey.name(), c.stored);
         EXPECT_EQ(bypass.engage(), c.engages);
         EXPECT_EQ(route.defaultId, c.engages ? kBuiltIn.id : kHeadset.id);
         bypass.release();

@@ -98,7 +98,7 @@ public:
     FakeAudioInput input;
     FakeInputRoute route;
     Preferences preferences{m_dir.filePath(QStringLiteral("preferences.json"))};
-    BluetoothInputBypass bypass{route, preferences, clock, clock};
+    BluetoothInputBypass bypass{route, preferences, bypassKey, clock, clock};
     std::shared_ptr<FakeRecognizer> recognizer = std::make_shared<FakeRecognizer>();
     FakeModels* models = nullptr;
     std::unique_ptr<SFSpeechRecognizerEngine> engine;

@@ -3,6 +3,7 @@
 #include "core/EngineTypes.h"
 #include "platform/AudioInput.h"
 #include "platform/AudioInputRoute.h"
+#include "platform/PreferenceKey.h"
 #include "platform/SpeechRecognizer.h"
 #include "speech/CustomModelProvider.h"
 
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace pm {
+
+// The flag these tests hand to the input bypass; like the program's, absent means on.
+inline const Pref<bool> bypassKey{"bypassEnabled", true};
 
 inline void PrintTo(const SpeechState& s, std::ostream* os)
 {

@@ -11,6 +11,7 @@
 #include "app/MicUseWatch.h"
 #include "app/NotchHUDPresenter.h"
 #include "app/PermissionManager.h"
+#include "app/PreferenceCatalog.h"
 #include "core/JSONPhraseStore.h"
 #include "hud/NotchHUDController.h"
 #include "platform/Applications.h"
@@ -47,7 +48,7 @@ namespace {
 // user agreed.
 class RefusingPrompt final : public ConsentPrompt {
 public:
-    void ask(PermissionKind, std::function<void(bool)> answer) override { answer(false); }
+    void ask(const QList<PermissionKind>&, std::function<void(bool)> answer) override { answer(false); }
 };
 
 // Stands in until the shell supplies the real watch: nobody else records.
@@ -101,10 +102,12 @@ std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEven
 SpeechParts makeSpeechParts(const CoordinatorEnvironment& env, std::shared_ptr<SphinxRecognizer> recognizer)
 {
     SpeechParts parts;
-    parts.recognizer = recognizer ? std::move(recognizer) : std::make_shared<SphinxRecognizer>(env.preferences);
+    parts.recognizer = recognizer ? std::move(recognizer)
+                                  : std::make_shared<SphinxRecognizer>(env.preferences, catalog::speechRecognitionConsent);
     auto input = std::make_shared<PulseAudioInput>();
     auto route = std::make_shared<PulseInputRoute>();
-    auto bypass = std::make_shared<BluetoothInputBypass>(*route, env.preferences, env.clock, env.scheduler);
+    auto bypass = std::make_shared<BluetoothInputBypass>(
+        *route, env.preferences, catalog::avoidAirPodsCallQuality, env.clock, env.scheduler);
     parts.supports.push_back(input);
     parts.supports.push_back(route);
     parts.supports.push_back(bypass);
@@ -119,7 +122,7 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
 {
     CoordinatorParts parts;
 
-    auto recognizer = std::make_shared<SphinxRecognizer>(env.preferences);
+    auto recognizer = std::make_shared<SphinxRecognizer>(env.preferences, catalog::speechRecognitionConsent);
     // One keyboard for the runner and the permission check.
     std::shared_ptr<RealCGEventPoster> poster = makeKeyPoster();
     // Asked at every permission refresh on the main thread: the probe answers
@@ -134,7 +137,8 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
 
     parts.micWatch = shell.makeMicWatch ? shell.makeMicWatch() : std::make_unique<QuietMicWatch>();
 
-    parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(env.preferences));
+    parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(
+        env.preferences, NotchHUDController::Keys{catalog::showNotchHUD, catalog::hudTarget}));
 
     Paths::ensureFolder(Paths::productFolder()); // best effort
     auto store = std::make_unique<JSONPhraseStore>(Paths::phraseFile());

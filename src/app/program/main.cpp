@@ -6,7 +6,8 @@
 //   3. the single-instance check: a later start hands over and exits;
 //   4. the default preferences, before anything reads a preference;
 //   5. the coordinator with its services;
-//   6. the launch work: log lines, tray, global shortcut, onboarding.
+//   6. the launch work: log lines, tray, global shortcut, onboarding; the
+//      windows' contents are built here too, each with the windows' context.
 
 #include "actions/ActionRunner.h"
 #include "actions/KeyMap.h"
@@ -15,8 +16,11 @@
 #include "app/ConsentDialog.h"
 #include "app/ForeignMicMonitor.h"
 #include "app/HUDPresenting.h"
+#include "app/OnboardingView.h"
 #include "app/PermissionHelpDialog.h"
 #include "app/PermissionManager.h"
+#include "app/PreferenceCatalog.h"
+#include "app/SettingsRootView.h"
 #include "app/program/ProductionParts.h"
 #include "app/shell/SingleInstance.h"
 #include "app/SoundPlaying.h"
@@ -66,8 +70,7 @@ int main(int argc, char** argv)
     }
 
     pm::Preferences& preferences = pm::Preferences::shared();
-    preferences.registerDefaults();
-    preferences.registerDefault(QString::fromLatin1(pm::prefs::updateFeedURL), QString());
+    pm::catalog::registerDefaults(preferences);
     pm::appLog::coordinator().info(QStringLiteral("Default preferences registered"));
 
     pm::Scheduler& scheduler = pm::QtScheduler::instance();
@@ -85,9 +88,12 @@ int main(int argc, char** argv)
     const pm::CoordinatorEnvironment environment{pm::SystemClock::instance(), scheduler, preferences};
     pm::AppCoordinator coordinator(environment, pm::makeProductionParts(environment, std::move(shell)));
 
-    pm::AppDelegate delegate(coordinator, preferences,
-        {QSystemTrayIcon::isSystemTrayAvailable(),
-            [] { return std::make_unique<pm::X11HotKeyGrabber>(&pm::keymap::evdevForMacKey); }});
+    pm::AppDelegate::Options windows;
+    windows.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    windows.makeHotKeyGrabber = [] { return std::make_unique<pm::X11HotKeyGrabber>(&pm::keymap::evdevForMacKey); };
+    windows.makeSettingsView = [](const pm::WindowContext& context) { return new pm::SettingsRootView(context); };
+    windows.makeOnboardingView = [](const pm::WindowContext& context) { return new pm::OnboardingView(context); };
+    pm::AppDelegate delegate(coordinator, preferences, std::move(windows));
     QObject::connect(&instance, &pm::SingleInstance::requestReceived, &delegate, &pm::AppDelegate::handleRequest);
     QObject::connect(&updates, &pm::UpdateController::checkFinished, &delegate,
         [&delegate](const pm::UpdateCheck& check, bool automatic) {

@@ -4,7 +4,7 @@
 #include "app/GlobalPauseShortcut.h"
 #include "app/OnboardingView.h"
 #include "app/PermissionManager.h"
-#include "app/SettingsRootView.h"
+#include "app/PreferenceCatalog.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StatusMenu.h"
 #include "app/UpdateController.h"
@@ -53,7 +53,8 @@ AppDelegate::AppDelegate(AppCoordinator& coordinator, Preferences& preferences, 
     : QObject(parent)
     , m_coordinator(coordinator)
     , m_preferences(preferences)
-    , m_options(options)
+    , m_options(std::move(options))
+    , m_context(pm::windowContext(coordinator, preferences, [this] { showSettingsWindow(); }))
 {
     // A window closed is a window hidden; only Quit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -96,7 +97,7 @@ void AppDelegate::finishLaunching()
         m_shortcut = new GlobalPauseShortcut(
             m_preferences, m_options.makeHotKeyGrabber(), [c = &m_coordinator] { c->toggleListening(); }, this);
 
-    const bool onboarded = m_preferences.storedBool(QString::fromLatin1(prefs::hasCompletedOnboarding));
+    const bool onboarded = catalog::hasCompletedOnboarding.read(m_preferences);
     if (!onboarded)
         showOnboardingWindow();
     else if (!m_options.trayAvailable)
@@ -133,7 +134,7 @@ void AppDelegate::showSettingsWindow()
 {
     if (!m_settingsWindow) {
         m_settingsWindow = makeWindow(QString::fromLatin1(settingsWindowIdentifier),
-            QStringLiteral("Parlomatic Settings"), new SettingsRootView(&m_coordinator), QSize(640, 480));
+            QStringLiteral("Parlomatic Settings"), makeView(m_options.makeSettingsView), QSize(640, 480));
         centre(m_settingsWindow);
     }
     bringForward(m_settingsWindow);
@@ -142,9 +143,8 @@ void AppDelegate::showSettingsWindow()
 void AppDelegate::showOnboardingWindow()
 {
     if (!m_onboardingWindow) {
-        m_onboardingWindow
-            = makeWindow(QString::fromLatin1(OnboardingView::windowIdentifier), QStringLiteral("Welcome to Parlomatic"),
-                new OnboardingView(&m_coordinator, &m_preferences), QSize(720, 580));
+        m_onboardingWindow = makeWindow(QString::fromLatin1(OnboardingView::windowIdentifier),
+            QStringLiteral("Welcome to Parlomatic"), makeView(m_options.makeOnboardingView), QSize(720, 580));
         m_onboardingWindow->installEventFilter(this);
         m_onboardingWindow->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
         m_onboardingWindow->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
@@ -157,6 +157,12 @@ void AppDelegate::showOnboardingWindow()
         centre(m_onboardingWindow);
     }
     bringForward(m_onboardingWindow);
+}
+
+QWidget* AppDelegate::makeView(const ViewFactory& factory) const
+{
+    QWidget* view = factory ? factory(m_context) : nullptr;
+    return view ? view : new QWidget;
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WindowContext.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -26,10 +28,16 @@ struct UpdateCheck;
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
+    // Builds the content of a window with the windows' context; the delegate
+    // frames it in the window it owns. Empty: the window stays blank.
+    using ViewFactory = std::function<QWidget*(const WindowContext& context)>;
+
     struct Options {
         bool trayAvailable = true;
         // The host's holder of system-wide keys; none: no global shortcut.
         std::function<std::unique_ptr<HotKeyGrabber>()> makeHotKeyGrabber;
+        ViewFactory makeSettingsView;
+        ViewFactory makeOnboardingView;
     };
 
     AppDelegate(AppCoordinator& coordinator, Preferences& preferences, Options options, QObject* parent = nullptr);
@@ -45,6 +53,7 @@ public:
     void showSettingsWindow();
     void showOnboardingWindow();
 
+    const WindowContext& windowContext() const { return m_context; }
     QWidget* settingsWindow() const { return m_settingsWindow; }
     QWidget* onboardingWindow() const { return m_onboardingWindow; }
     StatusMenu* statusMenu() const { return m_statusMenu.get(); }
@@ -58,10 +67,12 @@ protected:
 private:
     void logLaunchInfo();
     void bringForward(QWidget* window);
+    QWidget* makeView(const ViewFactory& factory) const;
 
     AppCoordinator& m_coordinator;
     Preferences& m_preferences;
     Options m_options;
+    WindowContext m_context;
     std::unique_ptr<StatusMenu> m_statusMenu;
     GlobalPauseShortcut* m_shortcut = nullptr;
     QPointer<QWidget> m_settingsWindow;

@@ -1,6 +1,7 @@
 #include "app/AppCoordinator.h"
 #include "app/HostPermissions.h"
 #include "app/PermissionManager.h"
+#include "app/PreferenceCatalog.h"
 #include "app/program/ProductionParts.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -46,8 +47,8 @@ protected:
 
 TEST_F(ProductionParts, WithConsentStoredListeningStartsAtLaunchOnTheVirtualMicrophone)
 {
-    preferences.setValue(QString::fromLatin1(HostPermissions::microphoneConsentKey), true);
-    preferences.setValue(QString::fromLatin1(SphinxRecognizer::consentKey), true);
+    preferences.setValue(catalog::microphoneConsent.name(), true);
+    preferences.setValue(catalog::speechRecognitionConsent.name(), true);
     build();
     EXPECT_EQ(coordinator->permissionManager().microphone(), PermissionStatus::granted);
     EXPECT_EQ(coordinator->permissionManager().speech(), PermissionStatus::granted);

@@ -1,5 +1,6 @@
 #include "app/program/ProgramRun.h"
 
+#include "app/PreferenceCatalog.h"
 #include "core/PhraseJson.h"
 
 #include <QDir>
@@ -124,10 +125,10 @@ namespace pm::test {
 
 void ProgramHome::completeSetUp()
 {
-    m_preferences->setValue(QString::fromLatin1(prefs::hasCompletedOnboarding), true);
+    m_preferences->setValue(catalog::hasCompletedOnboarding.name(), true);
     // The answers the consent dialog stores.
-    m_preferences->setValue(QStringLiteral("microphoneConsent"), true);
-    m_preferences->setValue(QStringLiteral("speechRecognitionConsent"), true);
+    m_preferences->setValue(catalog::microphoneConsent.name(), true);
+    m_preferences->setValue(catalog::speechRecognitionConsent.name(), true);
 }
 
 } // namespace pm::test

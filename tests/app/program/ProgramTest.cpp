@@ -68,6 +68,9 @@ TEST(Program, AFirstLaunchBuildsInOrderAndOpensOnboarding)
     EXPECT_FALSE(chatter.match(run.terminal()).hasMatch()) << run.terminal().toStdString();
     EXPECT_TRUE(
         QTest::qWaitFor([] { return findWindow(QStringLiteral("Welcome to Parlomatic")).has_value(); }, 10'000));
+    // Nothing is asked over it: its own button asks, once.
+    QTest::qWait(1500);
+    EXPECT_FALSE(findWindow(QStringLiteral("Parlomatic"))) << "a consent question opened unasked";
 }
 
 TEST(Program, ACrashOfTheRunningProgramLeavesAReport)

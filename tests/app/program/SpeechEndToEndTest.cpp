@@ -1,6 +1,7 @@
 #include "app/program/ProductionParts.h"
 #include "platform/pulse/PulseSupport.h"
 #include "platform/Clock.h"
+#include "platform/PreferenceKey.h"
 #include "platform/Preferences.h"
 #include "platform/XdgSandbox.h"
 #include "platform/linux/pulse/PulseAudioInput.h"
@@ -14,6 +15,9 @@
 
 namespace pm::test {
 namespace {
+
+// The key these tests hand to the recogniser they build, with the program's default.
+const Pref<bool> consentKey{"speechConsent", false, WhenAbsent::meansFalse};
 
 // The whole path on real parts: espeak-ng speaks into the virtual
 // microphone, PulseAudio captures, PocketSphinx recognises, the engine
@@ -33,7 +37,7 @@ public:
 
     QTemporaryDir dir;
     Preferences preferences{dir.filePath(QStringLiteral("preferences.json"))};
-    std::shared_ptr<SphinxRecognizer> recognizer = std::make_shared<SphinxRecognizer>(preferences);
+    std::shared_ptr<SphinxRecognizer> recognizer = std::make_shared<SphinxRecognizer>(preferences, consentKey);
     PulseAudioInput input;
     Speaker speaker;
 

@@ -35,7 +35,7 @@ public:
     PulseInputRoute route;
     // The re-assert timer never runs: the listener alone answers server changes here.
     ManualClock clock;
-    BluetoothInputBypass bypass{route, preferences, clock, clock};
+    BluetoothInputBypass bypass{route, preferences, bypassKey, clock, clock};
 };
 
 TEST_F(PulseRouteTest, DevicesAreReadWithTheirBus)

@@ -1,6 +1,7 @@
 #include "matcher/DefaultMatcher.h"
 #include "platform/AudioInput.h"
 #include "platform/Logger.h"
+#include "platform/PreferenceKey.h"
 #include "platform/Preferences.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
 #include "speech/CustomLanguageModel.h"
@@ -23,6 +24,10 @@ using namespace pm;
 namespace {
 
 const QString testData = QStringLiteral("/usr/share/pocketsphinx/test/data");
+
+// The keys these tests hand to the recogniser and the matcher, with the program's defaults.
+const Pref<bool> consentKey{"speechConsent", false, WhenAbsent::meansFalse};
+const Pref<int> holdOffKey{"holdOffMs", 250};
 
 QCoreApplication& app()
 {
@@ -86,7 +91,7 @@ struct Fixture : ::testing::Test {
 using Authorization = Fixture;
 TEST_F(Authorization, GrantedOnlyWithStoredConsentAndWorkingModel)
 {
-    SphinxRecognizer working(prefs);
+    SphinxRecognizer working(prefs, consentKey);
     EXPECT_EQ(working.authorization(), SpeechAuthorization::notDetermined);
     working.setConsent(false);
     EXPECT_EQ(working.authorization(), SpeechAuthorization::denied);
@@ -95,7 +100,7 @@ TEST_F(Authorization, GrantedOnlyWithStoredConsentAndWorkingModel)
 
     sphinx::DecoderSetup missing;
     missing.acousticModel = dir.filePath("no-model");
-    SphinxRecognizer broken(prefs, missing);
+    SphinxRecognizer broken(prefs, consentKey, missing);
     EXPECT_FALSE(broken.isAvailable());
     EXPECT_EQ(broken.authorization(), SpeechAuthorization::restricted);
     EXPECT_FALSE(broken.startSession({}, &app(), [](const RecognitionUpdate&) {}).ok());
@@ -145,7 +150,7 @@ std::shared_ptr<const CustomModelConfig> triggerModel(
 using RealRecognizer = Fixture;
 TEST_F(RealRecognizer, HearsGoForwardTenMeters)
 {
-    SphinxRecognizer recognizer(prefs);
+    SphinxRecognizer recognizer(prefs, consentKey);
     const auto results = recognise(recognizer, {}, "goforward.raw", 0); // it has its own lead-in
     ASSERT_FALSE(results.empty());
     EXPECT_TRUE(results.back().isFinal);
@@ -155,17 +160,17 @@ TEST_F(RealRecognizer, HearsGoForwardTenMeters)
 
 TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
 {
-    SphinxRecognizer recognizer(prefs);
+    SphinxRecognizer recognizer(prefs, consentKey);
     const auto model = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), "ten of clubs");
     ASSERT_TRUE(model);
 
     ManualClock clock;
     SystemMatchClock matchClock(clock);
-    prefs.registerDefaults();
+    prefs.registerDefault(holdOffKey.name(), holdOffKey.defaultValue());
     FakePhraseStore store(
         {Phrase::make(QUuid::createUuid(), "ten of clubs", Action::toggleMute(), true, 0, 0, clock.wallNow())});
     auto fired = [&](const QString& file) {
-        DefaultMatcher matcher(store, matchClock, clock, prefs);
+        DefaultMatcher matcher(store, matchClock, clock, prefs, holdOffKey);
         RecognitionRequest request;
         request.customModel = model;
         for (const RecognitionResult& r : recognise(recognizer, request, file))
@@ -215,7 +220,7 @@ TEST_F(RealRecognizer, HearsTriggersSaidInOtherAccents)
         {"en-gb-scotland", 150, 50, "screenshot area"},
         {"en-us", 160, 50, "open terminal tab"},
     };
-    SphinxRecognizer recognizer(prefs);
+    SphinxRecognizer recognizer(prefs, consentKey);
     for (const Row& r : rows) {
         const auto model = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), r.trigger);
         ASSERT_TRUE(model);
@@ -236,7 +241,7 @@ TEST_F(RealRecognizer, HearsTriggersSaidInOtherAccents)
 TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
 {
     ManualClock clock; // the pause is the clock's, whatever the worker's pace
-    SphinxRecognizer recognizer(prefs, {}, clock);
+    SphinxRecognizer recognizer(prefs, consentKey, {}, clock);
     RecognitionRequest triggers;
     triggers.customModel = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), "go forward ten meters");
     ASSERT_TRUE(triggers.customModel);

@@ -3,6 +3,7 @@
 
 #include "actions/KeyMap.h"
 #include "app/GlobalPauseShortcut.h"
+#include "app/PreferenceCatalog.h"
 #include "platform/HotKey.h"
 #include "platform/Preferences.h"
 #include "platform/linux/x11/X11HotKeyGrabber.h"
@@ -105,7 +106,7 @@ protected:
 
 TEST_F(GlobalShortcutTest, EachPressTogglesOnceWhateverTheLockKeys)
 {
-    m_prefs.setValue(prefs::globalPauseShortcut, ctrlAltP.toStored());
+    m_prefs.setValue(catalog::globalPauseShortcut.name(), ctrlAltP.toStored());
     int toggles = 0;
     GlobalPauseShortcut shortcut(m_prefs, grabber(), [&] { ++toggles; });
     ASSERT_TRUE(shortcut.status()) << shortcut.status().error().toStdString();
@@ -134,7 +135,7 @@ TEST_F(GlobalShortcutTest, EachPressTogglesOnceWhateverTheLockKeys)
 
 TEST_F(GlobalShortcutTest, HoldingTheKeysDownTogglesOnce)
 {
-    m_prefs.setValue(prefs::globalPauseShortcut, ctrlAltP.toStored());
+    m_prefs.setValue(catalog::globalPauseShortcut.name(), ctrlAltP.toStored());
     int toggles = 0;
     GlobalPauseShortcut shortcut(m_prefs, grabber(), [&] { ++toggles; });
     test::KeyRecorder recorder;
@@ -162,7 +163,7 @@ TEST_F(GlobalShortcutTest, HoldingTheKeysDownTogglesOnce)
 
 TEST_F(GlobalShortcutTest, OtherCombinationsDoNothing)
 {
-    m_prefs.setValue(prefs::globalPauseShortcut, ctrlAltP.toStored());
+    m_prefs.setValue(catalog::globalPauseShortcut.name(), ctrlAltP.toStored());
     int toggles = 0;
     GlobalPauseShortcut shortcut(m_prefs, grabber(), [&] { ++toggles; });
     m_keys.chord({XK_Control_L}, XK_p);
@@ -178,25 +179,27 @@ TEST_F(GlobalShortcutTest, RegisteredOnceAndFollowsTheStoredValue)
     EXPECT_FALSE(shortcut.registered()); // no default shortcut
 
     // Recording a shortcut in the settings stores it; that alone registers it.
-    m_prefs.setValue(prefs::globalPauseShortcut, ctrlAltP.toStored());
+    m_prefs.setValue(catalog::globalPauseShortcut.name(), ctrlAltP.toStored());
     ASSERT_EQ(shortcut.registered(), ctrlAltP);
     // Storing the same value again (a settings page shown again) changes nothing.
-    m_prefs.setValue(prefs::globalPauseShortcut, QStringLiteral("{\"carbonModifiers\":6144,\"carbonKeyCode\":35}"));
+    m_prefs.setValue(
+        catalog::globalPauseShortcut.name(), QStringLiteral("{\"carbonModifiers\":6144,\"carbonKeyCode\":35}"));
     // ...and so does the same combination written as a JSON object by hand.
-    m_prefs.setValue(prefs::globalPauseShortcut, QVariantMap{{"carbonKeyCode", 35}, {"carbonModifiers", 6144}});
+    m_prefs.setValue(
+        catalog::globalPauseShortcut.name(), QVariantMap{{"carbonKeyCode", 35}, {"carbonModifiers", 6144}});
     ASSERT_EQ(shortcut.registered(), ctrlAltP);
     m_keys.chord({XK_Control_L, XK_Alt_L}, XK_p);
     EXPECT_EQ(settle(toggles, 1), 1);
 
     // A new combination replaces the old one.
     const HotKey ctrlShiftO{31, HotKey::controlFlag | HotKey::shiftFlag};
-    m_prefs.setValue(prefs::globalPauseShortcut, ctrlShiftO.toStored());
+    m_prefs.setValue(catalog::globalPauseShortcut.name(), ctrlShiftO.toStored());
     m_keys.chord({XK_Control_L, XK_Alt_L}, XK_p);
     m_keys.chord({XK_Control_L, XK_Shift_L}, XK_o);
     EXPECT_EQ(settle(toggles, 2), 2);
 
     // Removing it releases the keys.
-    m_prefs.remove(prefs::globalPauseShortcut);
+    m_prefs.remove(catalog::globalPauseShortcut.name());
     EXPECT_FALSE(shortcut.registered());
     m_keys.chord({XK_Control_L, XK_Shift_L}, XK_o);
     EXPECT_EQ(settle(toggles, 3), 2);
@@ -206,7 +209,7 @@ TEST_F(GlobalShortcutTest, ACombinationAnotherProgramHoldsIsAFailureThatNamesIt)
 {
     X11HotKeyGrabber other(&keymap::evdevForMacKey);
     ASSERT_TRUE(other.set(ctrlAltP));
-    m_prefs.setValue(prefs::globalPauseShortcut, ctrlAltP.toStored());
+    m_prefs.setValue(catalog::globalPauseShortcut.name(), ctrlAltP.toStored());
     GlobalPauseShortcut shortcut(m_prefs, grabber(), [] {});
     EXPECT_FALSE(shortcut.status());
     EXPECT_NE(shortcut.status().error().indexOf(QStringLiteral("taken by another program")), -1)

@@ -352,8 +352,10 @@ private:
 
 } // namespace
 
-SphinxRecognizer::SphinxRecognizer(Preferences& preferences, sphinx::DecoderSetup setup, const Clock& clock)
+SphinxRecognizer::SphinxRecognizer(
+    Preferences& preferences, Pref<bool> consentKey, sphinx::DecoderSetup setup, const Clock& clock)
     : m_preferences(preferences)
+    , m_consentKey(std::move(consentKey))
     , m_setup(std::move(setup))
     , m_worker(std::make_shared<Worker>(m_setup, clock))
 {
@@ -363,15 +365,14 @@ SphinxRecognizer::~SphinxRecognizer() = default;
 
 SpeechAuthorization SphinxRecognizer::authorization() const
 {
-    const auto stored = m_preferences.stored(QString::fromLatin1(consentKey));
-    if (!stored)
+    if (!m_preferences.contains(m_consentKey.name()))
         return SpeechAuthorization::notDetermined;
-    if (!stored->toBool())
+    if (!m_consentKey.read(m_preferences))
         return SpeechAuthorization::denied;
     return isAvailable() ? SpeechAuthorization::authorized : SpeechAuthorization::restricted;
 }
 
-void SphinxRecognizer::setConsent(bool agreed) { m_preferences.setValue(QString::fromLatin1(consentKey), agreed); }
+void SphinxRecognizer::setConsent(bool agreed) { m_consentKey.write(m_preferences, agreed); }
 
 bool SphinxRecognizer::isAvailable() const { return sphinx::modelFilesExist(m_setup); }
 

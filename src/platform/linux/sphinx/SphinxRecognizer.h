@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/PreferenceKey.h"
 #include "platform/SpeechRecognizer.h"
 #include "platform/linux/sphinx/SphinxDecoder.h"
 
@@ -8,19 +9,16 @@
 
 namespace pm {
 
-class Preferences;
-
 // The speech recogniser on PocketSphinx with the en-us model. One decoder on
 // one worker thread; sessions feed it through a locked queue and get their
 // results back on their context's thread. `clock` tells a hand-over from a
 // session started too late to take it; it is read on the callers' threads.
 class SphinxRecognizer final : public SpeechRecognizer {
 public:
-    // The stored answer to the app's own consent question.
-    static constexpr const char* consentKey = "speechRecognitionConsent";
-
-    explicit SphinxRecognizer(
-        Preferences& preferences, sphinx::DecoderSetup setup = {}, const Clock& clock = SystemClock::instance());
+    // `consentKey` holds the answer to the app's own consent question:
+    // absent is not asked yet.
+    SphinxRecognizer(Preferences& preferences, Pref<bool> consentKey, sphinx::DecoderSetup setup = {},
+        const Clock& clock = SystemClock::instance());
     ~SphinxRecognizer() override;
     SphinxRecognizer(const SphinxRecognizer&) = delete;
     SphinxRecognizer& operator=(const SphinxRecognizer&) = delete;
@@ -41,6 +39,7 @@ public:
 
 private:
     Preferences& m_preferences;
+    Pref<bool> m_consentKey;
     sphinx::DecoderSetup m_setup;
     std::shared_ptr<Worker> m_worker;
 };

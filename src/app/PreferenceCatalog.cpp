@@ -1,0 +1,34 @@
+#include "app/PreferenceCatalog.h"
+
+#include "platform/Preferences.h"
+
+namespace pm::catalog {
+
+const std::vector<PreferenceKey>& all()
+{
+    static const std::vector<PreferenceKey> keys{
+        playSoundOnMatch.describe(),
+        showNotchHUD.describe(),
+        hudTarget.describe(),
+        autoPauseWhenOtherAppUsesMic.describe(),
+        avoidAirPodsCallQuality.describe(),
+        prefixHoldOffMs.describe(),
+        debugLiveCaptions.describe(),
+        hideMenuBarIcon.describe(),
+        hasCompletedOnboarding.describe(),
+        globalPauseShortcut.describe(),
+        updateFeedURL.describe(),
+        microphoneConsent.describe(),
+        speechRecognitionConsent.describe(),
+    };
+    return keys;
+}
+
+void registerDefaults(Preferences& preferences)
+{
+    for (const PreferenceKey& key : all())
+        if (key.defaultValue.isValid())
+            preferences.registerDefault(key.name, key.defaultValue);
+}
+
+} // namespace pm::catalog
