@@ -307,7 +307,7 @@ TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
 // triggers' partial results carry no trigger, so nothing is reported twice).
 TEST_F(RealRecognizer, ANewModelReachesTheRunningSession)
 {
-    SphinxRecognizer recognizer(prefs);
+    SphinxRecognizer recognizer(prefs, consentKey);
     const QString trigger = "go forward ten meters";
     const auto before = triggerModel(recognizer, dir.filePath("lm/before.bin"), "ten of clubs");
     const auto after = triggerModel(recognizer, dir.filePath("lm/after.bin"), trigger);
