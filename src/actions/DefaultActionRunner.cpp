@@ -11,8 +11,8 @@
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
-#include "platform/UserAccounts.h"
 #include "platform/Logger.h"
+#include "platform/UserAccounts.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -39,8 +39,8 @@ public:
     // ownPid: this program, whose windows are never hidden or activated.
     // The overviews (Mission Control, App Exposé) are the desktop's own
     // chords, typed through `keys`; `desktop` is XDG_CURRENT_DESKTOP.
-    WindowSystemCommands(WindowSystem& windows, std::int64_t ownPid, std::shared_ptr<KeyChordPosting> keys = {},
-        QString desktop = {});
+    WindowSystemCommands(
+        WindowSystem& windows, std::int64_t ownPid, std::shared_ptr<KeyChordPosting> keys = {}, QString desktop = {});
 
     // The chord the desktop binds to an overview, by keysym names, or empty
     // when it has none.

@@ -15,7 +15,8 @@ void Logger::log(LogLevel level, const QString& format, std::initializer_list<Lo
     if (!detail::logLevelEnabled(level))
         return;
     const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    detail::writeLogLine(level, logline::compose(time, level, m_subsystem, m_category, logline::substitute(format, args)));
+    detail::writeLogLine(
+        level, logline::compose(time, level, m_subsystem, m_category, logline::substitute(format, args)));
 }
 
 } // namespace pm

@@ -87,7 +87,8 @@ const QStringList& commonEnglishWords()
         "giving highest hosts ib identical indicated keyboard lost manuals mean middle minutes mit native notation "
         "obsolete occur owned pair performing pitch points position project random ranges recent records relevant "
         "replacement richard storage strict swap tell transfer upon verifying waiting ways white allocated almost "
-        "architectures assumes bash channel char codes commas concatenated core developers diagnostic digit distributed "
+        "architectures assumes bash channel char codes commas concatenated core developers diagnostic digit "
+        "distributed "
         "easy edu encountered ending escaping expressions forward generic glob go helpful identity implemented "
         "improve indent invokes keyword legacy member min occurrence ok operator os particularly password performs "
         "possibly preceding prior providing removal restricted restrictions resume save searching shells slash "
@@ -98,7 +99,8 @@ const QStringList& commonEnglishWords()
         "red referenced replaces restore savannah seen shall significant similarly skipped slightly solution spec "
         "stores symbols tar track uk updated view volume writes ability accessed accessible appears ar assuming "
         "attacks audio bottom can't caused checked children choice daemon depend diff direct documents element "
-        "enough escapes exception expect explained expressed fitness foreground gib held ignoring implicitly independently "
+        "enough escapes exception expect explained expressed fitness foreground gib held ignoring implicitly "
+        "independently "
         "initially interpretation inverse issued ln loaded logged ls meant members module moved my ones operates "
         "outside paul perl pi places precision preference preferred private probably properties property question "
         "quoted reduce represents response retained retrieve servers sha si signed slashes sleep split stable "
@@ -119,7 +121,8 @@ const QStringList& commonEnglishWords()
         "sampling scale scott selecting sensitive specifically statistics subject sun suppressed suppresses synonym "
         "th threads trouble trusted twice unusual updates uri variants wrong adjust administrator alpha appeared "
         "assigned attached attempting average basis behaves belonging binaries bold buffered buffers classes clients "
-        "coding complement compressing compute connecting consist continues controlled convenient converting corresponds "
+        "coding complement compressing compute connecting consist continues controlled convenient converting "
+        "corresponds "
         "counted dependencies describe did discard domains easier eb emulate events factor floating garbage graph "
         "head height idle ignores independent inputs instances interactions interfaces interrupted invert keeps "
         "knows latter layer lead limitation lock logging machines manage manner monitor mono mt objects op operators "
@@ -134,7 +137,8 @@ const QStringList& commonEnglishWords()
         "hide inclusive increases instructs integrity io jason join legal linked locked longest loop maintains "
         "michael minus mixed modifying natural nodes numbered opening paragraphs people percent permit pipeline "
         "placing platforms playing pointer portability portion preserves pressing proxy quick ratio readability "
-        "refuse render repositories resolve retrieved round safe saving scheduling segments separately setup signatures "
+        "refuse render repositories resolve retrieved round safe saving scheduling segments separately setup "
+        "signatures "
         "solely sorting stallman supplementary suspend sync tape temporarily tests textual toggle token transition "
         "translations trying unable unexpected unfortunately us visual whatever wrote zone acts adjustment aid "
         "allocations ambiguous american api approach archives attacker august authenticate aware backslashes bandwidth "
@@ -149,9 +153,10 @@ const QStringList& commonEnglishWords()
         "reversed satisfied scroll sectors sense shift situation slowest soft sorted specially stats sticky stopped "
         "streams strictly subsequently successive sufficient surrey system's taking terminates thing threaded "
         "totals transform treats unavailable undefined undesirable unsupported unwanted verification versa vice "
-        "visually vs whereas wilford zeroes abbreviations activated algorithms analysis appearance applying approximately "
-        "array attach away backups belong belongs biased blake blink bourne brief cert chain characteristics "
-    ).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        "visually vs whereas wilford zeroes abbreviations activated algorithms analysis appearance applying "
+        "approximately "
+        "array attach away backups belong belongs biased blake blink bourne brief cert chain characteristics ")
+                                         .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return words;
 }
 

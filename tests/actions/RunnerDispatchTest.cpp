@@ -1,10 +1,10 @@
-#include "support/QtTestApp.h"
 #include "RunnerFakes.h"
 #include "actions/ActionErrorText.h"
 #include "actions/DefaultActionRunner.h"
 #include "actions/SystemControls.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "support/QtTestApp.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "support/QtTestApp.h"
 #include "actions/ActionErrorText.h"
 #include "actions/DefaultActionRunner.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
+#include "support/QtTestApp.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "support/QtTestApp.h"
 #include "RunnerFakes.h"
 #include "actions/ActionErrorText.h"
 #include "actions/SystemControls.h"
 #include "platform/Brightness.h"
 #include "platform/ChildProcess.h"
 #include "platform/Screen.h"
+#include "support/QtTestApp.h"
 
 #include <QTemporaryDir>
 

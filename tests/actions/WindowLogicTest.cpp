@@ -1,5 +1,5 @@
-#include "actions/WindowSystemCommands.h"
 #include "actions/KeyChords.h"
+#include "actions/WindowSystemCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -205,9 +205,8 @@ TEST(WindowCommands, OverviewsAreTheDesktopsOwnChords)
 {
     const ActionResult denied = ActionResult::failure(ActionError::postEventDenied());
     const ActionResult typingFailed = ActionResult::failure(ActionError::unknown(QStringLiteral("no XTest")));
-    const auto missing = [](const char* what) {
-        return ActionResult::failure(ActionError::unknown(QString::fromUtf8(what)));
-    };
+    const auto missing
+        = [](const char* what) { return ActionResult::failure(ActionError::unknown(QString::fromUtf8(what))); };
     struct Case {
         const char* desktop;
         WindowAction action;

@@ -396,7 +396,8 @@ TEST(PhraseJson, EveryExampleOfTheReadmeLoadsAndEveryActionKindIsShown)
         ASSERT_TRUE(doc.isArray() || doc.isObject()) << "not JSON";
         QByteArray file = text;
         if (doc.isObject())
-            file = doc.object().contains(QLatin1String("trigger")) ? "[" + text + "]" : fileWithAction(text.constData());
+            file
+                = doc.object().contains(QLatin1String("trigger")) ? "[" + text + "]" : fileWithAction(text.constData());
         try {
             for (const Phrase& p : PhraseJson::decode(file))
                 collectKinds(p.action, kinds);

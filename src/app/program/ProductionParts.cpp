@@ -102,8 +102,9 @@ std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEven
 SpeechParts makeSpeechParts(const CoordinatorEnvironment& env, std::shared_ptr<SphinxRecognizer> recognizer)
 {
     SpeechParts parts;
-    parts.recognizer = recognizer ? std::move(recognizer)
-                                  : std::make_shared<SphinxRecognizer>(env.preferences, catalog::speechRecognitionConsent);
+    parts.recognizer = recognizer
+        ? std::move(recognizer)
+        : std::make_shared<SphinxRecognizer>(env.preferences, catalog::speechRecognitionConsent);
     auto input = std::make_shared<PulseAudioInput>();
     auto route = std::make_shared<PulseInputRoute>();
     auto bypass = std::make_shared<BluetoothInputBypass>(

@@ -12,7 +12,6 @@
 #include "actions/ActionRunner.h"
 #include "actions/KeyMap.h"
 #include "app/AppCoordinator.h"
-#include "app/shell/AppDelegate.h"
 #include "app/ConsentDialog.h"
 #include "app/ForeignMicMonitor.h"
 #include "app/HUDPresenting.h"
@@ -21,10 +20,11 @@
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
 #include "app/SettingsRootView.h"
-#include "app/program/ProductionParts.h"
-#include "app/shell/SingleInstance.h"
 #include "app/SoundPlaying.h"
 #include "app/UpdateController.h"
+#include "app/program/ProductionParts.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/SingleInstance.h"
 #include "core/PhraseStore.h"
 #include "platform/AppLog.h"
 #include "platform/Clock.h"
@@ -57,8 +57,8 @@ int main(int argc, char** argv)
     pm::x11::endProgramWhenDisplayLost();
     const pm::QuitOnTermination quitOnTermination;
 
-    pm::SingleInstance instance(&pm::tryLockFile, pm::SingleInstance::defaultFolder(pm::privateTempFolder()),
-        pm::SingleInstance::defaultKey());
+    pm::SingleInstance instance(
+        &pm::tryLockFile, pm::SingleInstance::defaultFolder(pm::privateTempFolder()), pm::SingleInstance::defaultKey());
     switch (instance.claim()) {
     case pm::SingleInstance::Role::primary:
         break;

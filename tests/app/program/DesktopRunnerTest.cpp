@@ -1,8 +1,8 @@
-#include "support/QtTestApp.h"
 #include "actions/ActionErrorText.h"
 #include "actions/DefaultActionRunner.h"
 #include "actions/RealCGEventPoster.h"
 #include "app/program/ProductionParts.h"
+#include "support/QtTestApp.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -88,7 +88,8 @@ TEST_F(DesktopRunner, WhatThisDesktopLacksFailsNamingIt)
 {
     EXPECT_EQ(run(Action::systemControl(SystemAction::emojiPicker)),
         unknown("Emoji Picker is not available on this desktop"));
-    EXPECT_EQ(run(Action::windowAction(WindowAction::appExpose)), unknown("App Exposé is not available on this desktop"));
+    EXPECT_EQ(
+        run(Action::windowAction(WindowAction::appExpose)), unknown("App Exposé is not available on this desktop"));
 }
 
 TEST_F(DesktopRunner, AMacroOfAWaitAndAScriptRunsToItsEnd)

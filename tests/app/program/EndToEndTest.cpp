@@ -3,12 +3,12 @@
 // window, as an application launched, and a recorder holding the microphone
 // pauses listening.
 
-#include "core/Phrase.h"
-#include "platform/linux/x11/Xlib.h"
-#include "platform/pulse/PulseSupport.h"
 #include "app/program/KeyWindowRun.h"
 #include "app/program/ProgramRun.h"
 #include "app/program/XProbe.h"
+#include "core/Phrase.h"
+#include "platform/linux/x11/Xlib.h"
+#include "platform/pulse/PulseSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,7 +117,8 @@ TEST_F(EndToEnd, ASpokenShortcutTypesItsKeysAndTheDisplayShowsSuccess)
 // before the triggers' model was built, hears it.
 TEST_F(EndToEnd, TheFirstPhraseSaidAfterLaunchFires)
 {
-    launch({phraseFor(QStringLiteral("take screenshot"), Action::shortcut(macKeyK, ModifierSet{ModifierSet::control()}))});
+    launch(
+        {phraseFor(QStringLiteral("take screenshot"), Action::shortcut(macKeyK, ModifierSet{ModifierSet::control()}))});
     KeyWindowRun window;
     ASSERT_TRUE(window.waitReady());
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/QtTestApp.h"
 #include "actions/ActionErrorText.h"
 #include "actions/DefaultActionRunner.h"
 #include "actions/RealCGEventPoster.h"
+#include "support/QtTestApp.h"
 
 #include <QGuiApplication>
 #include <QProcess>

@@ -1,10 +1,10 @@
 // The windows and the tray around a coordinator on fakes.
 
 #include "app/CoordinatorHarness.h"
-#include "app/shell/AppDelegate.h"
 #include "app/OnboardingView.h"
 #include "app/PreferenceCatalog.h"
 #include "app/SettingsRootView.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StatusMenu.h"
 

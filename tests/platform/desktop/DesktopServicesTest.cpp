@@ -1,10 +1,10 @@
 #include "FakeDBusService.h"
 #include "PrivateBus.h"
-#include "support/QtTestApp.h"
 #include "actions/ActionErrorText.h"
 #include "actions/SystemControls.h"
 #include "platform/DesktopServices.h"
 #include "platform/linux/desktop/LogindBacklight.h"
+#include "support/QtTestApp.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>

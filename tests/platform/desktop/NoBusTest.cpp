@@ -1,6 +1,6 @@
-#include "support/QtTestApp.h"
 #include "platform/DesktopServices.h"
 #include "platform/linux/desktop/LogindBacklight.h"
+#include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "support/QtTestApp.h"
 #include "platform/ChildProcess.h"
+#include "support/QtTestApp.h"
 
 #include <QDir>
 #include <QFile>

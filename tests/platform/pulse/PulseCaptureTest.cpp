@@ -1,8 +1,8 @@
-#include "speech/Fakes.h"
-#include "platform/pulse/PulseSupport.h"
 #include "platform/Clock.h"
 #include "platform/linux/pulse/PulseAudioInput.h"
+#include "platform/pulse/PulseSupport.h"
 #include "speech/AudioTap.h"
+#include "speech/Fakes.h"
 #include "speech/SFSpeechRecognizerEngine.h"
 
 #include <atomic>

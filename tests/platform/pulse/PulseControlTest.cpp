@@ -1,5 +1,5 @@
-#include "platform/pulse/PulseSupport.h"
 #include "platform/linux/pulse/PulseAudioControl.h"
+#include "platform/pulse/PulseSupport.h"
 
 #include <cmath>
 

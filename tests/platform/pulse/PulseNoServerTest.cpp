@@ -1,4 +1,3 @@
-#include "speech/Fakes.h"
 #include "platform/Clock.h"
 #include "platform/linux/pulse/PulseAudioControl.h"
 #include "platform/linux/pulse/PulseAudioInput.h"
@@ -6,6 +5,7 @@
 #include "platform/linux/pulse/PulseConnection.h"
 #include "platform/linux/pulse/PulseInputRoute.h"
 #include "speech/AudioTap.h"
+#include "speech/Fakes.h"
 #include "speech/SFSpeechRecognizerEngine.h"
 
 #include <QTemporaryDir>

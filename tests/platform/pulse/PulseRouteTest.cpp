@@ -1,8 +1,8 @@
-#include "speech/Fakes.h"
-#include "platform/pulse/PulseSupport.h"
 #include "platform/Preferences.h"
 #include "platform/linux/pulse/PulseInputRoute.h"
+#include "platform/pulse/PulseSupport.h"
 #include "speech/BluetoothInputBypass.h"
+#include "speech/Fakes.h"
 
 namespace pm::test {
 namespace {

@@ -41,7 +41,8 @@ Result<std::shared_ptr<FileLock>> tryLockFile(const QString& path)
         ::close(fd);
         if (e == EWOULDBLOCK)
             return std::shared_ptr<FileLock>();
-        return Result<std::shared_ptr<FileLock>>::failure(QStringLiteral("Couldn't lock %1: %2").arg(path, errorText(e)));
+        return Result<std::shared_ptr<FileLock>>::failure(
+            QStringLiteral("Couldn't lock %1: %2").arg(path, errorText(e)));
     }
     return std::shared_ptr<FileLock>(std::make_shared<FlockFileLock>(fd));
 }

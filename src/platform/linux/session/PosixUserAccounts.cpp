@@ -1,7 +1,6 @@
 #include "platform/UserAccounts.h"
 
 #include <pwd.h>
-
 #include <vector>
 
 namespace pm {
