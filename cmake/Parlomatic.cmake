@@ -1,6 +1,8 @@
 # parlomatic_test(NAME LABEL SOURCES... LIBS ...)
 # One executable per test file group, registered through gtest_discover_tests
-# with a CTest label (unit, integration or ui).
+# with a CTest label (unit, integration or ui). pm_<label>_tests builds every
+# test executable of that label (scripts/test builds pm_unit_tests for the
+# sanitizer run).
 function(parlomatic_test name label)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -9,6 +11,8 @@ function(parlomatic_test name label)
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${label}
     DISCOVERY_TIMEOUT 60)
+  set_property(GLOBAL APPEND PROPERTY PARLOMATIC_TEST_LABELS ${label})
+  set_property(GLOBAL APPEND PROPERTY PARLOMATIC_TESTS_${label} ${name})
 endfunction()
 
 # ---- Precompiled headers -----------------------------------------------------
@@ -161,4 +165,15 @@ function(_parlomatic_precompile_headers)
   endforeach()
 endfunction()
 
+function(_parlomatic_label_targets)
+  get_property(labels GLOBAL PROPERTY PARLOMATIC_TEST_LABELS)
+  list(REMOVE_DUPLICATES labels)
+  foreach(label ${labels})
+    get_property(tests GLOBAL PROPERTY PARLOMATIC_TESTS_${label})
+    add_custom_target(pm_${label}_tests)
+    add_dependencies(pm_${label}_tests ${tests})
+  endforeach()
+endfunction()
+
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _parlomatic_precompile_headers)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _parlomatic_label_targets)
