@@ -23,6 +23,10 @@ endfunction()
 # Applied once every target exists, so a new target needs nothing for it.
 # -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them, which also shows a
 # file that leans on them for an #include it lacks.
+# libpulse's and PocketSphinx's flags define _REENTRANT, which the system
+# headers look at; defined everywhere, every target reads those headers alike
+# and can share their compiled form.
+add_compile_definitions(_REENTRANT)
 set(PARLOMATIC_PCH_CORE
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <functional> <map> <memory> <mutex>
   <optional> <string> <utility> <vector>
