@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace pm {
 
 namespace {
@@ -53,7 +55,7 @@ AppDelegate::AppDelegate(AppCoordinator& coordinator, Preferences& preferences, 
     : QObject(parent)
     , m_coordinator(coordinator)
     , m_preferences(preferences)
-    , m_options(options)
+    , m_options(std::move(options))
 {
     // A window closed is a window hidden; only Quit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

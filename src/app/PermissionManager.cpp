@@ -150,10 +150,11 @@ void PermissionManager::finishRequest(PermissionKind kind, bool agreed)
     slot.waiters.clear();
     slot.inFlight = false;
     const bool granted = status(kind) == PermissionStatus::granted;
-    if (agreed && !granted)
+    if (agreed && !granted) {
         appLog::permissions().info("%1 agreed but not available: %2",
             {pub(kind == PermissionKind::microphone ? "Microphone" : "Speech recognition"),
                 pub(permissionStatusName(status(kind)))});
+    }
     for (auto& waiter : waiters)
         waiter(granted);
 }
