@@ -78,10 +78,11 @@ bool ownsWindow(const AppIdentity& app, const ClientWindow& window, const Proces
     for (const QString& wanted : {app.desktopId, lastPart, app.program})
         if (sameName(wanted, window.className) || sameName(wanted, window.instanceName))
             return true;
-    if (window.pid > 0 && !app.program.isEmpty())
+    if (window.pid > 0 && !app.program.isEmpty()) {
         for (const QString& n : names(window.pid))
             if (n == app.program)
                 return true;
+    }
     return false;
 }
 

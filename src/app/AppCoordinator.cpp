@@ -96,8 +96,8 @@ void AppCoordinator::wire()
     SpeechEngine& engine = *m_parts.engine;
     engine.subscribeState(this, [this](const SpeechState& state) { onSpeechState(state); });
     connect(&engine, &SpeechEngine::firstAudioBuffer, this, [this] { onFirstAudioBuffer(); });
-    engine.recognizedText().setConsumer(this, [this](RecognizedText text) { onRecognizedText(text); });
-    m_matcher->pendingEvents().setConsumer(this, [this](PendingMatchEvent event) { onPendingEvent(event); });
+    engine.recognizedText().setConsumer(this, [this](const RecognizedText& text) { onRecognizedText(text); });
+    m_matcher->pendingEvents().setConsumer(this, [this](const PendingMatchEvent& event) { onPendingEvent(event); });
     m_matcher->events().setConsumer(this, [this](MatchEvent event) { enqueueMatch(std::move(event)); });
 
     // The watch's flag: every change, and its current value once, on the next

@@ -37,7 +37,7 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultFolder(const QString& privateFallback)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return runtime;
     return privateFallback;
