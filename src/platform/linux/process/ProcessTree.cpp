@@ -98,7 +98,7 @@ public:
         sigemptyset(&watched);
         sigaddset(&watched, SIGCHLD);
         sigaddset(&watched, SIGTERM);
-        const int signals = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+        const int signalFd = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
 
         m_child = _Fork();
         if (m_child == 0)
@@ -116,11 +116,11 @@ public:
             if (left <= 0)
                 break;
             // Without a signalfd, SIGCHLD is looked for every 20 ms.
-            pollfd p{signals, POLLIN, 0};
-            poll(&p, signals >= 0 ? 1 : 0, int(std::min<long long>(left, signals >= 0 ? INT_MAX : 20)));
+            pollfd p{signalFd, POLLIN, 0};
+            poll(&p, signalFd >= 0 ? 1 : 0, int(std::min<long long>(left, signalFd >= 0 ? INT_MAX : 20)));
             bool stop = false;
             signalfd_siginfo info{};
-            while (signals >= 0 && read(signals, &info, sizeof info) == ssize_t(sizeof info))
+            while (signalFd >= 0 && read(signalFd, &info, sizeof info) == ssize_t(sizeof info))
                 stop = stop || info.ssi_signo == SIGTERM;
             if (!reap(false))
                 _exit(0); // everything it started has ended
