@@ -109,9 +109,11 @@ SpeechParts makeSpeechParts(const CoordinatorEnvironment& env, std::shared_ptr<S
     auto route = std::make_shared<PulseInputRoute>();
     auto bypass = std::make_shared<BluetoothInputBypass>(
         *route, env.preferences, catalog::avoidAirPodsCallQuality, env.clock, env.scheduler);
-    parts.supports.push_back(input);
-    parts.supports.push_back(route);
+    // A vector's items go front to back: the bypass before the route it
+    // listens to, the capture last.
     parts.supports.push_back(bypass);
+    parts.supports.push_back(route);
+    parts.supports.push_back(input);
     auto tap = std::make_unique<AudioTap>(*input, bypass.get(), env.clock, env.scheduler);
     auto models = std::make_unique<TriggerModelProvider>(std::make_unique<CustomLanguageModel>(*parts.recognizer));
     parts.engine = std::make_unique<SFSpeechRecognizerEngine>(
