@@ -21,8 +21,11 @@ endfunction()
 # kind of user (Qt Core, Qt Widgets, each with or without GoogleTest), and
 # every library, program and test reuses the one that matches what it links.
 # Applied once every target exists, so a new target needs nothing for it.
+# A target whose flags do not match its header's still builds, only slower:
+# GCC then warns "not used because ..." (-Winvalid-pch).
 # -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them, which also shows a
-# file that leans on them for an #include it lacks.
+# file that leans on them for an #include it lacks (scripts/lint does that too).
+
 # libpulse's and PocketSphinx's flags define _REENTRANT, which the system
 # headers look at; defined everywhere, every target reads those headers alike
 # and can share their compiled form.

@@ -80,9 +80,9 @@ public:
     static QString failureText(const ActionError& error);
 
 private:
-    void transientShow(const HUDStage& stage, std::chrono::milliseconds display);
+    void transientShow(const HUDStage& next, std::chrono::milliseconds display);
     bool layout(const QString& text, HUDStageKind kind);
-    void setStage(const HUDStage& stage);
+    void setStage(const HUDStage& next);
     void bringToFront();
     void cancelCloses();
     void scheduleCollapse(std::chrono::milliseconds delay, bool respectMinimumVisible);

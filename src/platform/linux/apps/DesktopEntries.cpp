@@ -58,7 +58,7 @@ bool programExists(const QString& program)
 // "a-b-c" is a-b-c.desktop, or a/b-c.desktop, a/b/c.desktop and so on.
 QString findIn(const QString& folder, const QString& id, int depth = 0)
 {
-    const QString direct = folder + u'/' + id + QStringLiteral(".desktop");
+    QString direct = folder + u'/' + id + QStringLiteral(".desktop");
     if (QFileInfo(direct).isFile())
         return direct;
     if (depth > 8)

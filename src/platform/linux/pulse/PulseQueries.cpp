@@ -87,7 +87,7 @@ Status runSuccess(PulseConnection& c, const QString& what, Start start)
     return succeeded();
 }
 
-Result<DeviceInfo> single(Result<QList<DeviceInfo>> listed, PulseConnection& c, const QString& what)
+Result<DeviceInfo> single(const Result<QList<DeviceInfo>>& listed, PulseConnection& c, const QString& what)
 {
     if (!listed)
         return Result<DeviceInfo>::failure(listed.error());
@@ -134,7 +134,7 @@ Result<DeviceInfo> sourceInfo(PulseConnection& c, const QString& name)
             return Result<QList<DeviceInfo>>::failure(s.error());
         return reply.devices;
     }();
-    return single(std::move(listed), c, what);
+    return single(listed, c, what);
 }
 
 Result<QList<DeviceInfo>> sources(PulseConnection& c)
@@ -159,7 +159,7 @@ Result<DeviceInfo> sinkInfo(PulseConnection& c, const QString& name)
             return Result<QList<DeviceInfo>>::failure(s.error());
         return reply.devices;
     }();
-    return single(std::move(listed), c, what);
+    return single(listed, c, what);
 }
 
 Status setDefaultSource(PulseConnection& c, const QString& name)

@@ -68,11 +68,12 @@ struct PulseRecordingScan::Request {
             return;
         QMetaObject::invokeMethod(
             scan->m_inbox.get(), [done = done, value] { done(value); }, Qt::QueuedConnection);
-        for (auto it = scan->m_requests.begin(); it != scan->m_requests.end(); ++it)
+        for (auto it = scan->m_requests.begin(); it != scan->m_requests.end(); ++it) {
             if (it->get() == this) {
                 scan->m_requests.erase(it); // may destroy *this: nothing after
                 return;
             }
+        }
     }
 
     static void onSource(pa_context*, const pa_source_info* info, int eol, void* userdata);

@@ -210,7 +210,7 @@ void Decoder::useGeneralModel()
     m_gate = {};
 }
 
-bool Decoder::useCustomModel(std::shared_ptr<const CustomModelConfig> config, QString* error)
+bool Decoder::useCustomModel(const std::shared_ptr<const CustomModelConfig>& config, QString* error)
 {
     const CustomModelConfig& model = *config;
     if (d->customLoaded != config) {

@@ -63,7 +63,7 @@ public:
 
     // Searches. Each takes effect with the next utterance.
     void useGeneralModel();
-    bool useCustomModel(std::shared_ptr<const CustomModelConfig> model, QString* error = nullptr);
+    bool useCustomModel(const std::shared_ptr<const CustomModelConfig>& config, QString* error = nullptr);
     // Baselines for the benchmark: a grammar of the triggers only, and
     // keyword spotting of the triggers.
     bool useGrammar(const QList<SpokenTrigger>& triggers, QString* error = nullptr);

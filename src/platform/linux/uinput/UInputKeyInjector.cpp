@@ -132,10 +132,11 @@ private:
         events[0].value = value;
         events[1].type = EV_SYN;
         events[1].code = SYN_REPORT;
-        if (::write(m_fd, events, sizeof events) != static_cast<ssize_t>(sizeof events))
+        if (::write(m_fd, events, sizeof events) != static_cast<ssize_t>(sizeof events)) {
             return failed(QStringLiteral("Writing key %1 to %2 failed: %3")
                               .arg(code)
                               .arg(m_path, QString::fromLocal8Bit(strerror(errno))));
+        }
         return succeeded();
     }
 

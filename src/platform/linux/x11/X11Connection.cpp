@@ -203,7 +203,7 @@ ErrorTrap::~ErrorTrap()
 
 QString ErrorTrap::sync()
 {
-    const QString lostText = QStringLiteral("The connection to the X server was lost");
+    QString lostText = QStringLiteral("The connection to the X server was lost");
     if (m_connection.lost())
         return lostText;
     XSync(m_connection.display(), x11::xlibFalse);
