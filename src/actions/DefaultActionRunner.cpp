@@ -450,10 +450,12 @@ void DefaultActionRunner::whenDone(QFuture<ActionResult> future, Done done)
 {
     auto finish = once(std::move(done));
     QObject* context = m_context.get();
+    // Cancellation is handled before failures: Qt 6.4 never runs an
+    // onCanceled handler that follows onFailed, and the run would not finish.
     future.then(context, [finish](const ActionResult& r) { finish(r); })
+        .onCanceled(context, [finish] { finish(failureText(QStringLiteral("The action was cancelled"))); })
         .onFailed(context, [finish](const std::exception& e) { finish(failureText(exceptionText(e))); })
-        .onFailed(context, [finish] { finish(failureText(QStringLiteral("Unknown error"))); })
-        .onCanceled(context, [finish] { finish(failureText(QStringLiteral("The action was cancelled"))); });
+        .onFailed(context, [finish] { finish(failureText(QStringLiteral("Unknown error"))); });
 }
 
 } // namespace pm

@@ -273,6 +273,20 @@ TEST(RunnerDispatch, AFailedMacroStepIsLoggedWithItsPlaceAndTheErrorKeptPrivate)
     EXPECT_EQ(lines.first().message, QStringLiteral("Macro step 2/3 failed: <private>"));
 }
 
+TEST(RunnerDispatch, HostWorkThatIsCancelledFinishesTheRunAsAFailure)
+{
+    const ActionResult cancelled = unknown("The action was cancelled");
+    for (const Action& action : {Action::windowAction(WindowAction::hideOthers),
+             Action::macro({Action::windowAction(WindowAction::hideOthers), Action::toggleMute()})}) {
+        RunnerWorld world;
+        world.windows->cancelled = true;
+        auto runner = world.makeRunner();
+        EXPECT_EQ(world.drive(*runner, action, 0).result, cancelled);
+        // A macro stops at the cancelled step.
+        EXPECT_EQ(world.log.calls(), QStringList{QStringLiteral("window hideOthers")});
+    }
+}
+
 TEST(RunnerDispatch, AVeryLongMacroOfInstantStepsDoesNotExhaustTheStack)
 {
     RunnerWorld world;

@@ -137,9 +137,18 @@ public:
     QFuture<ActionResult> perform(WindowAction action) override
     {
         m_log.add(QStringLiteral("window ") + rawValue(action), false);
+        if (cancelled) {
+            QFutureInterface<ActionResult> gone;
+            gone.reportStarted();
+            gone.cancel();
+            gone.reportFinished();
+            return gone.future();
+        }
         return ready(result);
     }
     ActionResult result = ActionResult::success();
+    // The host's work was cancelled (its pool shut down) before it answered.
+    bool cancelled = false;
 
 private:
     CallLog& m_log;
