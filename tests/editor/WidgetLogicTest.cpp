@@ -1,5 +1,7 @@
 #include "core/KeyTable.h"
 #include "editor/ActionSteps.h"
+#include "editor/AppPicker.h"
+#include "editor/FakeCatalog.h"
 #include "editor/KindCard.h"
 #include "editor/ShortcutPicker.h"
 
@@ -144,6 +146,31 @@ TEST(KindChoice, OffersTenKindsFirstElevenLaterAndKeepsTheForm)
     EXPECT_EQ(step.form.url, QStringLiteral("example.org"));
     EXPECT_EQ(step.form.kind, K::openURL);
     EXPECT_FALSE(step.pickerOpen);
+}
+
+TEST(ApplicationFilter, EveryWordInTheNameOrTheIdIgnoringCase)
+{
+    const std::vector<DesktopEntry> apps
+        = {test::app("org.gnome.Calculator", "Calculator"), test::app("org.gnome.TextEditor", "Text Editor"),
+            test::app("firefox-esr", "Firefox ESR"), test::app("org.kde.kcalc", "KCalc")};
+    auto ids = [&](const char* query) {
+        std::vector<std::string> out;
+        for (const DesktopEntry& e : filterApplications(apps, QString::fromUtf8(query)))
+            out.push_back(e.id.toStdString());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(ids(""), V({"org.gnome.Calculator", "org.gnome.TextEditor", "firefox-esr", "org.kde.kcalc"}));
+    EXPECT_EQ(ids("   "), ids(""));
+    EXPECT_EQ(ids("CALC"), V({"org.gnome.Calculator", "org.kde.kcalc"}));
+    EXPECT_EQ(ids("gnome  edit"), V({"org.gnome.TextEditor"})) << "words may match the ID or the name";
+    EXPECT_EQ(ids("text firefox"), V{}) << "every word must match";
+    EXPECT_EQ(ids("esr"), V({"firefox-esr"}));
+
+    const test::FakeCatalog catalog(apps);
+    EXPECT_EQ(pickerDisplayName(catalog, QStringLiteral("org.kde.kcalc")), QStringLiteral("KCalc"));
+    EXPECT_EQ(pickerDisplayName(catalog, QStringLiteral("org.example.Gone")), QString());
+    EXPECT_EQ(pickerDisplayName(catalog, QString()), QString());
 }
 
 } // namespace
