@@ -25,8 +25,10 @@ void startTestRun(ActionRunner& runner, const Action& action, std::int64_t postL
     };
     runner.run(action, postLaunchDelayMs)
         .then([report](const ActionResult& result) { report(result); })
-        .onFailed([report] { report(failureText(QStringLiteral("Unknown error"))); })
-        .onCanceled([report] { report(failureText(QStringLiteral("The action was cancelled"))); });
+        // Qt 6.4 passes a cancellation on to onCanceled only when no onFailed
+        // comes between them.
+        .onCanceled([report] { report(failureText(QStringLiteral("The action was cancelled"))); })
+        .onFailed([report] { report(failureText(QStringLiteral("Unknown error"))); });
 }
 
 } // namespace pm

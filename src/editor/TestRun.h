@@ -22,9 +22,10 @@ class ActionRunner;
 QString testResultText(const ActionResult& result);
 
 // Runs the action as the Test button does. `done` gets the result line on the
-// runner's thread when the run ends, unless `receiver` is gone by then, so a
-// page thrown away meanwhile is not touched. Nothing cancels a run; each call
-// is a run of its own, and the one that ends last writes last.
+// runner's thread when the run ends, unless `receiver` (not null) is gone by
+// then, so a page thrown away meanwhile is not touched. Nothing here cancels
+// a run (one the runner cancels is reported as a failure); each call is a run
+// of its own, and the one that ends last writes last.
 void startTestRun(ActionRunner& runner, const Action& action, std::int64_t postLaunchDelayMs, QObject* receiver,
     std::function<void(const QString&)> done);
 

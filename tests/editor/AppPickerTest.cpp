@@ -1,10 +1,10 @@
+#include "EditorFakes.h"
 #include "design/PMButton.h"
 #include "design/PMText.h"
 #include "design/PMTextField.h"
 #include "design/RenderSupport.h"
 #include "design/Theme.h"
 #include "editor/AppPicker.h"
-#include "editor/FakeCatalog.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,9 +24,9 @@ protected:
         picker.show();
         picker.resize(360, picker.sizeHint().height());
     }
-    std::shared_ptr<test::FakeCatalog> catalog = std::make_shared<test::FakeCatalog>(std::vector<DesktopEntry>{
-        test::app("org.gnome.Calculator", "Calculator"), test::app("org.gnome.TextEditor", "Text Editor"),
-        test::app("firefox-esr", "Firefox ESR"), test::app("org.kde.kcalc", "KCalc")});
+    std::shared_ptr<test::FakeApplications> catalog
+        = std::make_shared<test::FakeApplications>(QMap<QString, QString>{{"org.gnome.Calculator", "Calculator"},
+            {"org.gnome.TextEditor", "Text Editor"}, {"firefox-esr", "Firefox ESR"}, {"org.kde.kcalc", "KCalc"}});
     AppPicker picker{catalog};
 };
 
@@ -100,7 +100,7 @@ TEST_F(Apps, ADoubleClickTakesTheRowAndTheListDiesWithThePicker)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed[0][0].toString(), QStringLiteral("org.gnome.TextEditor"));
+    EXPECT_EQ(changed[0][0].toString(), QStringLiteral("org.gnome.Calculator"));
 
     test::click(*owned->chooseButton(), owned->chooseButton()->rect().center());
     chooser = owned->chooser();

@@ -1,7 +1,7 @@
+#include "EditorFakes.h"
 #include "core/KeyTable.h"
 #include "editor/ActionSteps.h"
 #include "editor/AppPicker.h"
-#include "editor/FakeCatalog.h"
 #include "editor/KindCard.h"
 #include "editor/ShortcutPicker.h"
 
@@ -150,9 +150,14 @@ TEST(KindChoice, OffersTenKindsFirstElevenLaterAndKeepsTheForm)
 
 TEST(ApplicationFilter, EveryWordInTheNameOrTheIdIgnoringCase)
 {
-    const std::vector<DesktopEntry> apps
-        = {test::app("org.gnome.Calculator", "Calculator"), test::app("org.gnome.TextEditor", "Text Editor"),
-            test::app("firefox-esr", "Firefox ESR"), test::app("org.kde.kcalc", "KCalc")};
+    auto app = [](const char* id, const char* name) {
+        DesktopEntry e;
+        e.id = QString::fromUtf8(id);
+        e.name = QString::fromUtf8(name);
+        return e;
+    };
+    const std::vector<DesktopEntry> apps = {app("org.gnome.Calculator", "Calculator"),
+        app("org.gnome.TextEditor", "Text Editor"), app("firefox-esr", "Firefox ESR"), app("org.kde.kcalc", "KCalc")};
     auto ids = [&](const char* query) {
         std::vector<std::string> out;
         for (const DesktopEntry& e : filterApplications(apps, QString::fromUtf8(query)))
@@ -167,7 +172,7 @@ TEST(ApplicationFilter, EveryWordInTheNameOrTheIdIgnoringCase)
     EXPECT_EQ(ids("text firefox"), V{}) << "every word must match";
     EXPECT_EQ(ids("esr"), V({"firefox-esr"}));
 
-    const test::FakeCatalog catalog(apps);
+    const test::FakeApplications catalog({{QStringLiteral("org.kde.kcalc"), QStringLiteral("KCalc")}});
     EXPECT_EQ(pickerDisplayName(catalog, QStringLiteral("org.kde.kcalc")), QStringLiteral("KCalc"));
     EXPECT_EQ(pickerDisplayName(catalog, QStringLiteral("org.example.Gone")), QString());
     EXPECT_EQ(pickerDisplayName(catalog, QString()), QString());
