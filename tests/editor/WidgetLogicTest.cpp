@@ -2,6 +2,7 @@
 #include "core/KeyTable.h"
 #include "editor/ActionSteps.h"
 #include "editor/AppPicker.h"
+#include "editor/CompletionSection.h"
 #include "editor/KindCard.h"
 #include "editor/ShortcutPicker.h"
 
@@ -176,6 +177,29 @@ TEST(ApplicationFilter, EveryWordInTheNameOrTheIdIgnoringCase)
     EXPECT_EQ(pickerDisplayName(catalog, QStringLiteral("org.kde.kcalc")), QStringLiteral("KCalc"));
     EXPECT_EQ(pickerDisplayName(catalog, QStringLiteral("org.example.Gone")), QString());
     EXPECT_EQ(pickerDisplayName(catalog, QString()), QString());
+}
+
+TEST(CompletionChoices, SoundsVoicesAndWhatThePreviewSays)
+{
+    const QStringList sounds = {"Glass", "Pop", "Hero", "Purr", "Ping", "Submarine", "Tink", "Bottle", "Blow", "Funk",
+        "Morse", "Frog", "Sosumi", "Basso"};
+    const auto offered = completionSystemSounds();
+    EXPECT_EQ(QStringList(offered.begin(), offered.end()), sounds);
+
+    const std::vector<SpeechVoice> voices = {{"gmw/en-GB", "English", "en-gb", SpeechVoice::Quality::standard},
+        {"x/siri-en", "Nicky", "en-us", SpeechVoice::Quality::premium},
+        {"gmw/en-GB", "Second with the same id", "en-gb", SpeechVoice::Quality::standard}};
+    EXPECT_EQ(currentVoiceLabel(QStringLiteral("gmw/en-GB"), voices), QStringLiteral("English"));
+    EXPECT_EQ(
+        currentVoiceLabel(QStringLiteral("x/siri-en"), voices), QStringLiteral("Nicky \u00b7 Premium \u00b7 Siri"));
+    EXPECT_EQ(currentVoiceLabel(QStringLiteral("GMW/EN-GB"), voices), QStringLiteral("System default"));
+    EXPECT_EQ(currentVoiceLabel(std::nullopt, voices), QStringLiteral("System default"));
+    EXPECT_EQ(currentVoiceLabel(QStringLiteral("gmw/en-GB"), {}), QStringLiteral("System default"));
+
+    EXPECT_EQ(spokenPreviewText(QStringLiteral("  Done \n"), QStringLiteral("x")), QStringLiteral("Done"));
+    EXPECT_EQ(
+        spokenPreviewText(QStringLiteral(" \n\t"), QStringLiteral(" lights  off ")), QStringLiteral(" lights  off "));
+    EXPECT_EQ(spokenPreviewText({}, {}), QString());
 }
 
 } // namespace
