@@ -153,12 +153,30 @@ std::optional<QString> customSoundPath(const QString& soundsFolder, const QStrin
     return resolved;
 }
 
+QString plainSoundName(const QString& fileName)
+{
+    QString name;
+    name.reserve(fileName.size());
+    for (QChar c : fileName) {
+        const bool separator = c == QLatin1Char('/') || c == QLatin1Char('\\');
+        // A second dot in a row would read as ".." to the player.
+        if (c == QLatin1Char('.') && name.endsWith(QLatin1Char('.')))
+            continue;
+        name += separator || c.category() == QChar::Other_Control ? QChar(u'_') : c;
+    }
+    if (name.isEmpty() || name == QLatin1String("."))
+        return QStringLiteral("sound");
+    return name;
+}
+
 std::optional<QString> importCustomSound(const QString& sourcePath, const QString& soundsFolder)
 {
+    QFile source(sourcePath);
+    if (!QFileInfo(sourcePath).isFile() || !source.open(QIODevice::ReadOnly))
+        return std::nullopt;
     if (!QDir().mkpath(soundsFolder))
         return std::nullopt;
-    const QFileInfo source(sourcePath);
-    const QString fileName = source.fileName();
+    const QString fileName = plainSoundName(QFileInfo(sourcePath).fileName());
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     // "Beep" has no extension; ".hidden" is all base name.
     const QString base = dot > 0 ? fileName.left(dot) : fileName;
@@ -168,13 +186,32 @@ std::optional<QString> importCustomSound(const QString& sourcePath, const QStrin
         return extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
     };
     const QDir folder(soundsFolder);
-    int n = 0;
-    while (QFileInfo::exists(folder.filePath(candidate(n))))
-        ++n;
-    const QString name = candidate(n);
-    if (!QFile::copy(sourcePath, folder.filePath(name)))
-        return std::nullopt;
-    return name;
+    for (int n = 0; n < 10000; ++n) {
+        const QString name = candidate(n);
+        const QString path = folder.filePath(name);
+        // Created anew or not at all: an existing file, or a link (dangling
+        // ones too) that would carry the copy out of the folder, takes the
+        // next number.
+        QFile target(path);
+        if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                continue;
+            return std::nullopt;
+        }
+        bool copied = true;
+        while (copied && !source.atEnd()) {
+            const QByteArray chunk = source.read(64 * 1024);
+            copied = !chunk.isEmpty() && target.write(chunk) == chunk.size();
+        }
+        copied = copied && target.flush() && source.error() == QFileDevice::NoError;
+        target.close();
+        if (!copied) {
+            target.remove();
+            return std::nullopt;
+        }
+        return name;
+    }
+    return std::nullopt;
 }
 
 std::vector<SpeechVoice> englishVoices(const SpeechSynthesis& synthesis)

@@ -54,9 +54,14 @@ private:
 // none, as does a file that does not exist.
 std::optional<QString> customSoundPath(const QString& soundsFolder, const QString& filename);
 
+// The name a chosen file is kept under: its own file name, made plain so the
+// player takes it (no separators, control characters or "..": each becomes
+// "_", a run of dots one dot); "sound" when nothing is left.
+QString plainSoundName(const QString& fileName);
 // Copies a chosen file into the sounds folder under a free name
 // ("Chime.aiff", then "Chime (1).aiff", ...) and returns that name; none when
-// the folder cannot be made or the copy fails. The source is left as it was.
+// the folder cannot be made or the copy fails. The copy is always a new file
+// directly in the folder; the source is left as it was.
 std::optional<QString> importCustomSound(const QString& sourcePath, const QString& soundsFolder);
 
 // The installed English voices, best quality first, then by name.

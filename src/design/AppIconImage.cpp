@@ -90,12 +90,16 @@ QIcon AppIconImage::iconForDesktopEntry(const QString& desktopId)
     const QString path = desktopEntryPath(desktopId);
     if (path.isEmpty())
         return {};
-    const QString name = iconKey(path);
-    if (name.isEmpty())
+    return iconForKey(iconKey(path));
+}
+
+QIcon AppIconImage::iconForKey(const QString& icon)
+{
+    if (icon.isEmpty())
         return {};
-    if (QFileInfo(name).isAbsolute())
-        return QFileInfo::exists(name) ? QIcon(name) : QIcon();
-    return QIcon::fromTheme(name);
+    if (QFileInfo(icon).isAbsolute())
+        return QFileInfo::exists(icon) ? QIcon(icon) : QIcon();
+    return QIcon::fromTheme(icon);
 }
 
 QIcon AppIconImage::currentIcon() const

@@ -27,6 +27,8 @@ public:
     // The icon a desktop entry names (its Icon key, a theme name or a path), or
     // a null icon when the entry or its icon cannot be found.
     static QIcon iconForDesktopEntry(const QString& desktopId);
+    // The icon an entry's Icon key names: a theme name or an absolute path.
+    static QIcon iconForKey(const QString& icon);
     // The path of a desktop entry in the XDG applications folders, or empty.
     static QString desktopEntryPath(const QString& desktopId);
 

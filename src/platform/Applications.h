@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pm {
 
@@ -21,6 +22,9 @@ struct DesktopEntry {
     QString workingDirectory; // Path=
     QString startupWMClass;
     bool hidden = false; // Hidden=true: deleted by the user
+    bool noDisplay = false; // NoDisplay=true: launchable, but kept out of menus
+    QStringList onlyShowIn; // OnlyShowIn=: shown only on these desktops
+    QStringList notShowIn; // NotShowIn=: never shown on these
 };
 
 namespace apps {
@@ -37,6 +41,13 @@ QStringList applicationFolders();
 // be "a/b.desktop"); none for an invalid ID, a missing or hidden entry, an
 // entry that is not an application, or a TryExec program that is missing.
 std::optional<DesktopEntry> findDesktopEntry(const QString& id);
+// The applications a menu would offer, sorted by name: each ID once, taken
+// from the first folder that has it, without hidden or NoDisplay entries,
+// entries whose TryExec program is missing, and those that OnlyShowIn or
+// NotShowIn keep off the current desktops ($XDG_CURRENT_DESKTOP).
+std::vector<DesktopEntry> visibleApplications();
+// Whether OnlyShowIn and NotShowIn let the entry show on these desktops.
+bool showsOn(const DesktopEntry& entry, const QStringList& desktops);
 // The entry of one file; fails naming what is wrong.
 Result<DesktopEntry> readDesktopEntry(const QString& filePath, const QString& id);
 // The Exec line as program and arguments by the Desktop Entry rules:
@@ -53,6 +64,8 @@ Result<qint64> launchDetached(const DesktopEntry& entry);
 class ApplicationCatalog {
 public:
     virtual ~ApplicationCatalog() = default;
+    // The applications a picker offers (apps::visibleApplications).
+    virtual std::vector<DesktopEntry> visible() const = 0;
     // The entry the ID names (apps::findDesktopEntry).
     virtual std::optional<DesktopEntry> find(const QString& id) const = 0;
     // Its command line as program and arguments (apps::execArguments).

@@ -17,6 +17,10 @@ QString hostWord(HostWord word)
         return QStringLiteral("shell script");
     case HostWord::menuBar:
         return QStringLiteral("panel");
+    case HostWord::soundFileFormats:
+        return QStringLiteral("WAV / AIFF / CAF / FLAC / OGG / MP3");
+    case HostWord::moreVoicesHint:
+        return QStringLiteral("Voices come from espeak-ng; the menu lists its English ones.");
     }
     return {};
 }

@@ -15,6 +15,8 @@ enum class HostWord {
     fileManager, // "Finder" / "the file manager"
     scriptLanguage, // "AppleScript" / "shell script"
     menuBar, // "menu bar" / "panel"
+    soundFileFormats, // "AIFF / WAV / MP3 / M4A / CAF" / what the sound output reads
+    moreVoicesHint, // where to get more speech voices, as a sentence
 };
 
 QString hostWord(HostWord word);

@@ -169,6 +169,55 @@ TEST_F(Player, ImportKeepsTheNameOrNumbersItAndLeavesTheSource)
     EXPECT_FALSE(importCustomSound(root.filePath(QStringLiteral("none.wav")), fresh));
 }
 
+TEST_F(Player, ImportedNamesArePlainFileNamesThePlayerTakes)
+{
+    struct Case {
+        const char* source; // the chosen file's name
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"chime.wav", "chime.wav"},
+        {"back\\slash.wav", "back_slash.wav"},
+        {"two..dots.wav", "two.dots.wav"},
+        {"...", "sound"},
+        {"line\nbreak.wav", "line_break.wav"},
+        {"tab\there", "tab_here"},
+        {"\x7f.wav", "_.wav"},
+        {"caf\xc3\xa9 \xe2\x99\xaa.mp3", "caf\xc3\xa9 \xe2\x99\xaa.mp3"},
+    };
+    QDir(root.path()).mkpath(QStringLiteral("chosen"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString source = root.filePath(QStringLiteral("chosen/") + QString::fromUtf8(c.source));
+        write(source, "RIFF-data");
+        const auto name = importCustomSound(source, sounds());
+        ASSERT_TRUE(name.has_value());
+        EXPECT_EQ(*name, QString::fromUtf8(c.stored));
+        EXPECT_EQ(*name, plainSoundName(QString::fromUtf8(c.source)));
+        const auto path = customSoundPath(sounds(), *name);
+        ASSERT_TRUE(path.has_value()) << "the player takes what was imported";
+        QFile copy(*path);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), "RIFF-data");
+        QFile::remove(*path);
+    }
+}
+
+TEST_F(Player, ImportNeverWritesThroughALinkInTheSoundsFolder)
+{
+    const QString outside = root.filePath(QStringLiteral("outside.wav"));
+    ASSERT_TRUE(QFile::link(outside, sounds(QStringLiteral("trap.wav")))); // dangling
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("secret.wav")), sounds(QStringLiteral("trap (1).wav"))));
+    write(root.filePath(QStringLiteral("trap.wav")), "mine");
+    EXPECT_EQ(importCustomSound(root.filePath(QStringLiteral("trap.wav")), sounds()), QStringLiteral("trap (2).wav"));
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    QFile secret(root.filePath(QStringLiteral("secret.wav")));
+    ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secret.readAll(), "RIFF");
+    // A folder is no sound file.
+    EXPECT_FALSE(importCustomSound(root.filePath(QStringLiteral("sounds")), sounds()));
+}
+
 TEST_F(Player, VoicesListEnglishOnlyBestFirstThenByName)
 {
     using Q = SpeechVoice::Quality;

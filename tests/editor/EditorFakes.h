@@ -17,6 +17,14 @@ class FakeApplications final : public ApplicationCatalog {
 public:
     explicit FakeApplications(QMap<QString, QString> names) : m_names(std::move(names)) {}
 
+    // Every entry, in the order of their IDs.
+    std::vector<DesktopEntry> visible() const override
+    {
+        std::vector<DesktopEntry> entries;
+        for (const QString& id : m_names.keys())
+            entries.push_back(*find(id));
+        return entries;
+    }
     std::optional<DesktopEntry> find(const QString& id) const override
     {
         if (!m_names.contains(id))

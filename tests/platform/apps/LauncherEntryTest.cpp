@@ -77,6 +77,50 @@ TEST(DesktopEntryLookup, FollowsTheXdgOrderAndRules)
     }
 }
 
+TEST(DesktopEntryList, OffersOnlyWhatAMenuWouldShow)
+{
+    AppsSandbox box;
+    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    auto app = [](const char* name, const char* extra = "") -> QByteArray {
+        return QByteArray("[Desktop Entry]\nType=Application\nExec=x\nName=") + name + "\n" + extra;
+    };
+    box.write(box.userApps(), "org.example.Editor.desktop", app("Editor"));
+    box.write(box.systemApps(0), "org.example.Editor.desktop", app("System Editor"));
+    box.write(box.systemApps(0), "org.example.Gone.desktop", app("Gone"));
+    box.write(box.userApps(), "org.example.Gone.desktop", app("Gone", "Hidden=true\n"));
+    box.write(box.systemApps(1), "kde/org.example.Tool.desktop", app("Tool"));
+    box.write(box.systemApps(0), "org.example.Helper.desktop", app("Helper", "NoDisplay=true\n"));
+    box.write(box.systemApps(0), "org.example.Missing.desktop", app("Missing", "TryExec=/nonexistent/x\n"));
+    box.write(box.systemApps(0), "org.example.KdeOnly.desktop", app("KDE only", "OnlyShowIn=KDE;\n"));
+    box.write(box.systemApps(0), "org.example.GnomeToo.desktop", app("Gnome too", "OnlyShowIn=KDE;GNOME;\n"));
+    box.write(box.systemApps(0), "org.example.NotHere.desktop", app("Not here", "NotShowIn=GNOME\n"));
+    box.write(box.systemApps(0), "org.example.Nameless.desktop", app(""));
+    box.write(box.systemApps(0), "org.example.Link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nURL=x\n");
+    box.write(box.systemApps(1), "org.example.Alpha.desktop", app("alpha"));
+    box.write(box.systemDir(0), "outside.desktop", app("Outside"));
+
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const DesktopEntry& e : makeApplicationCatalog()->visible())
+        listed.emplace_back(e.id.toStdString(), e.name.toStdString());
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"org.example.Alpha", "alpha"},
+        {"org.example.Editor", "Editor"},
+        {"org.example.GnomeToo", "Gnome too"},
+        {"kde-org.example.Tool", "Tool"},
+    };
+    EXPECT_EQ(listed, expected);
+
+    EXPECT_TRUE(apps::showsOn(DesktopEntry{}, {}));
+    DesktopEntry kdeOnly;
+    kdeOnly.onlyShowIn = {QStringLiteral("KDE")};
+    EXPECT_FALSE(apps::showsOn(kdeOnly, {})) << "no current desktop is not KDE";
+    if (savedDesktop.isNull())
+        qunsetenv("XDG_CURRENT_DESKTOP");
+    else
+        qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+}
+
 TEST(DesktopEntryExec, SplitsByTheDesktopEntryRules)
 {
     struct Case {

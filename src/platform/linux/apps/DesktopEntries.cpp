@@ -1,9 +1,13 @@
 #include "platform/Applications.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace pm::apps {
 namespace {
@@ -45,6 +49,9 @@ QString unescapeValue(QStringView v)
 }
 
 bool isTrue(const QString& v) { return v == QLatin1String("true"); }
+
+// A string list value: items end at ";" (the last one may lack it).
+QStringList listValue(const QString& v) { return v.split(u';', Qt::SkipEmptyParts); }
 
 bool programExists(const QString& program)
 {
@@ -147,6 +154,12 @@ Result<DesktopEntry> readDesktopEntry(const QString& filePath, const QString& id
             e.startupWMClass = value;
         else if (key == QLatin1String("Hidden"))
             e.hidden = isTrue(value);
+        else if (key == QLatin1String("NoDisplay"))
+            e.noDisplay = isTrue(value);
+        else if (key == QLatin1String("OnlyShowIn"))
+            e.onlyShowIn = listValue(value);
+        else if (key == QLatin1String("NotShowIn"))
+            e.notShowIn = listValue(value);
     }
     if (!sawMainGroup)
         return R::failure(QStringLiteral("%1 has no [Desktop Entry] group").arg(filePath));
@@ -172,6 +185,50 @@ std::optional<DesktopEntry> findDesktopEntry(const QString& id)
         return *entry;
     }
     return std::nullopt;
+}
+
+bool showsOn(const DesktopEntry& entry, const QStringList& desktops)
+{
+    auto named = [&](const QStringList& list) {
+        return std::any_of(desktops.begin(), desktops.end(), [&](const QString& d) { return list.contains(d); });
+    };
+    if (!entry.onlyShowIn.isEmpty() && !named(entry.onlyShowIn))
+        return false;
+    return !named(entry.notShowIn);
+}
+
+std::vector<DesktopEntry> visibleApplications()
+{
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+    std::vector<DesktopEntry> out;
+    QSet<QString> seen;
+    for (const QString& folder : applicationFolders()) {
+        const QDir root(folder);
+        QStringList files;
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        // The iterator's order is the file system's; sorted, the same folder
+        // gives the same winner for "a-b" and "a/b" on every machine.
+        files.sort();
+        for (const QString& path : files) {
+            const QString id = normalizedId(root.relativeFilePath(path)).replace(u'/', u'-');
+            if (!isValidDesktopId(id) || seen.contains(id))
+                continue;
+            // The first folder decides, a hidden entry included.
+            seen.insert(id);
+            auto entry = readDesktopEntry(path, id);
+            if (!entry || entry->hidden || entry->noDisplay || entry->name.isEmpty() || !showsOn(*entry, desktops)
+                || (!entry->tryExec.isEmpty() && !programExists(entry->tryExec)))
+                continue;
+            out.push_back(std::move(*entry));
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const DesktopEntry& a, const DesktopEntry& b) {
+        const int byName = a.name.compare(b.name, Qt::CaseInsensitive);
+        return byName != 0 ? byName < 0 : a.id < b.id;
+    });
+    return out;
 }
 
 } // namespace pm::apps

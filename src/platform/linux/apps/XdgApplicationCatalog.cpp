@@ -6,6 +6,7 @@ namespace {
 
 class XdgApplicationCatalog final : public ApplicationCatalog {
 public:
+    std::vector<DesktopEntry> visible() const override { return apps::visibleApplications(); }
     std::optional<DesktopEntry> find(const QString& id) const override { return apps::findDesktopEntry(id); }
     Result<QStringList> commandLine(const DesktopEntry& entry) const override { return apps::execArguments(entry); }
     Result<qint64> launch(const DesktopEntry& entry) const override { return apps::launchDetached(entry); }
