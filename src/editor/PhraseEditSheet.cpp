@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMText.h"
+#include "design/PMTextField.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -315,6 +317,12 @@ void PhraseEditSheet::showPage()
     }
     m_scroll->setWidget(page); // deletes the previous page
     m_scroll->verticalScrollBar()->setValue(0);
+    // Keys keep reaching the sheet: the trigger field on the first page,
+    // the sheet itself on the others.
+    if (m_phrasePage)
+        m_phrasePage->triggerField()->lineEdit()->setFocus();
+    else
+        setFocus();
     refreshChrome();
 }
 

@@ -20,9 +20,17 @@ PhraseEditorWindow* PhraseEditorWindow::open(QWidget* parent, const WindowContex
 {
     const bool isNew = !phrase.has_value();
     const Phrase edited = phrase ? *phrase : newPhraseDraft(QDateTime::currentDateTimeUtc());
+    return open(parent, context, edited, isNew, std::move(options), std::move(onSave));
+}
+
+PhraseEditorWindow* PhraseEditorWindow::open(QWidget* parent, const WindowContext& context, const Phrase& phrase,
+    bool isNew, PhraseEditorOptions options, SaveCallback onSave, std::function<void()> onClosed)
+{
     if (!onSave)
         onSave = storeSave(context.phrases, &context.engine, isNew);
-    auto* window = new PhraseEditorWindow(parent, context, edited, isNew, std::move(options), std::move(onSave));
+    auto* window = new PhraseEditorWindow(parent, context, phrase, isNew, std::move(options), std::move(onSave));
+    if (onClosed)
+        connect(window, &QDialog::finished, window, [onClosed = std::move(onClosed)] { onClosed(); });
     window->show();
     return window;
 }

@@ -23,6 +23,10 @@ public:
     // `onSave` stores the finished phrase (storeSave() when unset).
     static PhraseEditorWindow* open(QWidget* parent, const WindowContext& context, std::optional<Phrase> phrase,
         PhraseEditorOptions options, SaveCallback onSave = {});
+    // The same for a caller that made the working copy itself; `onClosed`
+    // runs once when the window has closed, however it closed.
+    static PhraseEditorWindow* open(QWidget* parent, const WindowContext& context, const Phrase& phrase, bool isNew,
+        PhraseEditorOptions options, SaveCallback onSave, std::function<void()> onClosed = {});
 
     PhraseEditSheet* sheet() const { return m_sheet; }
 

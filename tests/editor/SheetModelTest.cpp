@@ -11,7 +11,7 @@ using namespace pm;
 
 namespace {
 
-const QDateTime created = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::UTC);
+const QDateTime created = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
 Phrase stored(const QString& trigger, Action action = Action::toggleMute())
 {
@@ -238,7 +238,7 @@ TEST(SheetModel, FinishedPhraseCarriesTheStepsActionAndTheCompletion)
 
 TEST(SheetModel, NewPhraseDraft)
 {
-    const Phrase draft = newPhraseDraft(QDateTime::fromMSecsSinceEpoch(1'800'000'000'750, QTimeZone::UTC));
+    const Phrase draft = newPhraseDraft(QDateTime::fromMSecsSinceEpoch(1'800'000'000'750, Qt::UTC));
     EXPECT_FALSE(draft.id.isNull());
     EXPECT_TRUE(draft.trigger.isEmpty());
     EXPECT_EQ(draft.action, Action::openApp(QString()));
