@@ -27,7 +27,6 @@ QWidget* padded(QWidget* content, QWidget* parent)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->addWidget(content);
-    content->setParent(box);
     return box;
 }
 

@@ -175,6 +175,11 @@ PhraseEditSheet::~PhraseEditSheet()
     // Stop the levels first: nothing may reach a page being destroyed.
     m_levels.reset();
     endCapture();
+    // Gone before the pages, so nothing it says on its way out reaches them.
+    if (m_capture) {
+        m_capture->disconnect();
+        delete m_capture.data();
+    }
 }
 
 QWidget* PhraseEditSheet::buildHeader()

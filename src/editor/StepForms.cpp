@@ -51,9 +51,7 @@ QWidget* column(QWidget* parent, int spacing)
 QWidget* labelledRow(const QString& caption, QWidget* control, QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    auto* layout = formRow(caption, control, row);
-    row->setLayout(layout);
-    control->setParent(row);
+    row->setLayout(formRow(caption, control, row));
     return row;
 }
 

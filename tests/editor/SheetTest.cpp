@@ -426,7 +426,6 @@ TEST_F(SheetHarness, TheCaptureEndsOnEveryWayOut)
     EXPECT_EQ(cancels, 1);
     clickButton(sheet->phrasePage()->recordButton());
     ASSERT_TRUE(capture->isRecording());
-    QPointer<test::FakeCapture> alive(capture);
     int stopsAtEnd = 0;
     QObject::connect(capture, &TriggerCapturing::recordingChanged, capture, [&](bool on) {
         if (!on)
