@@ -18,6 +18,10 @@ enum class HostWord {
     soundFileFormats, // "AIFF / WAV / MP3 / M4A / CAF" / what the sound output reads
     moreVoicesHint, // where to get more speech voices, as a sentence
     computer, // "Mac" / "computer": the machine, as in "your Mac"
+    scriptKindTitle, // "AppleScript" / "Shell Script": the script step's kind
+    scriptRunText, // "Run AppleScript" / "Run shell script"
+    scriptTemplate, // what a new script step holds
+    scriptNote, // under the script editor: what runs the script here
 };
 
 QString hostWord(HostWord word);
