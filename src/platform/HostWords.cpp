@@ -31,6 +31,8 @@ QString hostWord(HostWord word)
         return QStringLiteral("# your script\necho \"Hello from Parlomatic\"");
     case HostWord::scriptNote:
         return QStringLiteral("Your own script, run by /bin/sh as you; it is stopped after 30 s.");
+    case HostWord::genericComputerName:
+        return QStringLiteral("Linux computer");
     }
     return {};
 }

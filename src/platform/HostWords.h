@@ -22,6 +22,7 @@ enum class HostWord {
     scriptRunText, // "Run AppleScript" / "Run shell script"
     scriptTemplate, // what a new script step holds
     scriptNote, // under the script editor: what runs the script here
+    genericComputerName, // "Mac" / a computer's name when it has none of its own
 };
 
 QString hostWord(HostWord word);
