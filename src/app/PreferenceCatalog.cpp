@@ -20,6 +20,8 @@ const std::vector<PreferenceKey>& all()
         updateFeedURL.describe(),
         microphoneConsent.describe(),
         speechRecognitionConsent.describe(),
+        feedbackServiceURL.describe(),
+        supportEmail.describe(),
     };
     return keys;
 }

@@ -39,6 +39,13 @@ inline const Pref<QString> updateFeedURL{"updateFeedURL", QString()};
 // asked yet, false refused.
 inline const Pref<bool> microphoneConsent{"microphoneConsent", false, WhenAbsent::meansFalse};
 inline const Pref<bool> speechRecognitionConsent{"speechRecognitionConsent", false, WhenAbsent::meansFalse};
+// The product's web service; feedback is posted to its "/api/feedback".
+// Must be HTTPS (plain HTTP only to a loopback host). Default: the build
+// setting PARLOMATIC_FEEDBACK_SERVICE_URL.
+inline const Pref<QString> feedbackServiceURL{"feedbackServiceURL", QStringLiteral(PARLOMATIC_FEEDBACK_SERVICE_URL)};
+// Where feedback mail and crash logs go. Default: the build setting
+// PARLOMATIC_SUPPORT_EMAIL.
+inline const Pref<QString> supportEmail{"supportEmail", QStringLiteral(PARLOMATIC_SUPPORT_EMAIL)};
 
 // Every key above, in this order.
 const std::vector<PreferenceKey>& all();

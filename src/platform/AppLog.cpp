@@ -8,6 +8,8 @@ Logger make(const char* category) { return Logger(QString::fromLatin1(subsystem)
 
 } // namespace
 
+QStringList programRoots() { return {QString::fromLatin1(subsystem), QString::fromLatin1(moduleRoot)}; }
+
 const Logger& coordinator()
 {
     static const Logger logger = make("coordinator");

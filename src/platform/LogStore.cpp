@@ -1,4 +1,5 @@
 #include "platform/LogLine.h"
+#include "platform/LogQuery.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 
@@ -104,21 +105,44 @@ Sink& sink()
     return *instance;
 }
 
-QList<LogEntry> readEntries(const QString& fileName, const QString& subsystemPrefix)
+// Every parsable line of one file, in file order; a missing file has none.
+Result<QList<LogEntry>> readFile(const QString& fileName)
 {
     QList<LogEntry> entries;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return entries;
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QList<LogEntry>>::failure(
+            QStringLiteral("cannot read %1: %2").arg(QFileInfo(fileName).fileName(), file.errorString()));
     const QByteArray data = file.readAll();
     for (const QByteArray& raw : data.split('\n')) {
         if (raw.isEmpty())
             continue;
-        auto entry = logline::parse(QString::fromUtf8(raw));
-        if (entry && entry->subsystem.startsWith(subsystemPrefix))
+        if (auto entry = logline::parse(QString::fromUtf8(raw)))
             entries.append(std::move(*entry));
     }
     return entries;
+}
+
+QList<LogEntry> readEntries(const QString& fileName, const QString& subsystemPrefix)
+{
+    auto all = readFile(fileName);
+    if (!all)
+        return {};
+    QList<LogEntry> entries;
+    for (LogEntry& entry : all.value())
+        if (entry.subsystem.startsWith(subsystemPrefix))
+            entries.append(std::move(entry));
+    return entries;
+}
+
+bool isUnder(const QString& subsystem, const QStringList& roots)
+{
+    return std::any_of(roots.begin(), roots.end(), [&subsystem](const QString& root) {
+        return subsystem == root
+            || (subsystem.size() > root.size() && subsystem.startsWith(root) && subsystem.at(root.size()) == u'.');
+    });
 }
 
 } // namespace
@@ -150,6 +174,35 @@ QList<LogEntry> LogStore::recent(int count, const QString& subsystemPrefix)
     for (int n = s.keepFiles; n >= 1; --n)
         entries += readEntries(Sink::rotated(base, n), subsystemPrefix);
     entries += readEntries(base, subsystemPrefix);
+    if (entries.size() > count)
+        entries.remove(0, entries.size() - count);
+    return entries;
+}
+
+Result<QList<LogEntry>> recentLogEntriesUnder(int count, const QDateTime& since, const QStringList& roots)
+{
+    using Answer = Result<QList<LogEntry>>;
+    Sink& s = sink();
+    QMutexLocker lock(&s.mutex);
+    const QString base = s.currentPath();
+    if (base.isEmpty())
+        return Answer::failure(QStringLiteral("the log file is turned off"));
+    QList<LogEntry> entries;
+    if (count <= 0)
+        return entries;
+    // Oldest file first, so the entries come out in the order they were written.
+    for (int n = s.keepFiles; n >= 0; --n) {
+        auto file = readFile(n == 0 ? base : Sink::rotated(base, n));
+        if (!file)
+            return Answer::failure(file.error());
+        for (LogEntry& entry : file.value()) {
+            if (!isUnder(entry.subsystem, roots))
+                continue;
+            const QDateTime written = QDateTime::fromString(entry.time, Qt::ISODateWithMs);
+            if (written.isValid() && written >= since)
+                entries.append(std::move(entry));
+        }
+    }
     if (entries.size() > count)
         entries.remove(0, entries.size() - count);
     return entries;

@@ -90,7 +90,7 @@ TEST(PreferenceCatalog, EachKeyIsDeclaredOnceAndItsDefaultHasItsType)
             EXPECT_LE(value, key.range->maximum);
         }
     }
-    EXPECT_EQ(names.size(), 13);
+    EXPECT_EQ(names.size(), 15);
     EXPECT_EQ(catalog::prefixHoldOffMs.range(), (PreferenceRange{0, 700, 50}));
 }
 

@@ -1,6 +1,9 @@
+#include "platform/LogLine.h"
+#include "platform/LogQuery.h"
 #include "platform/Logger.h"
 #include "platform/XdgSandbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -151,6 +154,84 @@ TEST_F(LoggerTest, RecentFiltersBySubsystemPrefixAndKeepsTheNewestInOrder)
     EXPECT_TRUE(LogStore::recent(10, "parlomatic.hud").isEmpty());
     EXPECT_TRUE(LogStore::recent(0).isEmpty());
     EXPECT_EQ(LogStore::recent(1, "com.")[0].level, LogLevel::notice);
+}
+
+// What the feedback form asks for: the program's own lines of the last hour,
+// every logger under its two roots and nothing that only shares a prefix.
+TEST_F(LoggerTest, RecentUnderKeepsTheProgramsLinesOfTheLastHour)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto at = [&now](int secondsAgo) { return now.addSecs(-secondsAgo).toString(Qt::ISODateWithMs); };
+    struct Line {
+        int secondsAgo;
+        const char* subsystem;
+        const char* message;
+    };
+    const Line lines[] = {
+        {7200, "parlomatic.matcher", "two hours ago"},
+        {3601, "com.tallowmere.parlomatic", "just over an hour"},
+        {3000, "com.tallowmere.parlomatic", "app"},
+        {2000, "parlomatic.speech", "speech"},
+        {1500, "parlomaticx", "a neighbour"},
+        {1400, "com.tallowmere.parlomaticx", "another neighbour"},
+        {1300, "org.gnome.Shell", "other program"},
+        {1200, "parlomatic", "the root itself"},
+        {1000, "parlomatic.action", "runner"},
+    };
+    {
+        QDir().mkpath(QFileInfo(logPath()).absolutePath());
+        QFile f(logPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const Line& l : lines)
+            f.write((logline::compose(at(l.secondsAgo), LogLevel::info, QString::fromLatin1(l.subsystem),
+                         QStringLiteral("c"), QString::fromLatin1(l.message))
+                + QLatin1Char('\n'))
+                        .toUtf8());
+    }
+    LogStore::setFilePath(logPath());
+    const QStringList roots{QStringLiteral("com.tallowmere.parlomatic"), QStringLiteral("parlomatic")};
+    const auto hour = recentLogEntriesUnder(100, now.addSecs(-3600), roots);
+    ASSERT_TRUE(hour.ok()) << hour.error().toStdString();
+    EXPECT_EQ(messages(hour.value()), (QStringList{"app", "speech", "the root itself", "runner"}));
+    EXPECT_EQ(messages(recentLogEntriesUnder(2, now.addSecs(-3600), roots).value()),
+        (QStringList{"the root itself", "runner"}))
+        << "the newest, oldest first";
+    EXPECT_TRUE(recentLogEntriesUnder(0, now.addSecs(-3600), roots).value().isEmpty());
+}
+
+TEST_F(LoggerTest, RecentUnderTakesTheNewestAcrossRotatedFiles)
+{
+    LogStore::setRotation(2000, 3);
+    const Logger app("com.tallowmere.parlomatic", "coordinator");
+    QStringList written;
+    for (int i = 0; i < 150; ++i) {
+        written << QStringLiteral("line %1").arg(i, 3, 10, QLatin1Char('0'));
+        app.info(written.last());
+    }
+    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const auto kept = recentLogEntriesUnder(100, hourAgo, {QStringLiteral("com.tallowmere.parlomatic")});
+    ASSERT_TRUE(kept.ok());
+    const QStringList got = messages(kept.value());
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_EQ(got.last(), written.last());
+    EXPECT_EQ(got, written.mid(written.size() - got.size())) << "contiguous and in order across the files";
+}
+
+// A store that cannot answer says so, where recent() would answer nothing.
+TEST_F(LoggerTest, RecentUnderFailsWhenTheStoreCannotBeRead)
+{
+    log.info("kept");
+    ASSERT_TRUE(QDir().mkpath(logPath() + ".1")) << "a rotated file that is not a file";
+    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const auto unreadable = recentLogEntriesUnder(100, hourAgo, {QStringLiteral("parlomatic")});
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_TRUE(unreadable.error().contains(QStringLiteral("test.log.1"))) << unreadable.error().toStdString();
+    EXPECT_EQ(messages(LogStore::recent(10)), (QStringList{"kept"}));
+
+    LogStore::setFilePath(QString());
+    const auto off = recentLogEntriesUnder(100, hourAgo, {QStringLiteral("parlomatic")});
+    ASSERT_FALSE(off.ok());
+    EXPECT_EQ(off.error(), QStringLiteral("the log file is turned off"));
 }
 
 TEST_F(LoggerTest, RecentSkipsLinesItCannotParse)

@@ -1,0 +1,410 @@
+#include "design/PMInlineToggle.h"
+#include "design/PMText.h"
+#include "design/PMTextField.h"
+#include "design/RenderSupport.h"
+#include "design/Theme.h"
+#include "feedback/FeedbackPage.h"
+#include "feedback/FeedbackWidgets.h"
+#include "feedback/LoopbackServer.h"
+#include "platform/DesktopServices.h"
+
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace pm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LoopbackServer;
+
+struct FakeOpener final : DesktopOpener {
+    QList<QUrl> opened;
+    Status openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return succeeded();
+    }
+    Status openPath(const QString&) override { return succeeded(); }
+    Status reveal(const QString&) override { return succeeded(); }
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 10'000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
+class FeedbackPageTest : public ::testing::Test {
+protected:
+    FeedbackPageTest() { make(); }
+
+    FeedbackEnvironment environment()
+    {
+        FeedbackEnvironment env;
+        env.serviceAddress = [this] { return serviceAddress; };
+        env.supportAddress = [] { return QStringLiteral("support@example.org"); };
+        env.network = &network;
+        env.opener = &opener;
+        env.logs = [this](int count, const QDateTime&) -> Result<QList<LogEntry>> {
+            ++logReads;
+            QList<LogEntry> entries;
+            for (int i = 0; i < count && i < 3; ++i)
+                entries << LogEntry{QStringLiteral("2025-03-01T14:05:0%1.000Z").arg(i), LogLevel::info,
+                    QStringLiteral("parlomatic.matcher"), QStringLiteral("decision"), QStringLiteral("line %1").arg(i),
+                    {}};
+            return entries;
+        };
+        env.info = {QStringLiteral("0.1.0"), QStringLiteral("?"), QStringLiteral("Debian 12"), QStringLiteral("desk")};
+        env.timeout = 2s;
+        return env;
+    }
+    void make()
+    {
+        page = std::make_unique<FeedbackPage>(environment());
+        page->setAttribute(Qt::WA_DontShowOnScreen);
+        page->resize(719, 680);
+        page->show();
+    }
+    void type(const QString& text)
+    {
+        page->messageEdit()->setFocus();
+        page->messageEdit()->selectAll();
+        page->messageEdit()->insertPlainText(text);
+    }
+    // The whole form, as tall as it is, for a render.
+    QImage renderAll(const QString& name)
+    {
+        page->resize(719, 680);
+        QWidget* content = page->scrollArea()->widget();
+        const int tall = content->sizeHint().height() + 80;
+        page->resize(719, std::max(680, tall));
+        QCoreApplication::processEvents();
+        return test::render(*page, name, PMTheme::windowBackground);
+    }
+    QImage pngFile(const QString& name, QSize size, QColor color)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        image.save(dir.filePath(name));
+        return image;
+    }
+    static QMimeData* filesDrop(const QStringList& paths)
+    {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data->setUrls(urls);
+        return data;
+    }
+
+    QTemporaryDir dir;
+    LoopbackServer server;
+    QString serviceAddress = server.address();
+    QNetworkAccessManager network;
+    FakeOpener opener;
+    int logReads = 0;
+    std::unique_ptr<FeedbackPage> page;
+};
+
+TEST_F(FeedbackPageTest, TheCounterAndSendFollowTheLengthRules)
+{
+    struct Case {
+        QString text;
+        QString counter;
+        bool enabled;
+        bool red;
+    };
+    const Case cases[] = {
+        {QString(9, u'a'), "9 / 2000", false, false},
+        {QString(10, u'a'), "10 / 2000", true, false},
+        {QString(2000, u'a'), "2000 / 2000", true, false},
+        {QString(2001, u'a'), "2001 / 2000", false, true},
+        {QString(10, u' '), "10 / 2000", true, false},
+        {QStringLiteral("e\u0301").repeated(10), "10 / 2000", true, false},
+        {QStringLiteral("\U0001F41E").repeated(9), "9 / 2000", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter.toStdString());
+        type(c.text);
+        EXPECT_EQ(page->counter()->text(), c.counter);
+        EXPECT_EQ(page->sendButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(page->sendButton()->disabledLook(), !c.enabled);
+        EXPECT_EQ(page->counter()->color(), c.red ? PMTheme::red : PMTheme::textTertiary);
+    }
+    // Typed through the keyboard, character by character.
+    page->messageEdit()->clear();
+    QTest::keyClicks(page->messageEdit(), QStringLiteral("Ninechars"));
+    EXPECT_EQ(page->counter()->text(), QStringLiteral("9 / 2000"));
+    EXPECT_FALSE(page->sendButton()->isEnabled());
+    EXPECT_TRUE(page->messageEditor()->placeholder()->isHidden());
+    QTest::keyClicks(page->messageEdit(), QStringLiteral("!"));
+    EXPECT_TRUE(page->sendButton()->isEnabled());
+    page->messageEdit()->clear();
+    EXPECT_FALSE(page->messageEditor()->placeholder()->isHidden()) << "the placeholder is back when emptied";
+}
+
+TEST_F(FeedbackPageTest, CategoriesChangeTheMessageSectionAndDiagnostics)
+{
+    ASSERT_EQ(page->categoryTiles().size(), 4U);
+    EXPECT_TRUE(page->categoryTiles()[0]->isChecked());
+    EXPECT_TRUE(page->diagnosticsSection()->isVisible());
+    QTest::mouseClick(page->logsToggle(), Qt::LeftButton);
+    EXPECT_FALSE(page->form().includeLogs);
+    QTest::mouseClick(page->categoryTiles()[2], Qt::LeftButton);
+    EXPECT_EQ(page->form().category, FeedbackCategory::question);
+    EXPECT_TRUE(page->categoryTiles()[2]->isChecked());
+    EXPECT_FALSE(page->categoryTiles()[0]->isChecked());
+    EXPECT_FALSE(page->diagnosticsSection()->isVisible());
+    EXPECT_EQ(page->messageSectionTitle()->text(), QStringLiteral("WHAT'S THE QUESTION?"));
+    EXPECT_EQ(
+        page->messageEditor()->placeholder()->text(), QStringLiteral("Ask anything — setup, behavior, edge cases."));
+    QTest::mouseClick(page->categoryTiles()[0], Qt::LeftButton);
+    EXPECT_TRUE(page->diagnosticsSection()->isVisible());
+    EXPECT_FALSE(page->logsToggle()->isChecked()) << "the switch keeps its value across categories";
+}
+
+TEST_F(FeedbackPageTest, ASuccessfulReportShowsThanksAndSendAnotherKeepsTheRightFields)
+{
+    server.status = 204;
+    QTest::mouseClick(page->categoryTiles()[1], Qt::LeftButton);
+    page->subjectField()->setText(QStringLiteral("  Dark mode "));
+    page->emailField()->setText(QStringLiteral(" me@example.org "));
+    type(QStringLiteral("Please add a dark mode toggle."));
+    QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+    EXPECT_EQ(page->form().sendState, SendState::sending);
+    EXPECT_TRUE(page->sendButton()->isSending());
+    EXPECT_FALSE(page->sendButton()->isEnabled()) << "no second submission while one is in flight";
+    type(QStringLiteral("Edited after Send: not in the request."));
+    ASSERT_TRUE(waitFor([&] { return page->form().sendState == SendState::sent; }));
+    EXPECT_TRUE(page->thankYouView()->isVisible());
+    EXPECT_FALSE(page->formView()->isVisible());
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(server.requests()[0].body).object();
+    EXPECT_EQ(body.value("category").toString(), QStringLiteral("feature"));
+    EXPECT_EQ(body.value("subject").toString(), QStringLiteral("Dark mode"));
+    EXPECT_EQ(body.value("email").toString(), QStringLiteral("me@example.org"));
+    EXPECT_EQ(body.value("message").toString(), QStringLiteral("Please add a dark mode toggle."))
+        << "the snapshot at Send";
+    EXPECT_FALSE(body.contains("logs"));
+    EXPECT_EQ(logReads, 0);
+    renderAll(QStringLiteral("feedback-sent"));
+
+    page->resetForm();
+    EXPECT_TRUE(page->formView()->isVisible());
+    EXPECT_EQ(page->form().category, FeedbackCategory::feature);
+    EXPECT_EQ(page->emailField()->text(), QStringLiteral(" me@example.org "));
+    EXPECT_TRUE(page->subjectField()->text().isEmpty());
+    EXPECT_TRUE(page->messageEdit()->toPlainText().isEmpty());
+}
+
+TEST_F(FeedbackPageTest, AFailedReportShowsTheErrorAndTheMailFallback)
+{
+    server.status = 500;
+    server.body = "oops";
+    type(QStringLiteral("It crashed when I said open the news."));
+    EXPECT_FALSE(page->errorBox()->isVisible());
+    page->send();
+    ASSERT_TRUE(waitFor([&] { return page->form().sendState == SendState::idle; }));
+    ASSERT_TRUE(page->errorBox()->isVisible());
+    EXPECT_EQ(page->errorBox()->textView()->text(),
+        QStringLiteral("Server returned 500. Try again or use the email fallback below. Server said: oops"));
+    EXPECT_EQ(page->messageEdit()->toPlainText(), QStringLiteral("It crashed when I said open the news."));
+    ASSERT_EQ(server.requests().size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(server.requests()[0].body).object();
+    EXPECT_EQ(body.value("logs").toString().count(u'\n'), 2) << "a bug with the switch on carries the excerpt";
+    renderAll(QStringLiteral("feedback-error"));
+
+    QTest::mouseClick(page->errorBox()->mailButton(), Qt::LeftButton);
+    ASSERT_EQ(opener.opened.size(), 1);
+    const QUrl mail = opener.opened[0];
+    EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(mail.path(), QStringLiteral("support@example.org"));
+    const QString query = mail.query(QUrl::FullyDecoded);
+    EXPECT_TRUE(query.contains(QStringLiteral("[Parlomatic Bug] It crashed when I said open the news.")));
+    EXPECT_TRUE(
+        query.contains(QStringLiteral("Recent log lines:\n2025-03-01T14:05:00Z [parlomatic.matcher/decision] line 0")));
+
+    // Send while it cannot leaves the box; a new submission clears it.
+    type(QStringLiteral("short"));
+    page->send();
+    EXPECT_TRUE(page->errorBox()->isVisible());
+    server.status = 200;
+    type(QStringLiteral("Long enough this time."));
+    page->send();
+    EXPECT_FALSE(page->errorBox()->isVisible());
+    renderAll(QStringLiteral("feedback-sending"));
+    ASSERT_TRUE(waitFor([&] { return page->form().sendState == SendState::sent; }));
+}
+
+TEST_F(FeedbackPageTest, AnAddressThatIsNotHttpsIsAnErrorAndNothingIsSent)
+{
+    serviceAddress = QStringLiteral("http://feedback.example.org");
+    type(QStringLiteral("A message of some length."));
+    page->send();
+    EXPECT_EQ(page->form().sendState, SendState::idle);
+    ASSERT_TRUE(page->errorBox()->isVisible());
+    EXPECT_TRUE(page->errorBox()->textView()->text().contains(QStringLiteral("not a secure (https) address")))
+        << page->errorBox()->textView()->text().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(FeedbackPageTest, AReplyAfterThePageIsGoneTouchesNothing)
+{
+    server.mode = LoopbackServer::Mode::silent;
+    type(QStringLiteral("Sent, then the tab is left."));
+    page->send();
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
+    page.reset();
+    QTest::qWait(2500); // past the page's two-second time-out
+    SUCCEED() << "the reply ended without its page";
+}
+
+TEST_F(FeedbackPageTest, DropsAreLimitedToThreeEvenWhenTheyRace)
+{
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        paths << dir.filePath(QStringLiteral("shot%1.png").arg(i));
+        pngFile(QStringLiteral("shot%1.png").arg(i), {1600, 1000}, QColor::fromHsv(i * 50, 200, 220));
+    }
+    std::unique_ptr<QMimeData> first(filesDrop(paths.mid(0, 3)));
+    std::unique_ptr<QMimeData> second(filesDrop(paths.mid(3, 3)));
+    EXPECT_TRUE(page->handleDrop(*first));
+    EXPECT_TRUE(page->handleDrop(*second)) << "both see three free slots before either load ends";
+    ASSERT_TRUE(waitFor([&] { return page->pendingLoads() == 0; }, 30'000));
+    EXPECT_EQ(page->form().attachments.size(), 3U);
+    EXPECT_FALSE(page->addButton()->isVisible()) << "the add button is gone at three";
+    EXPECT_FALSE(page->handleDrop(*first)) << "a full row refuses drops";
+    EXPECT_EQ(page->thumbnails().size(), 3U);
+    for (const Attachment& a : page->form().attachments)
+        EXPECT_EQ(QImage::fromData(a.jpegData).size(), QSize(1280, 800));
+    renderAll(QStringLiteral("feedback-three-screenshots"));
+
+    QTest::mouseClick(page->thumbnails()[1]->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(page->form().attachments.size(), 2U);
+    EXPECT_TRUE(page->addButton()->isVisible());
+}
+
+TEST_F(FeedbackPageTest, ADroppedLinkToARemoteImageIsNeverFetched)
+{
+    server.contentType = "image/png";
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl(server.address() + QStringLiteral("/shot.png"))});
+    EXPECT_FALSE(page->handleDrop(*data));
+    pngFile(QStringLiteral("a.gif"), {10, 10}, Qt::red);
+    data->setUrls({QUrl(server.address() + QStringLiteral("/shot.png")), QUrl::fromLocalFile(dir.filePath("a.gif"))});
+    EXPECT_TRUE(page->handleDrop(*data)) << "the local file is taken, then its extension stops it";
+    ASSERT_TRUE(waitFor([&] { return page->pendingLoads() == 0; }));
+    QTest::qWait(100);
+    EXPECT_TRUE(page->form().attachments.empty());
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(FeedbackPageTest, WithTwoAttachmentsOnlyTheFirstOfThreeDroppedFilesCounts)
+{
+    page->addPickedFiles({});
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths << dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+        pngFile(QStringLiteral("p%1.jpg").arg(i), {800, 600}, Qt::darkCyan);
+    }
+    page->addPickedFiles(paths.mid(0, 2));
+    ASSERT_EQ(page->form().attachments.size(), 2U);
+    const QString notAnImage = dir.filePath(QStringLiteral("notes.txt"));
+    QFile(paths[0]).copy(notAnImage);
+    std::unique_ptr<QMimeData> drop(filesDrop({notAnImage, paths[1], paths[2]}));
+    EXPECT_TRUE(page->handleDrop(*drop));
+    ASSERT_TRUE(waitFor([&] { return page->pendingLoads() == 0; }));
+    EXPECT_EQ(page->form().attachments.size(), 2U) << "the first file is not an image; the others are ignored";
+
+    // The picker takes as many as there are free slots, in its order.
+    page->addPickedFiles(paths);
+    EXPECT_EQ(page->form().attachments.size(), 3U);
+}
+
+TEST_F(FeedbackPageTest, ThePickerAsksForPngAndJpegFiles)
+{
+    page->pickScreenshots();
+    QFileDialog* dialog = page->fileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select screenshots to attach"));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_TRUE(dialog->nameFilters().join(' ').contains(QStringLiteral("*.jpeg")));
+    QPointer<QFileDialog> alive = dialog;
+    page.reset();
+    EXPECT_FALSE(alive) << "the dialog goes with the page";
+}
+
+TEST_F(FeedbackPageTest, ReturnSendsFromOutsideTheMessage)
+{
+    server.status = 200;
+    type(QStringLiteral("A message long enough to send."));
+    QTest::keyClick(page->subjectField()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(page->form().sendState, SendState::sending);
+    ASSERT_TRUE(waitFor([&] { return page->form().sendState == SendState::sent; }));
+}
+
+// ---- renders ----
+
+TEST_F(FeedbackPageTest, RendersOfTheEmptyBugForm)
+{
+    const QImage image = renderAll(QStringLiteral("feedback-empty"));
+    // Header on the panel colour, then the hairline, then the window background.
+    EXPECT_COLOR_NEAR(image.pixelColor(700, 5), PMTheme::panel, 2);
+    EXPECT_COLOR_NEAR(image.pixelColor(700, image.height() - 5), PMTheme::windowBackground, 2);
+    // The selected tile is on the accent gradient, the others on the field colour.
+    const QWidget* bug = page->categoryTiles()[0];
+    const QPoint bugCorner = bug->mapTo(page.get(), QPoint(3, bug->height() / 2));
+    EXPECT_GT(image.pixelColor(bugCorner).red(), 150) << "pink end of the gradient";
+    const QWidget* other = page->categoryTiles()[3];
+    const QPoint otherInside = other->mapTo(page.get(), QPoint(3, other->height() / 2));
+    EXPECT_COLOR_NEAR(image.pixelColor(otherInside), PMTheme::field, 3);
+    // The send button is in its disabled look: the accent at 35 %.
+    EXPECT_FALSE(page->sendButton()->isEnabled());
+    EXPECT_LE(page->formView()->width(), 719);
+    EXPECT_LE(page->formView()->findChild<QWidget*>()->width(), 720);
+}
+
+TEST_F(FeedbackPageTest, RendersOfTheStates)
+{
+    type(QString(2001, u'x'));
+    renderAll(QStringLiteral("feedback-too-long"));
+    type(QStringLiteral("Describe the feature in a few words."));
+    page->selectCategory(FeedbackCategory::feature);
+    renderAll(QStringLiteral("feedback-feature"));
+
+    auto drag = std::make_unique<QMimeData>();
+    drag->setUrls({QUrl::fromLocalFile(dir.filePath("x.png"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, drag.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page->screenshotsRow(), &enter);
+    EXPECT_TRUE(page->addButton()->isTargeted());
+    EXPECT_EQ(page->addButton()->label(), QStringLiteral("Drop"));
+    const QImage targeted = renderAll(QStringLiteral("feedback-drag-over"));
+    const QPoint zone = page->addButton()->mapTo(page.get(), QPoint(38, 38));
+    EXPECT_COLOR_NEAR(targeted.pixelColor(zone + QPoint(0, 30)),
+        test::composite(palette::withAlpha(PMTheme::accent, 0.1), PMTheme::card), 12);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(page->screenshotsRow(), &leave);
+    EXPECT_FALSE(page->addButton()->isTargeted());
+    EXPECT_EQ(page->addButton()->label(), QStringLiteral("Add"));
+}
+
+} // namespace
+} // namespace pm

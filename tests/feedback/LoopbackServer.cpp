@@ -1,0 +1,75 @@
+#include "feedback/LoopbackServer.h"
+
+#include <QTcpSocket>
+
+namespace pm::test {
+
+LoopbackServer::LoopbackServer()
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::onConnection);
+    m_server.listen(QHostAddress::LocalHost);
+}
+
+LoopbackServer::~LoopbackServer() { m_server.close(); }
+
+QString LoopbackServer::address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+void LoopbackServer::onConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        ++m_connections;
+        socket->setParent(this);
+        m_pending.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_pending.remove(socket); });
+    }
+}
+
+void LoopbackServer::onData(QTcpSocket* socket)
+{
+    QByteArray& data = m_pending[socket];
+    data += socket->readAll();
+    const qsizetype headerEnd = data.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+    Request request;
+    const QList<QByteArray> lines = data.left(headerEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.path = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    const qsizetype length = request.headers.value("content-length").toLongLong();
+    if (data.size() - headerEnd - 4 < length)
+        return;
+    request.body = data.mid(headerEnd + 4, length);
+    m_requests.append(request);
+    data.clear();
+
+    switch (mode) {
+    case Mode::reply: {
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
+        if (status != 204 && status != 304)
+            response
+                += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+        response += "Connection: close\r\n\r\n";
+        if (status != 204 && status != 304)
+            response += body;
+        socket->write(response);
+        socket->flush();
+        socket->disconnectFromHost();
+        break;
+    }
+    case Mode::close:
+        socket->abort();
+        break;
+    case Mode::silent:
+        break;
+    }
+}
+
+} // namespace pm::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+namespace pm::test {
+
+// A tiny HTTP/1.1 server on 127.0.0.1 for the feedback tests: it reads one
+// request per connection (headers and a Content-Length body) and then does
+// what `mode` says. Every request it read is kept.
+class LoopbackServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode {
+        reply, // answers `status` with `body`
+        close, // closes the connection without answering
+        silent, // never answers
+    };
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QMap<QByteArray, QByteArray> headers; // names lower-cased
+        QByteArray body;
+    };
+
+    LoopbackServer();
+    ~LoopbackServer() override;
+
+    quint16 port() const { return m_server.serverPort(); }
+    QString address() const;
+
+    Mode mode = Mode::reply;
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "text/plain; charset=utf-8";
+
+    const QList<Request>& requests() const { return m_requests; }
+    // Connections accepted, whether or not a request came.
+    int connections() const { return m_connections; }
+
+private:
+    void onConnection();
+    void onData(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    QMap<QTcpSocket*, QByteArray> m_pending;
+    QList<Request> m_requests;
+    int m_connections = 0;
+};
+
+} // namespace pm::test
