@@ -13,6 +13,7 @@
 #include "actions/KeyMap.h"
 #include "app/AppCoordinator.h"
 #include "app/ConsentDialog.h"
+#include "app/EngineLevelSource.h"
 #include "app/ForeignMicMonitor.h"
 #include "app/HUDPresenting.h"
 #include "app/OnboardingView.h"
@@ -25,6 +26,8 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
 #include "core/PhraseStore.h"
+#include "editor/PhraseEditorWindow.h"
+#include "editor/SheetWiring.h"
 #include "platform/AppLog.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
@@ -95,8 +98,25 @@ int main(int argc, char** argv)
     windows.makeHotKeyGrabber = [] { return std::make_unique<pm::X11HotKeyGrabber>(&pm::keymap::evdevForMacKey); };
     pm::SettingsParts settingsParts;
     settingsParts.applications = pm::makeApplicationCatalog();
-    windows.makeSettingsView = [settingsParts](const pm::WindowContext& context) {
-        return new pm::SettingsRootView(context, pm::makeSettingsTabs(context, settingsParts));
+    // The phrase editor: the spoken capture over the coordinator's listening,
+    // the confirmation, the input level, the previews and the sounds folder.
+    pm::EngineLevelSource editorLevels(coordinator.speechEngine());
+    pm::PhraseEditorOptions editorOptions;
+    editorOptions.applications = settingsParts.applications;
+    editorOptions.makeCapture
+        = pm::spokenTriggerCapture(coordinator, coordinator.speechEngine(), pm::SystemClock::instance(), scheduler);
+    editorOptions.makeConfirmation = pm::savedPhraseConfirmation(scheduler);
+    editorOptions.levels = &editorLevels;
+    editorOptions.player = &coordinator.sounds();
+    editorOptions.soundsFolder = pm::Paths::soundsFolder();
+    windows.makeSettingsView = [settingsParts, editorOptions](const pm::WindowContext& context) {
+        pm::SettingsParts parts = settingsParts;
+        // Add and Edit of the phrases page open the sheet over the page.
+        parts.openPhraseEditor = [context, editorOptions](const pm::PhraseEditRequest& request) {
+            pm::PhraseEditorWindow::open(
+                request.page, context, request.phrase, request.isNew, editorOptions, request.save, request.close);
+        };
+        return new pm::SettingsRootView(context, pm::makeSettingsTabs(context, parts));
     };
     windows.makeOnboardingView = [](const pm::WindowContext& context) { return new pm::OnboardingView(context); };
     pm::AppDelegate delegate(coordinator, preferences, std::move(windows));
