@@ -276,9 +276,11 @@ QWidget* PhraseEditSheet::buildFooter()
 bool PhraseEditSheet::canAdvance() const { return m_model.canAdvance(m_store.phrases()); }
 bool PhraseEditSheet::canSave() const { return m_model.canSave(m_store.phrases()); }
 
-void PhraseEditSheet::endCapture()
+void PhraseEditSheet::endCapture(bool evenWhenIdle)
 {
-    if (m_capture)
+    // Ending when idle still lets the matcher in and restarts recognition,
+    // which Cancel wants and opening a page does not.
+    if (m_capture && (evenWhenIdle || m_capture->isRecording()))
         m_capture->stopRecording(std::nullopt);
 }
 
@@ -453,7 +455,7 @@ void PhraseEditSheet::cancel()
 {
     if (m_model.saveState != SaveState::idle)
         return;
-    endCapture();
+    endCapture(true);
     if (m_onCancel)
         m_onCancel();
 }

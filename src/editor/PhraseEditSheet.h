@@ -84,7 +84,7 @@ protected:
 private:
     void showPage();
     void refreshChrome();
-    void endCapture();
+    void endCapture(bool evenWhenIdle = false);
     void showConfirmation();
     void closeConfirmation();
     QWidget* buildHeader();

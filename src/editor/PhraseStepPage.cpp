@@ -236,8 +236,10 @@ void PhraseStepPage::refreshHints()
     const QString& trigger = m_model.phrase.trigger;
     m_clear->setVisible(!(m_capture && m_capture->isRecording()) && !trigger.isEmpty());
     while (QLayoutItem* item = m_hints->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_oneWord = nullptr;

@@ -130,8 +130,10 @@ void ReviewPage::refresh()
     m_actionsCaption->setText(count < 2 ? QStringLiteral("ACTION") : QStringLiteral("ACTIONS (%1 STEPS)").arg(count));
 
     while (QLayoutItem* item = m_chain->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_rows.clear();

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace pm::test {
@@ -216,6 +217,7 @@ TEST_F(SheetHarness, EditingAPhraseOfEachKindStoresTheChange)
                 clickButton(picker->chooseButton());
                 ASSERT_NE(picker->chooser(), nullptr);
                 emit picker->chooser()->applicationChosen(QStringLiteral("org.gnome.TextEditor"));
+                picker->chooser()->reject(); // a modal list left open would take the next clicks
                 settle();
             },
             Action::openApp(QStringLiteral("org.gnome.TextEditor"))},
@@ -477,7 +479,7 @@ TEST_F(SheetHarness, PageRenders)
     // Header and footer on the panel colour, the page on the window background.
     EXPECT_COLOR_NEAR(image.pixelColor(300, 8), PMTheme::panel, 3);
     EXPECT_COLOR_NEAR(image.pixelColor(300, 715), PMTheme::panel, 3);
-    EXPECT_COLOR_NEAR(image.pixelColor(770, 300), PMTheme::windowBackground, 3);
+    EXPECT_COLOR_NEAR(image.pixelColor(10, 300), PMTheme::windowBackground, 3);
     // The current page's dot is the gradient, the others the hairline.
     const QWidget* dots = sheet->findChild<QWidget*>(QStringLiteral("stepDots"));
     const QPoint dot0 = dots->mapTo(sheet.get(), QPoint(4, 4));
