@@ -213,11 +213,10 @@ TEST_F(SheetHarness, EditingAPhraseOfEachKindStoresTheChange)
             Action::shortcut(1, ModifierSet{ModifierSet::command(), ModifierSet::control()})},
         {"openApp", Action::openApp(QStringLiteral("org.gnome.Calculator")),
             [](StepCard& c) {
+                // What the picker says when the user took an application from its list.
                 auto* picker = c.form()->findChild<AppPicker*>();
-                clickButton(picker->chooseButton());
-                ASSERT_NE(picker->chooser(), nullptr);
-                emit picker->chooser()->applicationChosen(QStringLiteral("org.gnome.TextEditor"));
-                picker->chooser()->reject(); // a modal list left open would take the next clicks
+                ASSERT_NE(picker, nullptr);
+                emit picker->bundleIDChanged(QStringLiteral("org.gnome.TextEditor"));
                 settle();
             },
             Action::openApp(QStringLiteral("org.gnome.TextEditor"))},
@@ -238,14 +237,14 @@ TEST_F(SheetHarness, EditingAPhraseOfEachKindStoresTheChange)
             Action::openFolder(QStringLiteral("~/Downloads"), true)},
         {"windowAction", Action::windowAction(WindowAction::missionControl),
             [](StepCard& c) {
-                for (OptionTile* tile : c.form()->findChild<OptionGrid*>()->tiles())
+                for (OptionTile* tile : qobject_cast<OptionGrid*>(c.form())->tiles())
                     if (tile->option().id == QStringLiteral("showDesktop"))
                         clickButton(tile);
             },
             Action::windowAction(WindowAction::showDesktop)},
         {"systemControl", Action::systemControl(SystemAction::volumeUp),
             [](StepCard& c) {
-                for (OptionTile* tile : c.form()->findChild<OptionGrid*>()->tiles())
+                for (OptionTile* tile : qobject_cast<OptionGrid*>(c.form())->tiles())
                     if (tile->option().id == QStringLiteral("lockScreen"))
                         clickButton(tile);
             },
