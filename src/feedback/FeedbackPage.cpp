@@ -20,6 +20,7 @@
 
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -237,6 +238,9 @@ QWidget* FeedbackPage::buildForm()
             "Recent Parlomatic log output (recognition, matcher, action runner). Helps diagnose bugs without "
             "asking you to copy-paste."),
         m_logsToggle);
+    // The subtitle takes two lines at the form's width; the row is centred on
+    // its trailing switch and would otherwise keep the height of one.
+    logsRow->subtitleView()->setMinimumHeight(2 * QFontMetrics(fonts::font(11)).lineSpacing());
     m_diagnostics = section(QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("Diagnostics"), logsRow);
     column->addWidget(m_diagnostics);
 
