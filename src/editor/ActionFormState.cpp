@@ -4,6 +4,7 @@
 #include "core/KeyTable.h"
 #include "core/Text.h"
 #include "editor/AppDisplayName.h"
+#include "platform/HostWords.h"
 
 #include <QDir>
 #include <QStringList>
@@ -32,10 +33,7 @@ SummaryContext SummaryContext::current(const ApplicationCatalog* applications)
     return {applications, QDir::homePath()};
 }
 
-QString ActionFormState::appleScriptTemplate()
-{
-    return QStringLiteral("tell application \"System Events\"\n    -- your script\nend tell");
-}
+QString ActionFormState::appleScriptTemplate() { return hostWord(HostWord::scriptTemplate); }
 
 ActionFormState::ActionFormState(const Action& action)
 {
@@ -145,7 +143,7 @@ QString ActionFormState::summary(const SummaryContext& host) const
     case ActionKind::systemControl:
         return title(systemAction);
     case ActionKind::appleScript:
-        return QStringLiteral("Run AppleScript");
+        return hostWord(HostWord::scriptRunText);
     case ActionKind::runShortcut:
         return shortcutName.isEmpty() ? QStringLiteral("Pick a shortcut…") : shortcutName;
     case ActionKind::wait:

@@ -1,5 +1,7 @@
 #include "editor/ActionKind.h"
 
+#include "platform/HostWords.h"
+
 #include <array>
 
 namespace pm {
@@ -41,9 +43,17 @@ const Entry& entry(ActionKind kind) { return table.at(static_cast<std::size_t>(k
 
 std::span<const ActionKind> allActionKinds() { return offered; }
 QString rawValue(ActionKind kind) { return QString::fromLatin1(entry(kind).raw); }
-QString title(ActionKind kind) { return QString::fromUtf8(entry(kind).title); }
+// The script kind is named after the host's script language.
+QString title(ActionKind kind)
+{
+    return kind == ActionKind::appleScript ? hostWord(HostWord::scriptKindTitle) : QString::fromUtf8(entry(kind).title);
+}
 QString icon(ActionKind kind) { return QString::fromLatin1(entry(kind).icon); }
-QString subtitle(ActionKind kind) { return QString::fromUtf8(entry(kind).subtitle); }
+QString subtitle(ActionKind kind)
+{
+    return kind == ActionKind::appleScript ? hostWord(HostWord::scriptRunText)
+                                           : QString::fromUtf8(entry(kind).subtitle);
+}
 
 std::optional<ActionKind> actionKindFromRaw(QStringView raw)
 {

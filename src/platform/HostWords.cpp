@@ -21,6 +21,16 @@ QString hostWord(HostWord word)
         return QStringLiteral("WAV / AIFF / CAF / FLAC / OGG / MP3");
     case HostWord::moreVoicesHint:
         return QStringLiteral("Voices come from espeak-ng; the menu lists its English ones.");
+    case HostWord::computer:
+        return QStringLiteral("computer");
+    case HostWord::scriptKindTitle:
+        return QStringLiteral("Shell Script");
+    case HostWord::scriptRunText:
+        return QStringLiteral("Run shell script");
+    case HostWord::scriptTemplate:
+        return QStringLiteral("# your script\necho \"Hello from Parlomatic\"");
+    case HostWord::scriptNote:
+        return QStringLiteral("Your own script, run by /bin/sh as you; it is stopped after 30 s.");
     case HostWord::genericComputerName:
         return QStringLiteral("Linux computer");
     }

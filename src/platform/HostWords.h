@@ -17,6 +17,11 @@ enum class HostWord {
     menuBar, // "menu bar" / "panel"
     soundFileFormats, // "AIFF / WAV / MP3 / M4A / CAF" / what the sound output reads
     moreVoicesHint, // where to get more speech voices, as a sentence
+    computer, // "Mac" / "computer": the machine, as in "your Mac"
+    scriptKindTitle, // "AppleScript" / "Shell Script": the script step's kind
+    scriptRunText, // "Run AppleScript" / "Run shell script"
+    scriptTemplate, // what a new script step holds
+    scriptNote, // under the script editor: what runs the script here
     genericComputerName, // "Mac" / a computer's name when it has none of its own
 };
 

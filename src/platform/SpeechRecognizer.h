@@ -81,6 +81,10 @@ struct RecognitionRequest {
     QStringList contextualStrings;
     // When set, the session listens with this model instead of the general one.
     std::shared_ptr<const CustomModelConfig> customModel;
+    // Ordinary English, every word as heard: the session listens with the
+    // general model and whole dictionary, and ignores customModel (also one
+    // given later); no trigger is cut out of or rewritten in its text.
+    bool dictation = false;
 };
 
 // One recognition session: one utterance. The session ends by itself with a

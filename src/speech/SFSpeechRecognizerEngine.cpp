@@ -158,6 +158,23 @@ void SFSpeechRecognizerEngine::restart()
     });
 }
 
+void SFSpeechRecognizerEngine::setCaptureMode(bool on)
+{
+    if (m_captureMode == on)
+        return;
+    m_captureMode = on;
+    // The session under way listens the other way: a new one at once,
+    // outside the rotation spacing (it is the fresh session the capture
+    // asks for; two switches per capture come nowhere near the rate limit).
+    // Waiting could hand the first words of a capture to the triggers'
+    // model. Without a session, the next one takes the mode.
+    if (!m_running || !m_session)
+        return;
+    m_deferredRotation.cancel(); // a pending restart wanted no more than this
+    endTask();
+    startTask();
+}
+
 void SFSpeechRecognizerEngine::subscribeBuffers()
 {
     // Buffers reach the decoder only through the session's queue; the slot's

@@ -63,6 +63,7 @@ public:
     float amplitude() const override { return m_amplitude.load(); }
     void setContextualStrings(const QStringList& strings) override;
     void restart() override;
+    void setCaptureMode(bool on) override;
 
     bool isRunning() const { return m_running; }
     const QStringList& contextualStrings() const { return m_contextualStrings; }

@@ -14,6 +14,7 @@ void SFSpeechRecognizerEngine::startTask()
     request.contextualStrings = m_contextualStrings;
     if (m_models)
         request.customModel = m_models->config();
+    request.dictation = m_captureMode;
     m_restartTimestamps.push_back(m_clock.monotonicNow());
     const std::uint64_t generation = ++m_taskGeneration;
     std::weak_ptr<int> alive = m_alive;

@@ -48,6 +48,12 @@ public:
     // Asks a running engine for a fresh recognition session; does nothing
     // on an engine that is not running.
     virtual void restart() = 0;
+    // While a spoken trigger is captured: the recogniser hears ordinary
+    // English and the text comes as said, nothing cut out or rewritten; off,
+    // it listens for the triggers again. A running engine switches at once,
+    // with a fresh session; a stopped one starts in the mode set.
+    virtual void setCaptureMode(bool on) { m_captureMode = on; }
+    bool captureMode() const { return m_captureMode; }
 
     // Calls fn with the current state now and with each state after, for as
     // long as context lives.
@@ -69,6 +75,9 @@ signals:
     void textRecognized(const pm::RecognizedText& text);
     void amplitudeChanged(float level);
     void firstAudioBuffer();
+
+protected:
+    bool m_captureMode = false;
 };
 
 } // namespace pm

@@ -2,6 +2,7 @@
 #include "editor/ActionFormState.h"
 #include "editor/ActionKind.h"
 #include "editor/AppDisplayName.h"
+#include "platform/HostWords.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,9 @@ TEST(ActionKinds, OfferedInOrderAndFoundOnlyByTheirExactRawText)
     EXPECT_EQ(titles.size(), raws.size());
     EXPECT_EQ(title(ActionKind::openAppThenShortcut), QStringLiteral("Open App + Key"));
     EXPECT_EQ(subtitle(ActionKind::windowAction), QStringLiteral("Hide, minimize, spaces…"));
+    // The script kind names the host's language, not the original platform's.
+    EXPECT_EQ(title(ActionKind::appleScript), QStringLiteral("Shell Script"));
+    EXPECT_EQ(subtitle(ActionKind::appleScript), QStringLiteral("Run shell script"));
 
     // The nested-macro kind is never picked by text.
     for (const char* text : {"Shortcut", "SHORTCUT", " shortcut", "shortcut ", "openurl", "", "macro", "Macro"})
@@ -59,8 +63,10 @@ TEST(ActionForm, BlankFormHoldsTheDefaults)
     EXPECT_EQ(f.windowAction, WindowAction::missionControl);
     EXPECT_EQ(f.systemAction, SystemAction::volumeUp);
     EXPECT_EQ(f.waitMs, 300);
-    EXPECT_EQ(f.appleScript, QStringLiteral("tell application \"System Events\"\n    -- your script\nend tell"));
-    EXPECT_EQ(f.appleScript.size(), 60);
+    // The host's script template: a script for /bin/sh, nothing of the original platform's.
+    EXPECT_EQ(f.appleScript, hostWord(HostWord::scriptTemplate));
+    EXPECT_FALSE(f.appleScript.trimmed().isEmpty());
+    EXPECT_FALSE(f.appleScript.contains(QStringLiteral("System Events")));
     EXPECT_FALSE(f.isComplete());
     EXPECT_EQ(f.toAction(), Action::shortcut(0, ModifierSet()));
 }
@@ -161,7 +167,7 @@ TEST(ActionForm, SummaryPerKind)
         {"no folder", form(ActionKind::openFolder), "Choose folder…"},
         {"window command", form(ActionKind::windowAction), "Mission Control"},
         {"system control", form(ActionKind::systemControl), "Volume Up"},
-        {"script", form(ActionKind::appleScript), "Run AppleScript"},
+        {"script", form(ActionKind::appleScript), "Run shell script"},
         {"no shortcut name", form(ActionKind::runShortcut), "Pick a shortcut…"},
         {"shortcut name", form(ActionKind::runShortcut, [](auto& f) { f.shortcutName = "Morning"; }), "Morning"},
         {"wait", form(ActionKind::wait, [](auto& f) { f.waitMs = 1500; }), "Wait 1500 ms"},

@@ -19,7 +19,6 @@
 #include "app/PermissionHelpDialog.h"
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
-#include "app/SettingsRootView.h"
 #include "app/SoundPlaying.h"
 #include "app/UpdateController.h"
 #include "app/program/ProductionParts.h"
@@ -27,6 +26,7 @@
 #include "app/shell/SingleInstance.h"
 #include "core/PhraseStore.h"
 #include "platform/AppLog.h"
+#include "platform/Applications.h"
 #include "platform/Clock.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
@@ -37,6 +37,8 @@
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11HotKeyGrabber.h"
 #include "platform/linux/x11/X11KeyInjector.h"
+#include "settings/SettingsRootView.h"
+#include "settings/SettingsTabs.h"
 #include "speech/SpeechEngine.h"
 
 #include <QApplication>
@@ -91,7 +93,11 @@ int main(int argc, char** argv)
     pm::AppDelegate::Options windows;
     windows.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     windows.makeHotKeyGrabber = [] { return std::make_unique<pm::X11HotKeyGrabber>(&pm::keymap::evdevForMacKey); };
-    windows.makeSettingsView = [](const pm::WindowContext& context) { return new pm::SettingsRootView(context); };
+    pm::SettingsParts settingsParts;
+    settingsParts.applications = pm::makeApplicationCatalog();
+    windows.makeSettingsView = [settingsParts](const pm::WindowContext& context) {
+        return new pm::SettingsRootView(context, pm::makeSettingsTabs(context, settingsParts));
+    };
     windows.makeOnboardingView = [](const pm::WindowContext& context) { return new pm::OnboardingView(context); };
     pm::AppDelegate delegate(coordinator, preferences, std::move(windows));
     QObject::connect(&instance, &pm::SingleInstance::requestReceived, &delegate, &pm::AppDelegate::handleRequest);

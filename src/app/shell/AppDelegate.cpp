@@ -133,8 +133,12 @@ void AppDelegate::tellAboutUpdate(const UpdateCheck& check)
 void AppDelegate::showSettingsWindow()
 {
     if (!m_settingsWindow) {
+        QWidget* view = makeView(m_options.makeSettingsView);
         m_settingsWindow = makeWindow(QString::fromLatin1(settingsWindowIdentifier),
-            QStringLiteral("Parlomatic Settings"), makeView(m_options.makeSettingsView), QSize(640, 480));
+            QStringLiteral("Parlomatic Settings"), view, QSize(960, 680));
+        // A view of one fixed size (the settings window's 960 by 680) fixes the window's.
+        if (view->minimumSize() == view->maximumSize())
+            m_settingsWindow->setFixedSize(view->minimumSize());
         centre(m_settingsWindow);
     }
     bringForward(m_settingsWindow);

@@ -3,10 +3,10 @@
 #include "app/CoordinatorHarness.h"
 #include "app/OnboardingView.h"
 #include "app/PreferenceCatalog.h"
-#include "app/SettingsRootView.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StatusMenu.h"
+#include "settings/SettingsRootView.h"
 
 #include <QAction>
 #include <QApplication>

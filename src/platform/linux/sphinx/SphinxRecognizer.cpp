@@ -331,7 +331,7 @@ public:
 
     void useCustomModel(std::shared_ptr<const CustomModelConfig> model) override
     {
-        if (m_state->ended)
+        if (m_state->ended || m_state->request.dictation)
             return;
         if (auto worker = m_worker.lock())
             worker->post(SphinxRecognizer::Worker::UseModel{m_state, std::move(model)});
@@ -386,6 +386,8 @@ Result<std::shared_ptr<RecognitionSession>> SphinxRecognizer::startSession(
         return R::failure(QStringLiteral("A recognition session needs a context object"));
     auto state = std::make_shared<SessionState>();
     state->request = request;
+    if (request.dictation)
+        state->request.customModel.reset(); // the general model, with its gate-free text
     state->context = context;
     state->handler = std::move(handler);
     m_worker->post(Worker::Start{state, m_worker->now()});

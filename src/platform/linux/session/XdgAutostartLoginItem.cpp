@@ -1,4 +1,4 @@
-#include "platform/linux/session/LoginItem.h"
+#include "platform/linux/session/XdgAutostartLoginItem.h"
 
 #include "platform/Paths.h"
 
@@ -36,14 +36,17 @@ QString quotedExecArgument(const QString& arg)
 
 } // namespace
 
-LoginItem::LoginItem(QString program)
+XdgAutostartLoginItem::XdgAutostartLoginItem(QString program)
     : m_program(program.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(program))
 {
 }
 
-QString LoginItem::entryPath() const { return Paths::configHome() + QStringLiteral("/autostart/parlomatic.desktop"); }
+QString XdgAutostartLoginItem::entryPath() const
+{
+    return Paths::configHome() + QStringLiteral("/autostart/parlomatic.desktop");
+}
 
-QString LoginItem::entryText(const QString& program)
+QString XdgAutostartLoginItem::entryText(const QString& program)
 {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
@@ -56,7 +59,7 @@ QString LoginItem::entryText(const QString& program)
         .arg(quotedExecArgument(QFileInfo(program).absoluteFilePath()));
 }
 
-bool LoginItem::isEnabled() const
+bool XdgAutostartLoginItem::isEnabled() const
 {
     QFile file(entryPath());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -73,7 +76,7 @@ bool LoginItem::isEnabled() const
     return true;
 }
 
-Status LoginItem::setEnabled(bool enabled)
+Status XdgAutostartLoginItem::setEnabled(bool enabled)
 {
     const QString path = entryPath();
     if (!enabled) {
@@ -91,5 +94,7 @@ Status LoginItem::setEnabled(bool enabled)
         return failed(QStringLiteral("Couldn't write the autostart entry %1: %2").arg(path, file.errorString()));
     return succeeded();
 }
+
+std::unique_ptr<LoginItem> makeLoginItem() { return std::make_unique<XdgAutostartLoginItem>(); }
 
 } // namespace pm

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Result.h"
+#include "platform/LoginItem.h"
 
 #include <QString>
 
@@ -9,17 +9,17 @@ namespace pm {
 // Starting at login through an XDG autostart entry,
 // $XDG_CONFIG_HOME/autostart/parlomatic.desktop, whose Exec line starts this
 // very program. An entry that a desktop marked Hidden counts as off.
-class LoginItem {
+class XdgAutostartLoginItem final : public LoginItem {
 public:
     // `program` defaults to the running executable.
-    explicit LoginItem(QString program = {});
+    explicit XdgAutostartLoginItem(QString program = {});
 
-    bool isEnabled() const;
-    Status setEnabled(bool enabled);
+    bool isEnabled() const override;
+    Status setEnabled(bool enabled) override;
 
     QString entryPath() const;
     // The desktop-entry text written for `program` (its Exec quoted as the
-    // specification asks).
+    // desktop-entry rules ask).
     static QString entryText(const QString& program);
 
 private:

@@ -1,6 +1,8 @@
 #include "platform/Applications.h"
-#include "platform/linux/session/LoginItem.h"
+#include "platform/linux/session/XdgAutostartLoginItem.h"
+#include "support/ReadOnlyFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -29,7 +31,7 @@ TEST_F(LoginItemTest, TheEntryStartsThisVeryProgram)
     for (const QString& program :
         {QStringLiteral("/opt/parlomatic/bin/parlomatic"), QStringLiteral("/home/a user/My Apps/parlomatic"),
             QStringLiteral("/tmp/we$ird \"dir\"\\x/`100`/parlomatic")}) {
-        LoginItem item(program);
+        XdgAutostartLoginItem item(program);
         ASSERT_TRUE(item.setEnabled(true));
         EXPECT_EQ(item.entryPath(), m_dir.filePath(QStringLiteral("autostart/parlomatic.desktop")));
         EXPECT_TRUE(item.isEnabled());
@@ -45,7 +47,7 @@ TEST_F(LoginItemTest, TheEntryStartsThisVeryProgram)
 
 TEST_F(LoginItemTest, OffRemovesTheEntryAndADesktopsHiddenMarkCountsAsOff)
 {
-    LoginItem item(QStringLiteral("/usr/bin/parlomatic"));
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/parlomatic"));
     EXPECT_FALSE(item.isEnabled());
     ASSERT_TRUE(item.setEnabled(true));
     ASSERT_TRUE(item.setEnabled(false));
@@ -69,9 +71,31 @@ TEST_F(LoginItemTest, AnUnwritableFolderIsAFailureThatNamesIt)
     QFile blocker(m_dir.filePath(QStringLiteral("autostart")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
-    const Status s = LoginItem(QStringLiteral("/usr/bin/parlomatic")).setEnabled(true);
+    const Status s = XdgAutostartLoginItem(QStringLiteral("/usr/bin/parlomatic")).setEnabled(true);
     EXPECT_FALSE(s);
     EXPECT_NE(s.error().indexOf(QStringLiteral("autostart")), -1) << s.error().toStdString();
+}
+
+TEST_F(LoginItemTest, AReadOnlyAutostartFolderFailsBothWaysAndChangesNothing)
+{
+    const std::unique_ptr<LoginItem> item = makeLoginItem();
+    const QString folder = m_dir.filePath(QStringLiteral("autostart"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        const test::ReadOnlyFolder readOnly(folder);
+        const Status on = item->setEnabled(true);
+        EXPECT_FALSE(on);
+        EXPECT_NE(on.error().indexOf(folder), -1) << on.error().toStdString();
+        EXPECT_FALSE(item->isEnabled());
+    }
+    ASSERT_TRUE(item->setEnabled(true));
+    {
+        const test::ReadOnlyFolder readOnly(folder);
+        const Status off = item->setEnabled(false);
+        EXPECT_FALSE(off);
+        EXPECT_NE(off.error().indexOf(folder), -1) << off.error().toStdString();
+        EXPECT_TRUE(item->isEnabled());
+    }
 }
 
 } // namespace

@@ -1,0 +1,274 @@
+#include "editor/ActionStepsPage.h"
+
+#include "design/Fonts.h"
+#include "design/PMText.h"
+#include "design/Shapes.h"
+#include "design/Symbols.h"
+#include "design/Theme.h"
+#include "editor/KindCard.h"
+#include "editor/SheetModel.h"
+#include "editor/SheetPieces.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace pm {
+namespace {
+
+const ActionStepModel& stepAt(const StepFormHost& host, int index)
+{
+    return host.model->steps.at(static_cast<std::size_t>(index));
+}
+
+QWidget* padded(QWidget* content, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->addWidget(content);
+    content->setParent(box);
+    return box;
+}
+
+// The clickable kind header: the kind's badge, its title over the summary,
+// and the chevron of the picker.
+class KindHeader : public QAbstractButton {
+public:
+    KindHeader(const ActionStepModel& step, const SummaryContext& context, QWidget* parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setText(title(step.form.kind));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        row->addWidget(kindIconBadge(step.form.kind, 22, this));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(
+            new PMText(title(step.form.kind), fonts::font(13, QFont::DemiBold), PMTheme::textPrimary, this));
+        m_summary = new PMText(step.form.summary(context), fonts::font(11), PMTheme::textTertiary, this);
+        m_summary->setMaxLines(1);
+        m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(m_summary);
+        row->addLayout(texts, 1);
+        const QString chevron = step.pickerOpen ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
+        const QSize side(int(symbols::boxSide(10)), int(symbols::boxSide(10)));
+        row->addWidget(new PaintedBox(
+            side,
+            [chevron](QPainter& p, const QRectF& r) {
+                symbols::paint(p, chevron, r, 10, QFont::DemiBold, PMTheme::textSecondary);
+            },
+            this));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    PMText* summary() const { return m_summary; }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    PMText* m_summary;
+};
+
+} // namespace
+
+StepCard::StepCard(const StepFormHost& host, int index, QWidget* parent) : QWidget(parent), m_host(host), m_index(index)
+{
+    const ActionStepModel& step = stepAt(host, index);
+    const int count = static_cast<int>(host.model->steps.size());
+    const SummaryContext context = SummaryContext::current(host.applications.get());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* top = new QWidget(this);
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(14 - 5, 14 - 5, 14, 14 - 5); // the badge carries its shadow's room
+    topRow->setSpacing(10 - 5);
+    topRow->addWidget(stepNumberBadge(index, true, top));
+    if (step.hasSelection) {
+        auto* header = new KindHeader(step, context, top);
+        m_header = header;
+        m_summary = header->summary();
+        topRow->addWidget(header, 1);
+        connect(header, &QAbstractButton::clicked, this, [host, index] {
+            host.model->togglePicker(index);
+            host.rebuild();
+        });
+    } else {
+        topRow->addWidget(new ChooseActionHeader(top), 1);
+    }
+    if (count >= 2) {
+        auto* controls = new QHBoxLayout;
+        controls->setSpacing(6);
+        SheetButton* up = controlCircle(QStringLiteral("chevron.up"), index > 0, top);
+        up->setEnabled(index > 0);
+        up->setToolTip(QStringLiteral("Move step up"));
+        SheetButton* down = controlCircle(QStringLiteral("chevron.down"), index < count - 1, top);
+        down->setEnabled(index < count - 1);
+        down->setToolTip(QStringLiteral("Move step down"));
+        SheetButton* remove = removeCircle(top);
+        remove->setToolTip(QStringLiteral("Remove step"));
+        controls->addWidget(up);
+        controls->addWidget(down);
+        controls->addWidget(remove);
+        topRow->addLayout(controls);
+        m_up = up;
+        m_down = down;
+        m_remove = remove;
+        connect(up, &QAbstractButton::clicked, this, [host, index] {
+            host.model->moveStepUp(index);
+            host.rebuild();
+        });
+        connect(down, &QAbstractButton::clicked, this, [host, index] {
+            host.model->moveStepDown(index);
+            host.rebuild();
+        });
+        connect(remove, &QAbstractButton::clicked, this, [host, index] {
+            host.model->removeStep(index);
+            host.rebuild();
+        });
+    }
+    column->addWidget(top);
+
+    if (!step.hasSelection || step.pickerOpen) {
+        column->addWidget(hairlineDivider(this));
+        auto* picker = new KindPicker(index > 0);
+        // A kind the picker does not offer here (wait first, a nested macro,
+        // application and key) shows no card selected.
+        picker->setSelectedKind(step.hasSelection ? std::optional<ActionKind>(step.form.kind) : std::nullopt);
+        connect(picker, &KindPicker::kindChosen, this, [host, index](ActionKind kind) {
+            host.model->selectKind(kind, index);
+            host.rebuild();
+        });
+        m_picker = picker;
+        column->addWidget(padded(picker, this));
+    }
+    if (step.hasSelection) {
+        column->addWidget(hairlineDivider(this));
+        m_form = buildStepForm(host, index, this);
+        column->addWidget(padded(m_form, this));
+        if (step.form.kind == ActionKind::openAppThenShortcut) {
+            column->addWidget(hairlineDivider(this));
+            m_waitRow = buildWaitAfterLaunchRow(host, this);
+            column->addWidget(padded(m_waitRow, this));
+        }
+    }
+}
+
+void StepCard::refreshSummary()
+{
+    if (m_summary)
+        m_summary->setText(stepAt(m_host, m_index).form.summary(SummaryContext::current(m_host.applications.get())));
+}
+
+QString StepCard::summaryText() const { return m_summary ? m_summary->text() : QString(); }
+
+void StepCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    shapes::fillAndBorder(p, QRectF(rect()), 12, PMTheme::card, palette::withAlpha(PMTheme::hairline, 0.7), 1);
+}
+
+namespace {
+
+// "Add step": the accent tint with a dashed accent border, as wide as the page.
+class AddStepButton : public QAbstractButton {
+public:
+    explicit AddStepButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(QStringLiteral("Add step"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF m(fonts::font(13, QFont::DemiBold));
+        return {int(symbols::boxSide(13) + 8 + m.horizontalAdvance(text()) + 28), int(std::max(m.height(), 17.0)) + 20};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        p.fillPath(shapes::continuousRoundedRect(r, 10), PMTheme::accentSoft);
+        QPen pen(palette::withAlpha(PMTheme::accent, 0.35), 1);
+        pen.setDashPattern({3, 3});
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.drawPath(shapes::continuousRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 9.5));
+        const QFont font = fonts::font(13, QFont::DemiBold);
+        const double textWidth = QFontMetricsF(font).horizontalAdvance(text());
+        const double side = symbols::boxSide(13);
+        const double left = r.center().x() - (side + 8 + textWidth) / 2;
+        symbols::paint(p, QStringLiteral("plus.circle.fill"), QRectF(left, r.center().y() - side / 2, side, side), 13,
+            QFont::Normal, PMTheme::accent);
+        p.setFont(font);
+        p.setPen(PMTheme::accent);
+        p.drawText(
+            QRectF(left + side + 8, r.top(), textWidth + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
+
+} // namespace
+
+ActionStepsPage::ActionStepsPage(StepFormHost host, QWidget* parent) : QWidget(parent)
+{
+    // Edits refresh the card's summary in place; shape changes rebuild.
+    m_host = host;
+    m_host.edited = [this](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < m_cards.size())
+            m_cards[static_cast<std::size_t>(index)]->refreshSummary();
+        emit edited();
+    };
+    m_host.rebuild = [this] {
+        rebuild();
+        emit edited();
+    };
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addLayout(sectionHeader(QStringLiteral("bolt.fill"), QString(), this, &m_title));
+    m_cardColumn = new QVBoxLayout;
+    m_cardColumn->setSpacing(14);
+    column->addLayout(m_cardColumn);
+    auto* add = new AddStepButton(this);
+    m_add = add;
+    connect(add, &QAbstractButton::clicked, this, [this] {
+        m_host.model->addStep();
+        m_host.rebuild();
+    });
+    column->addWidget(add);
+    column->addStretch(1);
+    rebuild();
+}
+
+void ActionStepsPage::rebuild()
+{
+    const std::size_t count = m_host.model->steps.size();
+    m_title->setText(
+        count < 2 ? QStringLiteral("What should happen?") : QStringLiteral("%1 steps will run in order").arg(count));
+    // The old cards may be running the click that got here.
+    for (StepCard* card : m_cards) {
+        card->hide();
+        card->deleteLater();
+    }
+    m_cards.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* card = new StepCard(m_host, static_cast<int>(i), this);
+        m_cardColumn->addWidget(card);
+        m_cards.push_back(card);
+    }
+}
+
+} // namespace pm

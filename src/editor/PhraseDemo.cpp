@@ -1,0 +1,415 @@
+#include "editor/PhraseDemo.h"
+
+#include "core/Text.h"
+#include "design/AppIconImage.h"
+#include "design/Fonts.h"
+#include "design/PMButton.h"
+#include "design/Shapes.h"
+#include "design/Symbols.h"
+#include "design/Theme.h"
+#include "hud/SiriEqualizer.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace pm {
+
+using std::chrono::milliseconds;
+
+// ---- timeline
+
+DemoTimeline::DemoTimeline(Scheduler& scheduler, std::function<void(const DemoState&)> onChange)
+    : m_scheduler(scheduler)
+    , m_onChange(std::move(onChange))
+{
+}
+
+DemoTimeline::~DemoTimeline() { m_next.cancel(); }
+
+milliseconds DemoTimeline::passDuration(int characters, int steps)
+{
+    return (characters + 1) * typingInterval + afterTyping + listening + steps * perStep + afterSteps;
+}
+
+void DemoTimeline::start(int characters, int steps)
+{
+    m_next.cancel();
+    m_steps.clear();
+    const milliseconds now{0};
+    for (int pass = 0; pass < passes; ++pass) {
+        m_steps.push_back({[](DemoState& s) { s.phase = DemoPhase::typing; }, now});
+        for (int c = 0; c <= characters; ++c)
+            m_steps.push_back({[c](DemoState& s) { s.typedCount = c; }, typingInterval});
+        m_steps.back().waitAfter += afterTyping;
+        m_steps.push_back({[](DemoState& s) { s.phase = DemoPhase::listening; }, listening});
+        m_steps.push_back({[](DemoState& s) { s.phase = DemoPhase::firing; }, now});
+        for (int j = 0; j < steps; ++j)
+            m_steps.push_back({[j](DemoState& s) { s.stepIndex = j; }, perStep});
+        m_steps.push_back({[steps](DemoState& s) {
+                               s.stepIndex = steps;
+                               s.typedCount = 0;
+                           },
+            afterSteps});
+        m_steps.push_back({[](DemoState& s) { ++s.loopCount; }, now});
+    }
+    m_steps.push_back({[](DemoState& s) { s.phase = DemoPhase::done; }, now});
+    m_state = DemoState{};
+    runFrom(0);
+}
+
+void DemoTimeline::runFrom(std::size_t at)
+{
+    // Everything due at this instant, then one notice.
+    while (at < m_steps.size()) {
+        m_steps[at].apply(m_state);
+        const milliseconds wait = m_steps[at].waitAfter;
+        ++at;
+        if (wait > milliseconds(0)) {
+            m_next = m_scheduler.after(wait, [this, at] { runFrom(at); });
+            break;
+        }
+    }
+    if (m_onChange)
+        m_onChange(m_state);
+}
+
+// ---- view
+
+namespace {
+
+constexpr double inset = 36;
+constexpr double columnSpacing = 22;
+constexpr double innerSpacing = 14;
+constexpr double rowSpacing = 8;
+constexpr double rowPadding = 14;
+constexpr double rowContentHeight = 36;
+constexpr double rowHeight = rowContentHeight + 2 * rowPadding;
+constexpr double triggerPadX = 22;
+constexpr double triggerPadY = 16;
+constexpr QSizeF meterSize{48, 24};
+constexpr double closeExtraSpace = 6;
+constexpr SpringSpec rowSpring{0.3, 0.7};
+const QString cursorGlyph = QStringLiteral("│");
+const QString caption = QStringLiteral("HERE'S HOW IT WILL FIRE");
+
+QFont captionFont()
+{
+    QFont f = fonts::font(10, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+    return f;
+}
+QFont triggerFont() { return fonts::font(19, QFont::Medium, FontDesign::rounded); }
+
+QString graphemePrefix(const QString& text, int count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+
+QColor mix(const QColor& a, const QColor& b, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+        float(a.greenF() + (b.greenF() - a.greenF()) * t), float(a.blueF() + (b.blueF() - a.blueF()) * t),
+        float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+// The accent tile with a symbol: a kind's, or a command's.
+void paintSymbolTile(QPainter& p, const QRectF& frame, const QString& symbol, double size)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(PMTheme::accentSoft);
+    p.drawPath(shapes::continuousRoundedRect(frame, 8));
+    symbols::paint(p, symbol, frame, size, QFont::Medium, PMTheme::accent);
+}
+
+void paintStepIcon(QPainter& p, const QRectF& frame, const ActionFormState& form)
+{
+    switch (form.kind) {
+    case ActionKind::openApp:
+    case ActionKind::openAppThenShortcut: {
+        const QIcon icon = AppIconImage::iconForDesktopEntry(form.bundleID);
+        if (!icon.isNull()) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            icon.paint(&p, frame.toAlignedRect());
+            return;
+        }
+        break;
+    }
+    case ActionKind::windowAction:
+        return paintSymbolTile(p, frame, symbolName(form.windowAction), 18);
+    case ActionKind::systemControl:
+        return paintSymbolTile(p, frame, symbolName(form.systemAction), 18);
+    default:
+        break;
+    }
+    paintSymbolTile(p, frame, icon(form.kind), 22);
+}
+
+void paintNumberBadge(QPainter& p, const QRectF& frame, int index)
+{
+    QPainterPath circle;
+    circle.addEllipse(frame);
+    shapes::paintShadow(p, circle, palette::withAlpha(PMTheme::accent, 0.35), 4, {0, 1});
+    p.setPen(Qt::NoPen);
+    p.setBrush(PMTheme::accentGradient(frame));
+    p.drawPath(circle);
+    p.setPen(Qt::white);
+    p.setFont(fonts::font(12, QFont::Bold, FontDesign::rounded));
+    p.drawText(frame, Qt::AlignCenter, QString::number(index + 1));
+}
+
+} // namespace
+
+struct PhraseDemo::Row {
+    explicit Row(AnimationClock* clock) : active(rowSpring, 0, clock), ticked(rowSpring, 0, clock) {}
+    SpringAnimator active; // 0 ... 1: fill, border and scale
+    SpringAnimator ticked; // 0 ... 1: the tick; the ring from 0.2
+};
+
+PhraseDemo::PhraseDemo(QString trigger, std::vector<ActionFormState> steps, Scheduler& scheduler, QWidget* parent,
+    AnimationClock* clock, const ApplicationCatalog* applications)
+    : QWidget(parent)
+    , m_trigger(std::move(trigger))
+    , m_steps(std::move(steps))
+    , m_applications(applications)
+    , m_clock(clock ? *clock : AnimationClock::defaultClock())
+    , m_arrow(curves::easeInOut(0.35), 0, &m_clock)
+    , m_meter(new SiriEqualizer(this, &m_clock))
+    , m_close(new PMButton(ButtonStyle::primary, QStringLiteral("Close"), this, &m_clock))
+    , m_timeline(scheduler, [this](const DemoState& s) {
+        const DemoState previous = m_shown;
+        m_shown = s;
+        onState(previous, s);
+    })
+{
+    m_arrow.setOnFrame([this] { update(); });
+    for (std::size_t i = 0; i < m_steps.size(); ++i) {
+        m_rows.push_back(std::make_unique<Row>(&m_clock));
+        m_rows.back()->active.setOnFrame([this] { update(); });
+        m_rows.back()->ticked.setOnFrame([this] { update(); });
+    }
+    m_meter->setBarCount(5);
+    m_meter->setFixedSize(meterSize.toSize());
+    m_meter->setFill([](const QRectF& r) { return QBrush(PMTheme::accentGradientHorizontal(r)); });
+    m_meter->setAmplitude(meterAmplitude());
+    m_close->hide();
+    connect(m_close, &QAbstractButton::clicked, this, &PhraseDemo::closeRequested);
+    relayout();
+}
+
+PhraseDemo::~PhraseDemo() = default;
+
+void PhraseDemo::start() { m_timeline.start(int(graphemeCount(m_trigger)), int(m_steps.size())); }
+
+void PhraseDemo::setShowsCloseButton(bool shows)
+{
+    m_showsClose = shows;
+    m_close->setVisible(m_showsClose && state().phase == DemoPhase::done);
+    relayout();
+}
+
+QString PhraseDemo::typedText() const { return graphemePrefix(m_trigger, state().typedCount); }
+
+float PhraseDemo::meterAmplitude() const
+{
+    switch (state().phase) {
+    case DemoPhase::typing:
+        return 0.25f;
+    case DemoPhase::listening:
+        return 0.6f;
+    case DemoPhase::firing:
+    case DemoPhase::done:
+        break;
+    }
+    return 0.12f;
+}
+
+void PhraseDemo::onState(const DemoState& previous, const DemoState& s)
+{
+    m_meter->setAmplitude(meterAmplitude());
+    const bool lit = s.phase == DemoPhase::firing || s.phase == DemoPhase::done;
+    m_arrow.setTarget(lit ? 1.0 : 0.0);
+    // Rows animate when the firing step moves; other changes (the end of
+    // the run, a new pass) take effect at once.
+    const bool animate = previous.stepIndex != s.stepIndex;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const int index = int(i);
+        const double active = s.isActive(index) ? 1.0 : 0.0;
+        const double ticked = s.hasFired(index) || (s.isActive(index) && s.phase == DemoPhase::done) ? 1.0 : 0.0;
+        Row& row = *m_rows[i];
+        if (animate) {
+            row.active.setTarget(active);
+            row.ticked.setTarget(ticked);
+        } else {
+            row.active.jumpTo(active);
+            row.ticked.jumpTo(ticked);
+        }
+    }
+    const bool done = s.phase == DemoPhase::done;
+    m_close->setVisible(m_showsClose && done);
+    relayout();
+    update();
+    if (done && previous.phase != DemoPhase::done)
+        emit finished();
+}
+
+double PhraseDemo::contentHeight() const
+{
+    const QFontMetricsF captionMetrics(captionFont());
+    const double triggerHeight = 2 * triggerPadY + std::max(meterSize.height(), QFontMetricsF(triggerFont()).height());
+    const double rows
+        = double(m_steps.size()) * rowHeight + double(std::max<std::size_t>(m_steps.size(), 1) - 1) * rowSpacing;
+    double h = captionMetrics.height() + columnSpacing + triggerHeight + innerSpacing + symbols::boxSide(14)
+        + innerSpacing + rows;
+    if (m_close->isVisibleTo(this))
+        h += columnSpacing + closeExtraSpace + m_close->sizeHint().height();
+    return h;
+}
+
+double PhraseDemo::columnTop() const { return std::max(inset, (height() - contentHeight()) / 2); }
+
+QRectF PhraseDemo::triggerRowRect() const
+{
+    const QFontMetricsF metrics(triggerFont());
+    const double textWidth
+        = metrics.horizontalAdvance(typedText()) + (showsCursor() ? metrics.horizontalAdvance(cursorGlyph) : 0);
+    const double w = 2 * triggerPadX + meterSize.width() + 12 + textWidth;
+    const double h = 2 * triggerPadY + std::max(meterSize.height(), metrics.height());
+    const double top = columnTop() + QFontMetricsF(captionFont()).height() + columnSpacing;
+    return {(width() - w) / 2, top, w, h};
+}
+
+QRectF PhraseDemo::stepRowRect(int index) const
+{
+    const QRectF trigger = triggerRowRect();
+    const double top = trigger.bottom() + innerSpacing + symbols::boxSide(14) + innerSpacing;
+    const double w = std::min<double>(maxRowWidth, width() - 2 * inset);
+    return {(width() - w) / 2, top + index * (rowHeight + rowSpacing), w, rowHeight};
+}
+
+double PhraseDemo::stepRowScale(int index) const
+{
+    if (index < 0 || index >= int(m_rows.size()))
+        return 1;
+    return 1 + 0.02 * m_rows[std::size_t(index)]->active.value();
+}
+
+void PhraseDemo::relayout()
+{
+    const QRectF trigger = triggerRowRect();
+    m_meter->move(int(std::lround(trigger.left() + triggerPadX)),
+        int(std::lround(trigger.center().y() - meterSize.height() / 2)));
+    if (m_close->isVisibleTo(this)) {
+        const QSize size = m_close->sizeHint();
+        const double top = m_steps.empty() ? stepRowRect(0).top() : stepRowRect(int(m_steps.size()) - 1).bottom();
+        m_close->setGeometry(int(std::lround((width() - size.width()) / 2.0)),
+            int(std::lround(top + columnSpacing + closeExtraSpace)), size.width(), size.height());
+    }
+}
+
+void PhraseDemo::resizeEvent(QResizeEvent* /*event*/) { relayout(); }
+
+QSize PhraseDemo::sizeHint() const { return {780, 720}; }
+
+void PhraseDemo::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    const double top = columnTop();
+    p.setFont(captionFont());
+    p.setPen(PMTheme::textTertiary);
+    const double captionHeight = QFontMetricsF(captionFont()).height();
+    p.drawText(QRectF(0, top, width(), captionHeight), Qt::AlignHCenter | Qt::AlignVCenter, caption);
+
+    // The trigger pill: the meter is a child; the text and cursor follow it.
+    const QRectF trigger = triggerRowRect();
+    shapes::fillAndBorder(p, trigger, 18, PMTheme::card, PMTheme::hairline, 1);
+    const QFontMetricsF metrics(triggerFont());
+    p.setFont(triggerFont());
+    QRectF text(
+        trigger.left() + triggerPadX + meterSize.width() + 12, trigger.top(), trigger.width(), trigger.height());
+    const QString typed = typedText();
+    p.setPen(PMTheme::textPrimary);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, typed);
+    if (showsCursor()) {
+        text.setLeft(text.left() + metrics.horizontalAdvance(typed));
+        p.setPen(PMTheme::accent);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, cursorGlyph);
+    }
+
+    const double arrowSide = symbols::boxSide(14);
+    const QRectF arrow((width() - arrowSide) / 2, trigger.bottom() + innerSpacing, arrowSide, arrowSide);
+    symbols::paint(p, QStringLiteral("arrow.down"), arrow, 14, QFont::DemiBold,
+        mix(PMTheme::textTertiary, PMTheme::accent, m_arrow.value()));
+
+    for (int i = 0; i < int(m_steps.size()); ++i)
+        paintRow(p, i);
+}
+
+void PhraseDemo::paintRow(QPainter& p, int index) const
+{
+    const Row& row = *m_rows[std::size_t(index)];
+    const ActionFormState& form = m_steps[std::size_t(index)];
+    const double active = std::clamp(row.active.value(), 0.0, 1.0);
+    const double ticked = std::clamp(row.ticked.value(), 0.0, 1.0);
+    const QRectF r = stepRowRect(index);
+
+    p.save();
+    const double scale = stepRowScale(index);
+    p.translate(r.center());
+    p.scale(scale, scale);
+    p.translate(-r.center());
+
+    shapes::fillAndBorder(p, r, 12, mix(PMTheme::card, PMTheme::accentSoft, active),
+        palette::withAlpha(mix(PMTheme::hairline, PMTheme::accent, active), 0.6), 1);
+
+    const double cy = r.center().y();
+    double x = r.left() + rowPadding;
+    paintNumberBadge(p, QRectF(x, cy - 13, 26, 26), index);
+    x += 26 + 12;
+    paintStepIcon(p, QRectF(x, cy - 18, 36, 36), form);
+    x += 36 + 12;
+
+    const QRectF mark(r.right() - rowPadding - 22, cy - 11, 22, 22);
+    const double textWidth = mark.left() - 12 - x;
+    const QFont titleFont = fonts::font(13, QFont::DemiBold);
+    const QFont summaryFont = fonts::font(11);
+    const double titleHeight = QFontMetricsF(titleFont).height();
+    const double summaryHeight = QFontMetricsF(summaryFont).height();
+    const double textTop = cy - (titleHeight + summaryHeight) / 2;
+    p.setFont(titleFont);
+    p.setPen(PMTheme::textPrimary);
+    p.drawText(QRectF(x, textTop, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title(form.kind));
+    p.setFont(summaryFont);
+    p.setPen(PMTheme::textTertiary);
+    const QString summary
+        = QFontMetricsF(summaryFont)
+              .elidedText(form.summary(SummaryContext::current(m_applications)), Qt::ElideRight, textWidth);
+    p.drawText(QRectF(x, textTop + titleHeight, textWidth, summaryHeight), Qt::AlignLeft | Qt::AlignVCenter, summary);
+
+    // The status mark: a faint ring until the step fires, then ring and tick.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(palette::withAlpha(PMTheme::green, 0.2 + 0.8 * ticked), 2));
+    p.drawEllipse(mark.adjusted(1, 1, -1, -1));
+    if (ticked > 0.001)
+        symbols::paint(
+            p, QStringLiteral("checkmark"), mark, 10, QFont::Bold, palette::withAlpha(PMTheme::green, ticked));
+    p.restore();
+}
+
+} // namespace pm

@@ -1,0 +1,498 @@
+#include "editor/PhraseEditSheet.h"
+
+#include "app/WindowContext.h"
+#include "core/PhraseStore.h"
+#include "design/Fonts.h"
+#include "design/PMButton.h"
+#include "design/PMText.h"
+#include "design/PMTextField.h"
+#include "design/Shapes.h"
+#include "design/Symbols.h"
+#include "design/Theme.h"
+#include "editor/ActionStepsPage.h"
+#include "editor/PhraseStepPage.h"
+#include "editor/ReviewPage.h"
+#include "editor/SheetPieces.h"
+#include "editor/TestRun.h"
+#include "hud/LevelThrottle.h"
+#include "platform/Clock.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace pm {
+namespace {
+
+QWidget* filled(const QColor& color, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    return w;
+}
+
+// The plain confirmation shown when the program gives none of its own.
+QWidget* plainConfirmation(const std::function<void()>& close, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(18);
+    column->addStretch(1);
+    column->addWidget(new PaintedBox(
+                          QSize(112, 112),
+                          [](QPainter& p, const QRectF& r) {
+                              QPainterPath outer;
+                              outer.addEllipse(r);
+                              p.fillPath(outer, palette::withAlpha(PMTheme::green, 0.2));
+                              QPainterPath inner;
+                              inner.addEllipse(r.adjusted(8, 8, -8, -8));
+                              p.fillPath(inner, PMTheme::green);
+                              symbols::paint(p, QStringLiteral("checkmark"), r, 44, QFont::Bold, QColor(Qt::white));
+                          },
+                          box),
+        0, Qt::AlignHCenter);
+    auto* title = new PMText(
+        QStringLiteral("Say it. Done."), fonts::font(28, QFont::Bold, FontDesign::rounded), PMTheme::textPrimary, box);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto* subtitle = new PMText(QStringLiteral("Your phrase is live. Speak it anywhere on your desktop."),
+        fonts::font(14), PMTheme::textSecondary, box);
+    subtitle->setAlignment(Qt::AlignCenter);
+    column->addWidget(subtitle, 0, Qt::AlignHCenter);
+    auto* closeButton = new PMButton(ButtonStyle::primary, QStringLiteral("Close"), box);
+    closeButton->setObjectName(QStringLiteral("confirmationClose"));
+    QObject::connect(closeButton, &QAbstractButton::clicked, box, close);
+    column->addSpacing(6);
+    column->addWidget(closeButton, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return box;
+}
+
+// The layer over the sheet while the confirmation shows.
+class Overlay : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(
+            shapes::continuousRoundedRect(QRectF(rect()), 16), palette::withAlpha(PMTheme::windowBackground, 0.95));
+    }
+};
+
+QString defaultChooseFolder(QWidget* parent)
+{
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose Folder"));
+}
+
+} // namespace
+
+PhraseEditSheet::PhraseEditSheet(const WindowContext& context, const Phrase& phrase, bool isNew,
+    PhraseEditorOptions options, SaveCallback onSave, std::function<void()> onCancel, QWidget* parent)
+    : QWidget(parent)
+    , m_store(context.phrases)
+    , m_runner(context.runner)
+    , m_options(std::move(options))
+    , m_onSave(std::move(onSave))
+    , m_onCancel(std::move(onCancel))
+    , m_model(SheetModel::open(phrase, isNew))
+    , m_synthesis(context.synthesis)
+{
+    setFixedSize(width, height);
+    setFocusPolicy(Qt::StrongFocus);
+    if (!m_options.chooseFolder)
+        m_options.chooseFolder = &defaultChooseFolder;
+    if (m_options.makeCapture)
+        m_capture = m_options.makeCapture(this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addWidget(hairlineDivider(this));
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette pal = m_scroll->palette();
+    pal.setColor(QPalette::Window, PMTheme::windowBackground);
+    m_scroll->setPalette(pal);
+    m_scroll->viewport()->setAutoFillBackground(true);
+    m_scroll->viewport()->setPalette(pal);
+    column->addWidget(m_scroll, 1);
+
+    m_errorStrip = filled(palette::withAlpha(PMTheme::red, 0.12), this);
+    auto* errorRow = new QHBoxLayout(m_errorStrip);
+    errorRow->setContentsMargins(20, 8, 20, 8);
+    m_saveError = new PMText(QString(), fonts::font(12, QFont::Medium), PMTheme::red, m_errorStrip);
+    m_saveError->setObjectName(QStringLiteral("saveError"));
+    m_saveError->setWrap(true);
+    errorRow->addWidget(m_saveError, 1);
+    m_errorStrip->hide();
+    column->addWidget(m_errorStrip);
+
+    column->addWidget(hairlineDivider(this));
+    column->addWidget(buildFooter());
+
+    if (m_capture) {
+        // A capture that ends by itself (silence, the time limit) leaves the
+        // page and footer to follow.
+        connect(m_capture, &TriggerCapturing::recordingChanged, this, [this] { refreshChrome(); });
+    }
+    if (m_options.levels) {
+        m_levels = std::make_unique<LevelThrottle>(
+            SystemClock::instance(), QtScheduler::instance(),
+            [this](float level) {
+                if (m_phrasePage)
+                    m_phrasePage->setLevel(level);
+            },
+            std::chrono::milliseconds(120));
+        m_levels->start(m_options.levels);
+    }
+    // The store's list feeds the duplicate and similarity hints.
+    connect(&m_store, &PhraseStore::published, this, [this] {
+        if (m_phrasePage)
+            m_phrasePage->refresh();
+        refreshChrome();
+    });
+    showPage();
+}
+
+PhraseEditSheet::~PhraseEditSheet()
+{
+    // Stop the levels first: nothing may reach a page being destroyed.
+    m_levels.reset();
+    endCapture();
+}
+
+QWidget* PhraseEditSheet::buildHeader()
+{
+    auto* header = filled(PMTheme::panel, this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 14, 20, 14);
+    row->setSpacing(0);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_title = new PMText(m_model.isNew ? QStringLiteral("Add New Phrase") : QStringLiteral("Edit Phrase"),
+        fonts::font(15, QFont::DemiBold), PMTheme::textPrimary, header);
+    QFont captionFont = fonts::font(10, QFont::DemiBold);
+    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+    m_caption = new PMText(QString(), captionFont, PMTheme::textTertiary, header);
+    titles->addWidget(m_title);
+    titles->addWidget(m_caption);
+    // The titles and the close button share the flexible space equally, so
+    // the dots stand in the middle.
+    auto* titleBox = new QWidget(header);
+    titleBox->setLayout(titles);
+    titleBox->setMinimumWidth(220);
+    row->addWidget(titleBox);
+    row->addStretch(1);
+    m_dots = new PaintedBox(
+        QSize(8 * 3 + 6 * 2, 8),
+        [this](QPainter& p, const QRectF& r) {
+            for (int i = 0; i < 3; ++i) {
+                QPainterPath dot;
+                const QRectF box(r.left() + i * 14, r.top(), 8, 8);
+                dot.addEllipse(box);
+                if (i == static_cast<int>(m_model.step))
+                    p.fillPath(dot, PMTheme::accentGradientHorizontal(box));
+                else
+                    p.fillPath(dot, PMTheme::hairline);
+            }
+        },
+        header);
+    m_dots->setObjectName(QStringLiteral("stepDots"));
+    row->addWidget(m_dots);
+    row->addStretch(1);
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch(1);
+    m_close = new SheetButton(
+        QSize(28, 28),
+        [](QPainter& p, const QRectF& r, const SheetButton&) {
+            QPainterPath circle;
+            circle.addEllipse(r);
+            p.fillPath(circle, PMTheme::raised);
+            symbols::paint(p, QStringLiteral("xmark"), r, 10, QFont::Bold, PMTheme::textTertiary);
+        },
+        header);
+    m_close->setObjectName(QStringLiteral("closeButton"));
+    m_close->setToolTip(QStringLiteral("Close"));
+    closeRow->addWidget(m_close);
+    auto* closeBox = new QWidget(header);
+    closeBox->setLayout(closeRow);
+    closeBox->setMinimumWidth(220);
+    closeRow->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(closeBox);
+    connect(m_close, &QAbstractButton::clicked, this, &PhraseEditSheet::cancel);
+    return header;
+}
+
+QWidget* PhraseEditSheet::buildFooter()
+{
+    auto* footer = filled(PMTheme::panel, this);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(20, 12, 20, 12);
+    row->setSpacing(8);
+    m_cancel = new PMButton(ButtonStyle::ghost, QStringLiteral("Cancel"), footer);
+    row->addWidget(m_cancel);
+    row->addStretch(1);
+    m_back = new PMButton(ButtonStyle::secondary, QStringLiteral("Back"), footer);
+    row->addWidget(m_back);
+    m_test = new PMButton(ButtonStyle::secondary, QStringLiteral("Test"), footer);
+    m_test->setSymbol(QStringLiteral("play.fill"));
+    m_test->setSymbolFont(10, QFont::Bold);
+    m_test->setLabelFont(fonts::font(12.5, QFont::DemiBold));
+    row->addWidget(m_test);
+    m_save = new PMButton(
+        ButtonStyle::primary, m_model.isNew ? QStringLiteral("Save phrase") : QStringLiteral("Save changes"), footer);
+    row->addWidget(m_save);
+    m_next = new PMButton(ButtonStyle::primary, QStringLiteral("Next"), footer);
+    row->addWidget(m_next);
+    connect(m_cancel, &QAbstractButton::clicked, this, &PhraseEditSheet::cancel);
+    connect(m_back, &QAbstractButton::clicked, this, &PhraseEditSheet::goBack);
+    connect(m_next, &QAbstractButton::clicked, this, &PhraseEditSheet::goNext);
+    connect(m_test, &QAbstractButton::clicked, this, &PhraseEditSheet::runTest);
+    connect(m_save, &QAbstractButton::clicked, this, &PhraseEditSheet::save);
+    return footer;
+}
+
+bool PhraseEditSheet::canAdvance() const { return m_model.canAdvance(m_store.phrases()); }
+bool PhraseEditSheet::canSave() const { return m_model.canSave(m_store.phrases()); }
+
+void PhraseEditSheet::endCapture()
+{
+    if (m_capture)
+        m_capture->stopRecording(std::nullopt);
+}
+
+void PhraseEditSheet::showPage()
+{
+    // The capture belongs to the phrase page; any page change ends it.
+    endCapture();
+    m_phrasePage = nullptr;
+    m_actionsPage = nullptr;
+    m_reviewPage = nullptr;
+    auto* page = new QWidget;
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, PMTheme::windowBackground);
+    page->setPalette(pal);
+    page->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(22, 22, 22, 22);
+    switch (m_model.step) {
+    case WizardStep::phrase:
+        m_phrasePage = new PhraseStepPage(m_model, m_store, m_capture, page);
+        connect(m_phrasePage, &PhraseStepPage::edited, this, &PhraseEditSheet::refreshChrome);
+        column->addWidget(m_phrasePage);
+        break;
+    case WizardStep::actions: {
+        StepFormHost host;
+        host.model = &m_model;
+        host.applications = m_options.applications;
+        host.chooseFolder = m_options.chooseFolder;
+        m_actionsPage = new ActionStepsPage(host, page);
+        connect(m_actionsPage, &ActionStepsPage::edited, this, &PhraseEditSheet::refreshChrome);
+        column->addWidget(m_actionsPage);
+        break;
+    }
+    case WizardStep::review: {
+        CompletionServices services{m_options.player, m_synthesis, m_options.soundsFolder};
+        m_reviewPage = new ReviewPage(m_model, m_options.applications, services, page);
+        connect(m_reviewPage, &ReviewPage::edited, this, &PhraseEditSheet::refreshChrome);
+        column->addWidget(m_reviewPage);
+        break;
+    }
+    }
+    m_scroll->setWidget(page); // deletes the previous page
+    m_scroll->verticalScrollBar()->setValue(0);
+    // Keys keep reaching the sheet: the trigger field on the first page,
+    // the sheet itself on the others.
+    if (m_phrasePage)
+        m_phrasePage->triggerField()->lineEdit()->setFocus();
+    else
+        setFocus();
+    refreshChrome();
+}
+
+void PhraseEditSheet::refreshChrome()
+{
+    const bool idle = m_model.saveState == SaveState::idle;
+    const bool review = m_model.step == WizardStep::review;
+    m_caption->setText(stepName(m_model.step).toUpper());
+    m_dots->update();
+    m_back->setVisible(m_model.step != WizardStep::phrase);
+    m_test->setVisible(review);
+    m_save->setVisible(review);
+    m_next->setVisible(!review);
+    const bool advance = canAdvance();
+    const bool saveable = canSave();
+    m_next->setEnabled(idle && advance);
+    m_next->setDisabledLook(!advance);
+    m_save->setEnabled(idle && saveable);
+    m_save->setDisabledLook(!saveable);
+    // Under the confirmation the footer does nothing.
+    m_cancel->setEnabled(idle);
+    m_back->setEnabled(idle);
+    m_test->setEnabled(idle);
+    m_close->setEnabled(idle);
+    m_errorStrip->setVisible(m_model.saveError.has_value());
+    m_saveError->setText(m_model.saveError ? QStringLiteral("Not saved: ") + *m_model.saveError : QString());
+}
+
+void PhraseEditSheet::goNext()
+{
+    if (m_model.saveState != SaveState::idle || !canAdvance() || m_model.step == WizardStep::review)
+        return;
+    m_model.goNext();
+    showPage();
+}
+
+void PhraseEditSheet::goBack()
+{
+    if (m_model.saveState != SaveState::idle || m_model.step == WizardStep::phrase)
+        return;
+    m_model.goBack();
+    showPage();
+}
+
+void PhraseEditSheet::runTest()
+{
+    if (m_model.saveState != SaveState::idle)
+        return;
+    endCapture();
+    // The working copy holds the tested action; nothing is stored.
+    m_model.phrase.action = buildAction(m_model.steps);
+    // The guard drops a result that arrives after the sheet is gone.
+    startTestRun(m_runner, m_model.phrase.action, m_model.phrase.postLaunchDelayMs, this, [this](const QString& line) {
+        m_model.testResult = line;
+        if (m_reviewPage)
+            m_reviewPage->refresh();
+    });
+}
+
+void PhraseEditSheet::save()
+{
+    // Only from idle: a second press, or Return under the confirmation, never
+    // stores the phrase again.
+    if (m_model.saveState != SaveState::idle || !canSave())
+        return;
+    endCapture();
+    m_model.phrase = m_model.finishedPhrase();
+    const Status stored = m_onSave ? m_onSave(m_model.phrase) : failed(QStringLiteral("Nothing stores this phrase."));
+    if (!stored) {
+        m_model.saveError
+            = stored.error().isEmpty() ? QStringLiteral("the phrase file could not be written.") : stored.error();
+        refreshChrome();
+        return;
+    }
+    m_model.saveError.reset();
+    m_model.saveState = SaveState::ready;
+    showConfirmation();
+    refreshChrome();
+}
+
+void PhraseEditSheet::showConfirmation()
+{
+    auto* overlay = new Overlay(this);
+    overlay->setObjectName(QStringLiteral("confirmationOverlay"));
+    overlay->setGeometry(rect());
+    auto* layout = new QVBoxLayout(overlay);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<PhraseEditSheet> self(this);
+    // Called from inside the confirmation: closing deletes it later.
+    auto close = [self] {
+        if (self)
+            self->closeConfirmation();
+    };
+    QWidget* content = nullptr;
+    if (m_options.makeConfirmation)
+        content = m_options.makeConfirmation(
+            ConfirmationRequest{m_model.phrase, m_model.steps, m_options.applications, close}, overlay);
+    if (!content)
+        content = plainConfirmation(close, overlay);
+    layout->addWidget(content);
+    overlay->show();
+    overlay->raise();
+    m_overlay = overlay;
+    setFocus();
+}
+
+void PhraseEditSheet::closeConfirmation()
+{
+    if (m_model.saveState == SaveState::idle)
+        return;
+    m_model.saveState = SaveState::idle;
+    if (m_overlay) {
+        m_overlay->hide();
+        m_overlay->deleteLater();
+        m_overlay = nullptr;
+    }
+    refreshChrome();
+    if (m_onCancel)
+        m_onCancel();
+}
+
+void PhraseEditSheet::cancel()
+{
+    if (m_model.saveState != SaveState::idle)
+        return;
+    endCapture();
+    if (m_onCancel)
+        m_onCancel();
+}
+
+void PhraseEditSheet::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (m_model.saveState != SaveState::idle) {
+        // The phrase is stored: Escape does what Close does, Return nothing.
+        if (key == Qt::Key_Escape)
+            closeConfirmation();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        cancel();
+        event->accept();
+        return;
+    }
+    if (isReturn && event->modifiers() == Qt::NoModifier) {
+        if (m_model.step == WizardStep::review)
+            save();
+        else
+            goNext();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PhraseEditSheet::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), PMTheme::panel);
+    // The rounded corners' border, drawn over the content's edge.
+}
+
+void PhraseEditSheet::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
+}
+
+} // namespace pm

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "editor/SheetParts.h"
+
+#include <QDialog>
+
+#include <optional>
+
+namespace pm {
+
+class PhraseEditSheet;
+class PhraseStore;
+class SpeechEngine;
+struct WindowContext;
+
+// The phrase editor as a window-modal sheet over its parent window. It
+// closes itself when the sheet is cancelled or its confirmation closed, and
+// deletes itself when closed; a capture still running ends with it.
+class PhraseEditorWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Opens the editor on `phrase`, or on a new phrase when none is given.
+    // `onSave` stores the finished phrase (storeSave() when unset).
+    static PhraseEditorWindow* open(QWidget* parent, const WindowContext& context, std::optional<Phrase> phrase,
+        PhraseEditorOptions options, SaveCallback onSave = {});
+    // The same for a caller that made the working copy itself; `onClosed`
+    // runs once when the window has closed, however it closed.
+    static PhraseEditorWindow* open(QWidget* parent, const WindowContext& context, const Phrase& phrase, bool isNew,
+        PhraseEditorOptions options, SaveCallback onSave, std::function<void()> onClosed = {});
+
+    PhraseEditSheet* sheet() const { return m_sheet; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    PhraseEditorWindow(QWidget* parent, const WindowContext& context, const Phrase& phrase, bool isNew,
+        PhraseEditorOptions options, SaveCallback onSave);
+
+    PhraseEditSheet* m_sheet;
+};
+
+// Saves as the phrase list does: adds a new phrase, updates an existing one,
+// then hands the enabled triggers to the engine (also after a failed write).
+// A write the store refuses, or an update of a phrase deleted meanwhile, is a
+// failure with its reason.
+SaveCallback storeSave(PhraseStore& store, SpeechEngine* engine, bool isNew);
+
+} // namespace pm

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "editor/ActionFormState.h"
+
+#include <QAbstractButton>
+#include <QBrush>
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QBoxLayout;
+class QHBoxLayout;
+
+namespace pm {
+
+class ApplicationCatalog;
+class PMText;
+
+// The small pieces the sheet's pages share, in the settings look.
+
+// A widget that paints itself with a function; for the sheet's fixed shapes.
+class PaintedBox : public QWidget {
+    Q_OBJECT
+public:
+    using Painter = std::function<void(QPainter&, const QRectF&)>;
+    PaintedBox(QSize size, Painter paint, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize m_size;
+    Painter m_paint;
+};
+
+// A 1-point line in the hairline colour across its parent's width.
+QWidget* hairlineDivider(QWidget* parent);
+
+// The symbol at 12 in the accent, the title at 14 semibold, then nothing:
+// a page's section heading. Returns its title for tests to read.
+QHBoxLayout* sectionHeader(const QString& icon, const QString& title, QWidget* parent, PMText** titleOut = nullptr);
+
+// A caption 110 wide (11 semibold, secondary), the control, a flexible space.
+QHBoxLayout* formRow(const QString& caption, QWidget* control, QWidget* parent);
+
+// The step's position plus one, white on a 26-point gradient circle; with
+// the accent shadow that the step rows add, when asked.
+QWidget* stepNumberBadge(int index, bool withShadow, QWidget* parent);
+// A 36-point accent-tint tile with a symbol: the kind's at `symbolSize` or a
+// command's at 18.
+QWidget* kindIconBadge(ActionKind kind, double symbolSize, QWidget* parent);
+QWidget* symbolTile(const QString& symbol, QWidget* parent);
+// The icon of a step: the application's own for application steps when it is
+// installed, the command's symbol for window and system steps, else the kind's.
+QWidget* stepIcon(const ActionFormState& form, const ApplicationCatalog* applications, QWidget* parent);
+
+// The kind's title (13 semibold) over the form's one-line summary (11, tertiary).
+QWidget* stepTexts(const ActionFormState& form, const SummaryContext& host, QWidget* parent);
+
+// A warning (yellow triangle) or tip (accent bulb) hint box.
+enum class HintLook { warning, tip };
+QWidget* hintBox(HintLook look, const QString& text, QWidget* parent);
+
+// A plain button with a painted label: the control circles of the step
+// cards, the option pills and the record and clear buttons.
+class SheetButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    using Painter = std::function<void(QPainter&, const QRectF&, const SheetButton&)>;
+    SheetButton(QSize size, Painter paint, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize m_size;
+    Painter m_paint;
+};
+
+// A 30-point control circle (move up, move down): the accent look when
+// `enabledLook`, else the faded one.
+SheetButton* controlCircle(const QString& symbol, bool enabledLook, QWidget* parent);
+// The red remove circle.
+SheetButton* removeCircle(QWidget* parent);
+// An option pill: white on the gradient when selected.
+SheetButton* optionPill(const QString& title, bool selected, QWidget* parent);
+
+} // namespace pm

@@ -1,0 +1,21 @@
+// The window's tabs, one line each, in the sidebar's order. A tab whose page
+// is still to come is a frame-only tab: its title and description.
+
+#include "settings/PhrasesTab.h"
+#include "settings/SettingsTabs.h"
+
+namespace pm {
+
+SettingsTabs makeSettingsTabs(const WindowContext& context, const SettingsParts& parts)
+{
+    SettingsTabs tabs;
+    tabs.push_back(std::make_unique<PhrasesTab>(context, parts));
+    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::general, context));
+    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::advanced, context));
+    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::permissions, context));
+    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::about, context));
+    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::feedback, context));
+    return tabs;
+}
+
+} // namespace pm

@@ -1,0 +1,184 @@
+#include "design/AnimationClock.h"
+#include "design/PMButton.h"
+#include "design/RenderSupport.h"
+#include "design/Theme.h"
+#include "editor/PhraseDemo.h"
+#include "editor/SaveConfirmation.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace pm {
+namespace {
+
+ActionFormState shortcutStep()
+{
+    ActionFormState f;
+    f.kind = ActionKind::shortcut;
+    f.keyCode = 45; // N
+    f.modifiers = ModifierSet::command();
+    return f;
+}
+ActionFormState windowStep()
+{
+    ActionFormState f;
+    f.kind = ActionKind::windowAction;
+    f.windowAction = WindowAction::showDesktop;
+    return f;
+}
+ActionFormState waitStep()
+{
+    ActionFormState f;
+    f.kind = ActionKind::wait;
+    f.waitMs = 800;
+    return f;
+}
+
+std::chrono::milliseconds pass(int characters, int steps) { return DemoTimeline::passDuration(characters, steps); }
+
+// The status mark's ring, on its leading edge, of row `i` drawn unscaled.
+QPoint ringPixel(const PhraseDemo& demo, int i)
+{
+    const QRectF r = demo.stepRowRect(i);
+    return QPoint(int(r.right() - 14 - 22 + 1.5), int(r.center().y()));
+}
+
+TEST(SaveConfirmation, ShowsTheCheckMarkThenTheDemonstrationThenClose)
+{
+    ManualAnimationClock clock;
+    ScopedAnimationClock scoped(clock);
+    const QString trigger = QStringLiteral("hello world"); // 11 characters
+    SaveConfirmation screen(trigger, {shortcutStep()}, clock.manualClock(), nullptr, &clock);
+    screen.setAttribute(Qt::WA_DontShowOnScreen);
+    screen.resize(780, 720);
+    screen.show();
+    QSignalSpy closed(&screen, &SaveConfirmation::closeRequested);
+
+    screen.reveal();
+    EXPECT_NEAR(screen.ringScale(0), 0.1, 1e-6) << "the rings burst out of the mark";
+    clock.advance(1000ms);
+    EXPECT_EQ(screen.screen(), SaveConfirmation::Screen::ready);
+    EXPECT_NEAR(screen.checkScale(), 1, 0.02);
+    EXPECT_NEAR(screen.ringScale(2), 1, 0.05);
+    const QImage ready = test::render(screen, QStringLiteral("editor-confirmation-ready"), PMTheme::windowBackground);
+    // The badge is centred in a 200 high frame over the two lines of text.
+    int firstGreenRow = -1;
+    for (int y = 0; y < ready.height() && firstGreenRow < 0; ++y) {
+        if (test::colorDistance(ready.pixelColor(390, y), PMTheme::windowBackground) > 8)
+            firstGreenRow = y;
+    }
+    ASSERT_GT(firstGreenRow, 0);
+    const int cy = firstGreenRow + 90; // the outer ring is 180 across
+    EXPECT_COLOR_NEAR(ready.pixelColor(390 + 89, cy),
+        test::composite(palette::withAlpha(PMTheme::green, 0.2), PMTheme::windowBackground), 12);
+    EXPECT_COLOR_NEAR(ready.pixelColor(390 - 30, cy - 25), PMTheme::green, 40) << "the green disc";
+    EXPECT_COLOR_NEAR(ready.pixelColor(390 - 52, cy),
+        test::composite(palette::withAlpha(PMTheme::green, 0.2), PMTheme::windowBackground), 12)
+        << "the soft disc";
+    EXPECT_EQ(
+        SaveConfirmation::subtitleText(), QStringLiteral("Your phrase is live. Speak it anywhere on your computer."));
+    // Text below the badge, none of the demonstration yet.
+    bool text = false;
+    for (int x = 200; x < 580 && !text; ++x)
+        text = ready.pixelColor(x, cy + 100 + 18 + 12).lightness() > 120;
+    EXPECT_TRUE(text) << "the title under the badge";
+
+    clock.advance(100ms);
+    ASSERT_EQ(screen.screen(), SaveConfirmation::Screen::demo);
+    PhraseDemo& demo = *screen.demo();
+    EXPECT_TRUE(demo.isVisible());
+    clock.advance(2 * pass(11, 1) - 1ms);
+    EXPECT_FALSE(demo.closeButton()->isVisible()) << "Close only after both passes";
+    clock.advance(1ms);
+    EXPECT_EQ(demo.state().phase, DemoPhase::done);
+    ASSERT_TRUE(demo.closeButton()->isVisible());
+    clock.advance(1000ms);
+    test::render(screen, QStringLiteral("editor-confirmation-done"), PMTheme::windowBackground);
+    const QRect close = demo.closeButton()->geometry();
+    EXPECT_GT(close.top(), demo.stepRowRect(0).bottom() + 22) << "below the rows with its extra space";
+    test::click(*demo.closeButton(), demo.closeButton()->rect().center());
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST(PhraseDemo, StandsAloneTypesTheTriggerWithACursorAndLightsTheStepsInTurn)
+{
+    ManualAnimationClock clock;
+    ScopedAnimationClock scoped(clock);
+    const QString trigger = QStringLiteral("desk mode");
+    PhraseDemo demo(trigger, {shortcutStep(), windowStep(), waitStep()}, clock.manualClock(), nullptr, &clock);
+    demo.setAttribute(Qt::WA_DontShowOnScreen);
+    demo.resize(780, 720);
+    demo.show();
+    QSignalSpy finished(&demo, &PhraseDemo::finished);
+    demo.start();
+
+    clock.advance(4 * 55ms);
+    EXPECT_EQ(demo.typedText(), QStringLiteral("desk"));
+    EXPECT_TRUE(demo.showsCursor());
+    EXPECT_FLOAT_EQ(demo.meterAmplitude(), 0.25f);
+    const double partWidth = demo.triggerRowRect().width();
+    const QImage typing = test::render(demo, QStringLiteral("editor-demo-typing"), PMTheme::windowBackground);
+    // The cursor stands right after the typed text, in the accent.
+    const QRectF pill = demo.triggerRowRect();
+    bool cursor = false;
+    for (int x = int(pill.right()) - 22 - 12; x < int(pill.right()) - 22 + 2 && !cursor; ++x) {
+        for (int y = int(pill.top()) + 16; y < int(pill.bottom()) - 16 && !cursor; ++y)
+            cursor = test::colorDistance(typing.pixelColor(x, y), PMTheme::accent) < 60;
+    }
+    EXPECT_TRUE(cursor);
+    EXPECT_COLOR_NEAR(typing.pixelColor(int(pill.left()) + 3, int(pill.center().y())), PMTheme::hairline, 12);
+
+    // The second of three steps fires: highlighted and grown, the first
+    // ticked, the third a faint ring without a tick.
+    const auto firing = (10 * 55ms) + 300ms + 500ms;
+    clock.advance(firing + 650ms + 600ms - 4 * 55ms);
+    ASSERT_EQ(demo.state().phase, DemoPhase::firing);
+    ASSERT_EQ(demo.state().stepIndex, 1);
+    EXPECT_FALSE(demo.showsCursor());
+    EXPECT_EQ(demo.typedText(), trigger);
+    EXPECT_GT(demo.triggerRowRect().width(), partWidth);
+    EXPECT_FLOAT_EQ(demo.meterAmplitude(), 0.12f);
+    EXPECT_NEAR(demo.stepRowScale(1), 1.02, 0.002);
+    EXPECT_NEAR(demo.stepRowScale(0), 1.0, 0.002);
+    EXPECT_NEAR(demo.stepRowScale(2), 1.0, 0.002);
+    EXPECT_LE(demo.stepRowRect(0).width(), PhraseDemo::maxRowWidth);
+    const QImage image = test::render(demo, QStringLiteral("editor-demo-firing"), PMTheme::windowBackground);
+    auto fillOf = [&](int i) {
+        const QRectF r = demo.stepRowRect(i);
+        return image.pixelColor(int(r.center().x()) + 60, int(r.bottom()) - 4);
+    };
+    EXPECT_COLOR_NEAR(fillOf(0), PMTheme::card, 3);
+    EXPECT_COLOR_NEAR(fillOf(1), test::composite(PMTheme::accentSoft, PMTheme::windowBackground), 3);
+    EXPECT_COLOR_NEAR(fillOf(2), PMTheme::card, 3);
+    EXPECT_COLOR_NEAR(image.pixelColor(ringPixel(demo, 0)), PMTheme::green, 40) << "ticked";
+    EXPECT_COLOR_NEAR(image.pixelColor(ringPixel(demo, 2)),
+        test::composite(palette::withAlpha(PMTheme::green, 0.2), PMTheme::card), 20)
+        << "faint";
+    const QRectF third = demo.stepRowRect(2);
+    const QColor tickSpot = image.pixelColor(int(third.right() - 14 - 11), int(third.center().y()) + 1);
+    EXPECT_LT(test::colorDistance(tickSpot, PMTheme::card), 30) << "no tick on the third";
+
+    // Between the passes every step is ticked for 600 ms; then typing again.
+    clock.advance(2 * 650ms);
+    ASSERT_EQ(demo.state().stepIndex, 3);
+    clock.advance(500ms);
+    const QImage between = test::render(demo, QStringLiteral("editor-demo-between"), PMTheme::windowBackground);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_COLOR_NEAR(between.pixelColor(ringPixel(demo, i)), PMTheme::green, 40) << "row " << i;
+    clock.advance(100ms);
+    EXPECT_EQ(demo.state().phase, DemoPhase::typing);
+    EXPECT_EQ(demo.state().loopCount, 1);
+    EXPECT_EQ(finished.count(), 0);
+    clock.advance(pass(9, 3));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(demo.closeButton()->isVisible());
+
+    demo.setShowsCloseButton(false); // onboarding's use
+    EXPECT_FALSE(demo.closeButton()->isVisible());
+}
+
+} // namespace
+} // namespace pm

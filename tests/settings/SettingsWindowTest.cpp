@@ -1,0 +1,201 @@
+// The settings window offscreen: its frame, sidebar, badges, tab switching
+// and the listening card, on a coordinator of fakes.
+
+#include "SettingsHarness.h"
+#include "design/PMSidebarItem.h"
+#include "design/Theme.h"
+#include "hud/SiriEqualizer.h"
+#include "settings/ListeningHeroCard.h"
+#include "settings/SettingsPageFrame.h"
+#include "settings/SettingsRootView.h"
+#include "settings/SettingsTabs.h"
+
+#include <QPointer>
+#include <QtTest/QTest>
+
+namespace pm::test {
+namespace {
+
+class SettingsWindowTest : public SettingsHarness {
+protected:
+    std::unique_ptr<SettingsRootView> open(QList<Phrase> phrases = {})
+    {
+        make(std::move(phrases));
+        auto view = std::make_unique<SettingsRootView>(context());
+        view->show();
+        pump();
+        return view;
+    }
+    static QStringList badges(const SettingsRootView& view)
+    {
+        QStringList all;
+        for (const PMSidebarItem* item : view.sidebarItems())
+            all << item->badge();
+        return all;
+    }
+};
+
+TEST_F(SettingsWindowTest, OpensAt960By680OnThePhrasesPageWithTheSixTabs)
+{
+    const auto view = open();
+    EXPECT_EQ(view->size(), QSize(960, 680));
+    QStringList titles;
+    for (const PMSidebarItem* item : view->sidebarItems())
+        titles << item->text();
+    EXPECT_EQ(titles, (QStringList{"Phrases", "General", "Advanced", "Permissions", "About", "Feedback"}));
+    EXPECT_EQ(view->selectedIndex(), 0);
+    EXPECT_TRUE(view->sidebarItems().front()->isSelected());
+    ASSERT_NE(view->currentPage(), nullptr);
+    EXPECT_EQ(view->currentPage()->geometry(), QRect(0, 0, 719, 680)) << "the page takes the rest of the window";
+    EXPECT_EQ(view->currentPage()->mapTo(view.get(), QPoint(0, 0)), QPoint(241, 0));
+}
+
+TEST_F(SettingsWindowTest, RendersTheSettingsPaletteAndTheSidebarsParts)
+{
+    const auto view = open();
+    const QImage image = render(*view, QStringLiteral("settings-window-empty"));
+    EXPECT_COLOR_NEAR(image.pixelColor(4, 400), PMTheme::panel, 2) << "sidebar";
+    EXPECT_COLOR_NEAR(image.pixelColor(240, 400), PMTheme::hairline, 2) << "the dividing line";
+    EXPECT_COLOR_NEAR(image.pixelColor(241 + 360, 30), PMTheme::panel, 2) << "the page's header bar";
+    EXPECT_COLOR_NEAR(image.pixelColor(241 + 700, 600), PMTheme::windowBackground, 2) << "the page's background";
+
+    // The footer's line stops 2 points short of the sidebar's edges.
+    const int footerY = view->mapFromGlobal(view->heroCard()->mapToGlobal(QPoint(0, 0))).y();
+    int lineY = -1;
+    for (int y = 679; y > footerY; --y)
+        if (colorDistance(image.pixelColor(120, y), PMTheme::hairline) <= 2) {
+            lineY = y;
+            break;
+        }
+    ASSERT_GT(lineY, 600) << "the footer's line is near the bottom";
+    EXPECT_COLOR_NEAR(image.pixelColor(2, lineY), PMTheme::hairline, 2);
+    EXPECT_COLOR_NEAR(image.pixelColor(237, lineY), PMTheme::hairline, 2);
+    EXPECT_COLOR_NEAR(image.pixelColor(1, lineY), PMTheme::panel, 2);
+    EXPECT_COLOR_NEAR(image.pixelColor(238, lineY), PMTheme::panel, 2);
+
+    // The items sit 10 points in, 4 apart, in order.
+    const auto& items = view->sidebarItems();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const QRect r(items[i]->mapTo(view.get(), QPoint(0, 0)), items[i]->size());
+        EXPECT_EQ(r.left(), 10);
+        EXPECT_EQ(r.right(), 229);
+        if (i > 0) {
+            const QRect above(items[i - 1]->mapTo(view.get(), QPoint(0, 0)), items[i - 1]->size());
+            EXPECT_EQ(r.top() - above.bottom() - 1, 4);
+        }
+    }
+}
+
+TEST_F(SettingsWindowTest, BadgesCountEveryPhraseAndFlagAMissingPermission)
+{
+    struct Case {
+        const char* name;
+        int phrases;
+        bool someDisabled;
+        bool canPost;
+        QString phrasesBadge;
+        QString permissionsBadge;
+    };
+    for (const Case& c : {
+             Case{"none, all granted", 0, false, true, "", ""},
+             Case{"one", 1, false, true, "1", ""},
+             Case{"forty-two, half of them disabled, no posting", 42, true, false, "42", "!"},
+         }) {
+        SCOPED_TRACE(c.name);
+        permissions.canPost = c.canPost;
+        const auto view = open(numberedPhrases(c.phrases, c.someDisabled));
+        EXPECT_EQ(badges(*view), (QStringList{c.phrasesBadge, "", "", c.permissionsBadge, "", ""}));
+        const QImage image = render(*view, QStringLiteral("settings-window-badges-%1").arg(c.phrases));
+        (void)image;
+    }
+}
+
+TEST_F(SettingsWindowTest, BadgesFollowTheStoreAndThePermissionsWhileOpen)
+{
+    const auto view = open({phrase(QStringLiteral("copy"))});
+    EXPECT_EQ(view->sidebarItems()[0]->badge(), "1");
+    store->add(phrase(QStringLiteral("paste")));
+    EXPECT_EQ(view->sidebarItems()[0]->badge(), "2");
+    store->remove(store->phrases().front().id);
+    store->remove(store->phrases().front().id);
+    EXPECT_EQ(view->sidebarItems()[0]->badge(), "");
+
+    EXPECT_EQ(view->sidebarItems()[3]->badge(), "");
+    for (const auto status : {PermissionStatus::denied, PermissionStatus::notRequested, PermissionStatus::restricted}) {
+        permissions.speech = status;
+        coordinator->permissionManager().refresh();
+        EXPECT_EQ(view->sidebarItems()[3]->badge(), "!") << permissionStatusName(status).toStdString();
+    }
+    permissions.speech = PermissionStatus::granted;
+    coordinator->permissionManager().refresh();
+    EXPECT_EQ(view->sidebarItems()[3]->badge(), "");
+}
+
+TEST_F(SettingsWindowTest, APageIsBuiltAfreshAtEachSelectionAndTheOldOneGoes)
+{
+    const auto view = open();
+    QPointer<QWidget> phrasesPage = view->currentPage();
+    QTest::mouseClick(view->sidebarItems()[1], Qt::LeftButton);
+    pump();
+    EXPECT_EQ(view->selectedIndex(), 1);
+    EXPECT_TRUE(phrasesPage.isNull()) << "the phrases page was thrown away";
+    QPointer<QWidget> general = view->currentPage();
+    ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(view->sidebarItems()[1]->isSelected());
+    EXPECT_FALSE(view->sidebarItems()[0]->isSelected());
+
+    // The selected tab again changes nothing.
+    QTest::mouseClick(view->sidebarItems()[1], Qt::LeftButton);
+    pump();
+    EXPECT_EQ(view->currentPage(), general.data());
+
+    QTest::mouseClick(view->sidebarItems()[0], Qt::LeftButton);
+    QTest::mouseClick(view->sidebarItems()[1], Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(general.isNull());
+    EXPECT_NE(view->currentPage(), nullptr);
+}
+
+// Until a tab's own page is there, its page is the frame with the title and
+// description alone.
+TEST_F(SettingsWindowTest, EveryTabShowsItsPageFrame)
+{
+    const auto view = open();
+    for (int i = 0; i < int(view->sidebarItems().size()); ++i) {
+        view->select(i);
+        pump();
+        auto* frame = qobject_cast<SettingsPageFrame*>(view->currentPage());
+        if (!frame)
+            frame = view->currentPage()->findChild<SettingsPageFrame*>();
+        ASSERT_NE(frame, nullptr) << i;
+        EXPECT_FALSE(frame->titleView()->text().isEmpty());
+        EXPECT_FALSE(frame->descriptionView()->text().isEmpty());
+        const QImage image
+            = render(*view, QStringLiteral("settings-window-tab-%1").arg(view->tabs()[std::size_t(i)]->title()));
+        EXPECT_COLOR_NEAR(image.pixelColor(241 + 5, 5), PMTheme::panel, 2);
+    }
+}
+
+TEST_F(SettingsWindowTest, ThePageFrameHasItsInsetsAndItsLine)
+{
+    make();
+    SettingsPageFrame frame(QStringLiteral("General"), QStringLiteral("Startup, feedback, and behavior preferences."));
+    frame.resize(719, 680);
+    frame.show();
+    pump();
+    const QImage image = render(frame, QStringLiteral("settings-page-frame"));
+    const QRect title(frame.titleView()->mapTo(&frame, QPoint(0, 0)), frame.titleView()->size());
+    EXPECT_EQ(title.left(), 22);
+    EXPECT_EQ(title.top(), 16);
+    const QRect description(frame.descriptionView()->mapTo(&frame, QPoint(0, 0)), frame.descriptionView()->size());
+    EXPECT_EQ(description.top() - title.bottom() - 1, 1);
+    const int lineY = frame.header()->height();
+    EXPECT_EQ(lineY, description.bottom() + 1 + 16);
+    EXPECT_COLOR_NEAR(image.pixelColor(0, lineY), PMTheme::hairline, 2);
+    EXPECT_COLOR_NEAR(image.pixelColor(718, lineY), PMTheme::hairline, 2);
+    EXPECT_COLOR_NEAR(image.pixelColor(300, lineY - 2), PMTheme::panel, 2);
+    EXPECT_EQ(frame.titleView()->font().pixelSize(), 18);
+}
+
+} // namespace
+} // namespace pm::test
