@@ -10,6 +10,7 @@
 #include "design/PMTextField.h"
 #include "design/Shapes.h"
 #include "design/SymbolView.h"
+#include "design/Symbols.h"
 #include "design/Theme.h"
 #include "feedback/FeedbackEndpoint.h"
 #include "feedback/FeedbackWidgets.h"
@@ -19,6 +20,7 @@
 
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -27,6 +29,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -201,8 +204,8 @@ QWidget* FeedbackPage::buildForm()
         m_form.message = m_message->editor()->toPlainText();
         refresh();
     });
-    column->addWidget(
-        section(QStringLiteral("text.alignleft"), messageSectionTitle(m_form.category), messageBox, &m_messageTitle));
+    column->addWidget(section(
+        QStringLiteral("text.alignleft"), pm::messageSectionTitle(m_form.category), messageBox, &m_messageTitle));
 
     // 4. Screenshots.
     auto* shots = new QWidget;
@@ -235,6 +238,9 @@ QWidget* FeedbackPage::buildForm()
             "Recent Parlomatic log output (recognition, matcher, action runner). Helps diagnose bugs without "
             "asking you to copy-paste."),
         m_logsToggle);
+    // The subtitle takes two lines at the form's width; the row is centred on
+    // its trailing switch and would otherwise keep the height of one.
+    logsRow->subtitleView()->setMinimumHeight(2 * QFontMetrics(fonts::font(11)).lineSpacing());
     m_diagnostics = section(QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("Diagnostics"), logsRow);
     column->addWidget(m_diagnostics);
 
@@ -309,6 +315,8 @@ QWidget* FeedbackPage::buildThanks()
 
 QPlainTextEdit* FeedbackPage::messageEdit() const { return m_message->editor(); }
 
+QFileDialog* FeedbackPage::fileDialog() const { return m_dialog; }
+
 std::vector<Thumbnail*> FeedbackPage::thumbnails() const
 {
     std::vector<Thumbnail*> out;
@@ -370,9 +378,10 @@ void FeedbackPage::sendByEmail()
     const QString logs = m_form.carriesLogs() ? recentLogs(logLineCount, m_env.logs) : QString();
     const QString address = m_env.supportAddress ? m_env.supportAddress() : QString();
     const auto url = fittedMailtoUrl(address, m_form, m_env.info, logs);
-    // Whether a mail program opened it is not examined, as with any link.
+    // The opener may wait for the mail program, so it runs off the main
+    // thread; whether a mail program opened the message is not examined.
     if (url && m_env.opener)
-        m_env.opener->openUrl(*url);
+        QThreadPool::globalInstance()->start([opener = m_env.opener, url = *url] { opener->openUrl(url); });
 }
 
 void FeedbackPage::resetForm()
@@ -493,7 +502,7 @@ void FeedbackPage::refresh()
         const QSignalBlocker block(m_tiles[i]);
         m_tiles[i]->setChecked(allFeedbackCategories[i] == m_form.category);
     }
-    m_messageTitle->setText(messageSectionTitle(m_form.category).toUpper());
+    m_messageTitle->setText(pm::messageSectionTitle(m_form.category).toUpper());
     m_message->setPlaceholder(messagePlaceholder(m_form.category));
     m_counter->setText(QStringLiteral("%1 / %2").arg(m_form.messageCount()).arg(FeedbackForm::messageMax));
     m_counter->setColor(m_form.messageTooLong() ? PMTheme::red : PMTheme::textTertiary);

@@ -90,7 +90,7 @@ public:
     PMTextField* subjectField() const { return m_subject; }
     QPlainTextEdit* messageEdit() const;
     MessageEditor* messageEditor() const { return m_message; }
-    PMText* messageSectionTitle() const { return m_messageTitle; }
+    PMText* messageTitleView() const { return m_messageTitle; }
     PMText* counter() const { return m_counter; }
     QWidget* diagnosticsSection() const { return m_diagnostics; }
     PMInlineToggle* logsToggle() const { return m_logsToggle; }
@@ -103,7 +103,7 @@ public:
     QWidget* formView() const { return m_formView; }
     QWidget* thankYouView() const { return m_thanks; }
     QScrollArea* scrollArea() const { return m_scroll; }
-    QFileDialog* fileDialog() const { return m_dialog; }
+    QFileDialog* fileDialog() const;
 
 signals:
     // After every change of the form's state.

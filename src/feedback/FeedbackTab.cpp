@@ -5,7 +5,7 @@
 
 namespace pm {
 
-FeedbackTab::FeedbackTab(const WindowContext& context, DesktopOpener& opener, Frame frame)
+FeedbackTab::FeedbackTab(const WindowContext& context, DesktopOpener* opener, Frame frame)
     : m_preferences(context.preferences)
     , m_opener(opener)
     , m_frame(std::move(frame))
@@ -21,7 +21,7 @@ FeedbackEnvironment FeedbackTab::environment()
     env.serviceAddress = [preferences] { return catalog::feedbackServiceURL.read(*preferences); };
     env.supportAddress = [preferences] { return catalog::supportEmail.read(*preferences); };
     env.network = &m_network;
-    env.opener = &m_opener;
+    env.opener = m_opener;
     env.logs = programLogSource();
     env.info = ReportInfo::current();
     env.showsHeader = !m_frame;

@@ -23,7 +23,8 @@ public:
     // without one the page draws its own.
     using Frame = std::function<QWidget*(QWidget* content, QWidget* parent)>;
 
-    FeedbackTab(const WindowContext& context, DesktopOpener& opener, Frame frame = {});
+    // `opener` hands the mail fallback to the mail program; may be null.
+    FeedbackTab(const WindowContext& context, DesktopOpener* opener, Frame frame = {});
     ~FeedbackTab() override;
 
     QString title() const override { return QStringLiteral("Feedback"); }
@@ -35,7 +36,7 @@ public:
 
 private:
     Preferences& m_preferences;
-    DesktopOpener& m_opener;
+    DesktopOpener* m_opener;
     Frame m_frame;
     QNetworkAccessManager m_network;
 };

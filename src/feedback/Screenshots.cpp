@@ -74,7 +74,9 @@ std::vector<DroppedItem> droppedItems(const QMimeData& data)
             DroppedItem item;
             if (local) {
                 item.kind = DroppedItem::Kind::localFile;
-                item.path = url.toLocalFile();
+                QUrl here = url;
+                here.setHost(QString());
+                item.path = here.toLocalFile();
             }
             items.push_back(std::move(item));
         }

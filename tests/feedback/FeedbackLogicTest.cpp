@@ -314,7 +314,7 @@ TEST(MailDraft, SubjectAndBodyLines)
     form.message = QStringLiteral("Hello there");
     EXPECT_EQ(mailDraft(form, info(), {}).subject, QStringLiteral("[Parlomatic Q] Hello there"));
     form.message = QStringLiteral("\n  ") + QString(70, u'm');
-    EXPECT_EQ(mailDraft(form, info(), {}).subject, QString(QStringLiteral("[Parlomatic Q] \n  ") + QString(58, u'm')))
+    EXPECT_EQ(mailDraft(form, info(), {}).subject, QString(QStringLiteral("[Parlomatic Q] \n  ") + QString(57, u'm')))
         << "the first 60 characters as typed";
     form.subject = QStringLiteral("  Why? ");
     EXPECT_EQ(mailDraft(form, info(), {}).subject, QStringLiteral("[Parlomatic Q] Why?"));
@@ -325,7 +325,9 @@ TEST(MailDraft, SubjectAndBodyLines)
     form.category = FeedbackCategory::bug;
     EXPECT_EQ(mailDraft(form, info(), QString()).body,
         QStringLiteral("Body text\n\n—\nApp: 0.1.0 (build ?)\nOS: Debian 12\nCategory: bug\n\nRecent log lines:\n"));
-    EXPECT_EQ(mailDraft(form, info(), QStringLiteral("a\nb")).subject, QStringLiteral("[Parlomatic Bug] Body text \n"));
+    form.subject.clear();
+    EXPECT_EQ(mailDraft(form, info(), QStringLiteral("a\nb")).subject, QStringLiteral("[Parlomatic Bug]  Body text \n"))
+        << "the message as typed, its leading space included";
 }
 
 TEST(MailDraft, TheUrlCarriesReservedCharactersIntact)

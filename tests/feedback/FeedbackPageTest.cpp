@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -29,12 +30,20 @@ namespace {
 using namespace std::chrono_literals;
 using test::LoopbackServer;
 
+// Called from a worker thread, as the real one may block.
 struct FakeOpener final : DesktopOpener {
+    QMutex mutex;
     QList<QUrl> opened;
     Status openUrl(const QUrl& url) override
     {
+        QMutexLocker lock(&mutex);
         opened << url;
         return succeeded();
+    }
+    qsizetype count()
+    {
+        QMutexLocker lock(&mutex);
+        return opened.size();
     }
     Status openPath(const QString&) override { return succeeded(); }
     Status reveal(const QString&) override { return succeeded(); }
@@ -171,7 +180,7 @@ TEST_F(FeedbackPageTest, CategoriesChangeTheMessageSectionAndDiagnostics)
     EXPECT_TRUE(page->categoryTiles()[2]->isChecked());
     EXPECT_FALSE(page->categoryTiles()[0]->isChecked());
     EXPECT_FALSE(page->diagnosticsSection()->isVisible());
-    EXPECT_EQ(page->messageSectionTitle()->text(), QStringLiteral("WHAT'S THE QUESTION?"));
+    EXPECT_EQ(page->messageTitleView()->text(), QStringLiteral("WHAT'S THE QUESTION?"));
     EXPECT_EQ(
         page->messageEditor()->placeholder()->text(), QStringLiteral("Ask anything — setup, behavior, edge cases."));
     QTest::mouseClick(page->categoryTiles()[0], Qt::LeftButton);
@@ -232,7 +241,7 @@ TEST_F(FeedbackPageTest, AFailedReportShowsTheErrorAndTheMailFallback)
     renderAll(QStringLiteral("feedback-error"));
 
     QTest::mouseClick(page->errorBox()->mailButton(), Qt::LeftButton);
-    ASSERT_EQ(opener.opened.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return opener.count() == 1; }));
     const QUrl mail = opener.opened[0];
     EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(mail.path(), QStringLiteral("support@example.org"));

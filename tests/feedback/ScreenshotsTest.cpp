@@ -1,6 +1,7 @@
 #include "feedback/Screenshots.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QMimeData>
