@@ -2,6 +2,7 @@
 // enabled, disabled and hovered, and its callbacks.
 
 #include "SettingsHarness.h"
+#include "design/PMButton.h"
 #include "design/PMInlineToggle.h"
 #include "design/PMText.h"
 #include "design/Theme.h"

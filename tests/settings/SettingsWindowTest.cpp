@@ -3,6 +3,7 @@
 
 #include "SettingsHarness.h"
 #include "design/PMSidebarItem.h"
+#include "design/PMText.h"
 #include "design/Theme.h"
 #include "hud/SiriEqualizer.h"
 #include "settings/ListeningHeroCard.h"
