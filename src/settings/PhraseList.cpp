@@ -4,6 +4,9 @@
 
 #include <QUuid>
 
+#include <array>
+#include <cstdio>
+
 namespace pm::phraseList {
 
 namespace {
@@ -92,7 +95,10 @@ RowIcon rowIcon(const Action& action)
 
 QStringList chipTexts(const Phrase& phrase)
 {
-    QStringList chips{QString::asprintf("%.1fs", phrase.cooldownSeconds)};
+    // The C library's "%.1f", as the cooldown is specified.
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%.1fs", phrase.cooldownSeconds);
+    QStringList chips{QString::fromLatin1(text.data())};
     if (const auto* m = phrase.action.as<actions::Macro>())
         chips << QStringLiteral("%1 steps").arg(m->steps.size());
     return chips;

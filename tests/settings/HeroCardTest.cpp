@@ -17,6 +17,7 @@ protected:
     std::unique_ptr<SettingsRootView> open()
     {
         make();
+        coordinator->stopListening(); // the harness's coordinator starts listening at launch
         auto view = std::make_unique<SettingsRootView>(context());
         view->show();
         focus(*view);

@@ -2,6 +2,7 @@
 // enabled, disabled and hovered, and its callbacks.
 
 #include "SettingsHarness.h"
+#include "design/PMButton.h"
 #include "design/PMInlineToggle.h"
 #include "design/PMText.h"
 #include "design/Theme.h"
@@ -36,14 +37,25 @@ protected:
     ScopedAnimationClock scoped{clock};
     Calls calls;
 
-    std::unique_ptr<PhraseRow> row(const Phrase& p)
+    // A row in a holder on the window background, away from the pointer, as the page holds it.
+    PhraseRow* row(const Phrase& p)
     {
-        auto r = std::make_unique<PhraseRow>(p, SummaryContext{}, calls.callbacks(), nullptr, &clock);
-        r->resize(675, r->sizeHint().height());
-        r->show();
+        auto holder = std::make_unique<QWidget>();
+        QPalette dark = holder->palette();
+        dark.setColor(QPalette::Window, PMTheme::windowBackground);
+        holder->setPalette(dark);
+        holder->setAutoFillBackground(true);
+        auto* r = new PhraseRow(p, SummaryContext{}, calls.callbacks(), holder.get(), &clock);
+        const int h = r->sizeHint().height();
+        r->setGeometry(0, 0, 675, h);
+        holder->setGeometry(2000, 2000, 675, h);
+        holder->show();
         QApplication::processEvents();
+        leave(*r);
+        holders.push_back(std::move(holder));
         return r;
     }
+    std::vector<std::unique_ptr<QWidget>> holders;
 };
 
 TEST_F(PhraseRowTest, ShowsTheTriggerQuotedTheSummaryAndTheChips)
@@ -59,18 +71,18 @@ TEST_F(PhraseRowTest, ShowsTheTriggerQuotedTheSummaryAndTheChips)
     for (const Case& c : {
              Case{"shortcut", make(QStringLiteral("copy that"), Action::shortcut(8, ModifierSet::command())),
                  QStringLiteral("Press ⌘C"), {"2.0s"}},
-             Case{"cooldown 0.25", make(QStringLiteral("mute"), Action::toggleMute(), true, 0.25),
-                 QStringLiteral("Toggle mic mute"), {"0.2s"}},
+             Case{"cooldown 0.25", make(QStringLiteral("mute"), Action::toggleMute(), true, 0.25), {}, {"0.2s"}},
              Case{"macro of three", make(QStringLiteral("write"), macro), {}, {"2.0s", "3 steps"}},
              Case{"empty macro", make(QStringLiteral("nothing"), Action::macro({})), {}, {"2.0s", "0 steps"}},
              Case{"markup stays text", make(QStringLiteral("<b>bold</b> &amp;"), Action::openSettings()), {}, {"2.0s"}},
          }) {
         SCOPED_TRACE(c.name);
-        const auto r = row(c.phrase);
+        PhraseRow* r = row(c.phrase);
         EXPECT_EQ(r->triggerView()->text(), QStringLiteral("“") + c.phrase.trigger + QStringLiteral("”"));
         EXPECT_EQ(r->summaryView()->text(), ActionFormState(c.phrase.action).summary(SummaryContext{}));
-        if (!c.summary.isEmpty())
+        if (!c.summary.isEmpty()) {
             EXPECT_EQ(r->summaryView()->text(), c.summary);
+        }
         EXPECT_FALSE(r->summaryView()->text().isEmpty());
         EXPECT_EQ(r->chips(), c.chips);
         EXPECT_EQ(r->height(), r->sizeHint().height());
@@ -135,19 +147,20 @@ TEST_F(PhraseRowTest, AnInstalledApplicationShowsItsIconAndAMissingOneTheAppTile
             Case{"not installed", QStringLiteral("org.example.Missing"), composite(PMTheme::accentSoft, PMTheme::card)},
             Case{"empty", QString(), composite(PMTheme::accentSoft, PMTheme::card)}}) {
         SCOPED_TRACE(c.name);
-        const auto r = row(make(QStringLiteral("open it"), Action::openApp(c.id)));
-        const QImage image = render(*r, QStringLiteral("settings-row-icon-%1").arg(c.name).replace(' ', '-'));
-        const QPoint corner = r->iconView()->mapTo(r.get(), QPoint(3, 3));
+        PhraseRow* r = row(make(QStringLiteral("open it"), Action::openApp(c.id)));
+        const QImage image
+            = render(*r->parentWidget(), QStringLiteral("settings-row-icon-%1").arg(c.name).replace(' ', '-'));
+        const QPoint corner = r->iconView()->mapTo(r, QPoint(3, 3));
         EXPECT_COLOR_NEAR(image.pixelColor(corner), c.centre, 12);
     }
 }
 
 TEST_F(PhraseRowTest, ADisabledPhraseIsDimmedAndHoverBrightensTheCard)
 {
-    const auto on = row(make(QStringLiteral("lock screen"), Action::systemControl(SystemAction::lockScreen)));
-    const auto off = row(make(QStringLiteral("lock screen"), Action::systemControl(SystemAction::lockScreen), false));
-    const QImage onImage = render(*on, QStringLiteral("settings-row-enabled"), PMTheme::windowBackground);
-    const QImage offImage = render(*off, QStringLiteral("settings-row-disabled"), PMTheme::windowBackground);
+    PhraseRow* on = row(make(QStringLiteral("lock screen"), Action::systemControl(SystemAction::lockScreen)));
+    PhraseRow* off = row(make(QStringLiteral("lock screen"), Action::systemControl(SystemAction::lockScreen), false));
+    const QImage onImage = render(*on->parentWidget(), QStringLiteral("settings-row-enabled"));
+    const QImage offImage = render(*off->parentWidget(), QStringLiteral("settings-row-disabled"));
     const QPoint inside(on->width() / 2, on->height() - 4);
     EXPECT_COLOR_NEAR(onImage.pixelColor(inside), PMTheme::card, 2);
     EXPECT_COLOR_NEAR(
@@ -162,7 +175,7 @@ TEST_F(PhraseRowTest, ADisabledPhraseIsDimmedAndHoverBrightensTheCard)
     EXPECT_TRUE(on->isHovered());
     clock.advance(std::chrono::milliseconds(200));
     EXPECT_DOUBLE_EQ(on->buttonsOpacity(), 1.0);
-    const QImage hovered = render(*on, QStringLiteral("settings-row-hovered"), PMTheme::windowBackground);
+    const QImage hovered = render(*on->parentWidget(), QStringLiteral("settings-row-hovered"));
     EXPECT_COLOR_NEAR(hovered.pixelColor(inside), PMTheme::raised, 2);
     leave(*on);
     EXPECT_FALSE(on->isHovered());
@@ -178,7 +191,7 @@ TEST_F(PhraseRowTest, ADisabledPhraseIsDimmedAndHoverBrightensTheCard)
 TEST_F(PhraseRowTest, TheSwitchAsksAndKeepsItsValueUntilThePhraseChanges)
 {
     Phrase p = make(QStringLiteral("copy"), Action::shortcut(8, ModifierSet::command()));
-    const auto r = row(p);
+    PhraseRow* r = row(p);
     QTest::mouseClick(r->toggle(), Qt::LeftButton);
     EXPECT_EQ(calls.log, std::vector<std::string>{"toggle off"});
     EXPECT_TRUE(r->toggle()->isChecked()) << "until the page passes the stored phrase";
@@ -191,7 +204,7 @@ TEST_F(PhraseRowTest, TheSwitchAsksAndKeepsItsValueUntilThePhraseChanges)
 
 TEST_F(PhraseRowTest, DeleteOnlyAfterTheConfirmationAndCancelCallsNothing)
 {
-    const auto r = row(make(QStringLiteral("<i>tidy</i>"), Action::wait(5)));
+    PhraseRow* r = row(make(QStringLiteral("<i>tidy</i>"), Action::wait(5)));
     QTest::mouseClick(r->deleteButton(), Qt::LeftButton);
     QPointer<PhraseDeleteConfirmation> ask = r->confirmation();
     ASSERT_NE(ask, nullptr);

@@ -45,7 +45,7 @@ QStringList fileState(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {QStringLiteral("<no file>")};
     QStringList all;
-    for (const Phrase& p : decode(file.readAll()))
+    for (const Phrase& p : PhraseJson::decode(file.readAll()))
         all << p.trigger + (p.enabled ? QStringLiteral(" on") : QStringLiteral(" off"));
     return all;
 }

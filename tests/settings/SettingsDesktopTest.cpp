@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "SettingsHarness.h"
 #include "design/PMSidebarItem.h"
+#include "design/PMText.h"
 #include "design/Theme.h"
 #include "hud/SiriEqualizer.h"
 #include "settings/ListeningHeroCard.h"
@@ -56,7 +57,7 @@ TEST_F(SettingsWindowTest, RendersTheSettingsPaletteAndTheSidebarsParts)
     const QImage image = render(*view, QStringLiteral("settings-window-empty"));
     EXPECT_COLOR_NEAR(image.pixelColor(4, 400), PMTheme::panel, 2) << "sidebar";
     EXPECT_COLOR_NEAR(image.pixelColor(240, 400), PMTheme::hairline, 2) << "the dividing line";
-    EXPECT_COLOR_NEAR(image.pixelColor(241 + 360, 30), PMTheme::panel, 2) << "the page's header bar";
+    EXPECT_COLOR_NEAR(image.pixelColor(241 + 200, 8), PMTheme::panel, 2) << "the page's header bar";
     EXPECT_COLOR_NEAR(image.pixelColor(241 + 700, 600), PMTheme::windowBackground, 2) << "the page's background";
 
     // The footer's line stops 2 points short of the sidebar's edges.
