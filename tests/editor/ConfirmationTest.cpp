@@ -75,9 +75,11 @@ TEST(SaveConfirmation, ShowsTheCheckMarkThenTheDemonstrationThenClose)
     EXPECT_COLOR_NEAR(ready.pixelColor(390 + 89, cy),
         test::composite(palette::withAlpha(PMTheme::green, 0.2), PMTheme::windowBackground), 12);
     EXPECT_COLOR_NEAR(ready.pixelColor(390 - 30, cy - 25), PMTheme::green, 40) << "the green disc";
-    EXPECT_COLOR_NEAR(ready.pixelColor(390 - 52, cy),
-        test::composite(palette::withAlpha(PMTheme::green, 0.2), PMTheme::windowBackground), 12)
-        << "the soft disc";
+    // The soft disc around it, under the green disc's glow: greener than the
+    // window, far from the disc's own green.
+    const QColor soft = ready.pixelColor(390 - 52, cy);
+    EXPECT_GT(soft.green(), PMTheme::windowBackground.green() + 20);
+    EXPECT_LT(soft.green(), PMTheme::green.green() - 60);
     EXPECT_EQ(
         SaveConfirmation::subtitleText(), QStringLiteral("Your phrase is live. Speak it anywhere on your computer."));
     // Text below the badge, none of the demonstration yet.
@@ -129,7 +131,7 @@ TEST(PhraseDemo, StandsAloneTypesTheTriggerWithACursorAndLightsTheStepsInTurn)
             cursor = test::colorDistance(typing.pixelColor(x, y), PMTheme::accent) < 60;
     }
     EXPECT_TRUE(cursor);
-    EXPECT_COLOR_NEAR(typing.pixelColor(int(pill.left()) + 3, int(pill.center().y())), PMTheme::hairline, 12);
+    EXPECT_COLOR_NEAR(typing.pixelColor(int(pill.left()) + 3, int(pill.center().y())), PMTheme::card, 3);
 
     // The second of three steps fires: highlighted and grown, the first
     // ticked, the third a faint ring without a tick.
@@ -162,13 +164,15 @@ TEST(PhraseDemo, StandsAloneTypesTheTriggerWithACursorAndLightsTheStepsInTurn)
     EXPECT_LT(test::colorDistance(tickSpot, PMTheme::card), 30) << "no tick on the third";
 
     // Between the passes every step is ticked for 600 ms; then typing again.
-    clock.advance(2 * 650ms);
+    clock.advance(1000ms); // 300 ms into the pause after the last step
+    ASSERT_EQ(demo.state().phase, DemoPhase::firing);
     ASSERT_EQ(demo.state().stepIndex, 3);
-    clock.advance(500ms);
     const QImage between = test::render(demo, QStringLiteral("editor-demo-between"), PMTheme::windowBackground);
     for (int i = 0; i < 3; ++i)
         EXPECT_COLOR_NEAR(between.pixelColor(ringPixel(demo, i)), PMTheme::green, 40) << "row " << i;
-    clock.advance(100ms);
+    clock.advance(299ms);
+    EXPECT_EQ(demo.state().phase, DemoPhase::firing);
+    clock.advance(1ms);
     EXPECT_EQ(demo.state().phase, DemoPhase::typing);
     EXPECT_EQ(demo.state().loopCount, 1);
     EXPECT_EQ(finished.count(), 0);

@@ -41,7 +41,7 @@ TEST(DemoTimeline, OnePassLastsAsItsPartsAddUp)
         int steps;
         ms pass;
     };
-    for (const Case& c : {Case{11, 1, 2710ms}, Case{0, 1, 2105ms}, Case{4, 3, 4025ms}, Case{20, 0, 2555ms}}) {
+    for (const Case& c : {Case{11, 1, 2710ms}, Case{0, 1, 2105ms}, Case{4, 3, 3625ms}, Case{20, 0, 2555ms}}) {
         SCOPED_TRACE(testing::Message() << c.characters << " characters, " << c.steps << " steps");
         EXPECT_EQ(DemoTimeline::passDuration(c.characters, c.steps), c.pass);
         Timed run(c.characters, c.steps);
