@@ -94,6 +94,8 @@ public:
         setup.endSilenceFrames = int(envDouble("PARLOMATIC_BENCH_END_FRAMES", setup.endSilenceFrames));
         setup.maxExtraWords = int(envDouble("PARLOMATIC_BENCH_EXTRA_WORDS", setup.maxExtraWords));
         setup.triggersInFinalsOnly = envDouble("PARLOMATIC_BENCH_FINALS_ONLY", setup.triggersInFinalsOnly) != 0;
+        setup.alonePosterior = envDouble("PARLOMATIC_BENCH_ALONE_POSTERIOR", setup.alonePosterior);
+        setup.inSentencePosterior = envDouble("PARLOMATIC_BENCH_SENTENCE_POSTERIOR", setup.inSentencePosterior);
         setup.denoise = envDouble("PARLOMATIC_BENCH_DENOISE", setup.denoise) != 0;
         setup.keywordThreshold = envDouble("PARLOMATIC_BENCH_KWS_THRESHOLD", setup.keywordThreshold);
         if (const char* extra = std::getenv("PARLOMATIC_BENCH_PS_ARGS"))
@@ -157,23 +159,36 @@ public:
             if (!ok)
                 return false;
             // Baselines report every trigger they hear, in its written form.
-            m_decoder->setGate(sphinx::TriggerGate(spoken, -1, false));
+            m_decoder->setGate(sphinx::TriggerGate(spoken, {}));
             m_describe = QStringLiteral("engine=%1").arg(m_name);
             if (m_name == QLatin1String("kws"))
                 m_describe += QStringLiteral(" threshold=%1").arg(setup.keywordThreshold);
         }
         if (!setup.extraArguments.isEmpty())
             m_describe += QLatin1Char(' ') + setup.extraArguments.join(QLatin1Char(' '));
-        m_describe += QStringLiteral(" topn=%5 end_frames=%1 extra_words=%2 finals_only=%3 denoise=%4")
+        m_describe += QStringLiteral(" topn=%5 end_frames=%1 extra_words=%2 finals_only=%3 denoise=%4 "
+                                     "posterior=%6/%7")
                           .arg(setup.endSilenceFrames)
                           .arg(setup.maxExtraWords)
                           .arg(setup.triggersInFinalsOnly)
                           .arg(setup.denoise)
-                          .arg(setup.topGaussians);
+                          .arg(setup.topGaussians)
+                          .arg(setup.alonePosterior)
+                          .arg(setup.inSentencePosterior);
         return true;
     }
 
     QString describe() const override { return m_describe; }
+
+    QString traced(const QString& text) const
+    {
+        QStringList words;
+        for (const sphinx::HeardWord& w : m_decoder->finalWords())
+            words.append(QStringLiteral("%1:%2:%3").arg(w.text).arg(w.posterior, 0, 'f', 3).arg(w.frames));
+        return QStringLiteral("at=%1 text=%2 words=%3")
+            .arg(m_clock.wallNow().toMSecsSinceEpoch())
+            .arg(text, words.join(QLatin1Char(' ')));
+    }
 
     CaseOutcome run(const Audio& audio, double speechEndSeconds) override
     {
@@ -241,8 +256,11 @@ public:
             const auto results = m_decoder->feed({audio.samples.data() + at, n});
             for (const RecognitionResult& r : results) {
                 matcher.ingest(RecognizedText{r.text, r.isFinal, m_clock.wallNow()});
-                if (r.isFinal)
+                if (r.isFinal) {
                     listening = false;
+                    if (m_trace)
+                        outcome.finals.push_back(traced(r.text));
+                }
             }
             const double spent = double(timer.nsecsElapsed()) / 1e9;
             outcome.computeSeconds += spent;
@@ -271,6 +289,7 @@ private:
     const Pref<int> m_holdOffKey{"holdOffMs", 250};
     std::unique_ptr<sphinx::Decoder> m_decoder;
     QString m_describe;
+    const bool m_trace = std::getenv("PARLOMATIC_BENCH_TRACE") != nullptr;
 };
 
 } // namespace

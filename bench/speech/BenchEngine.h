@@ -20,6 +20,9 @@ struct CaseOutcome {
     std::vector<Fire> fired;
     std::optional<double> latencyMs; // of the first event, from the end of speech
     double computeSeconds = 0;
+    // With PARLOMATIC_BENCH_TRACE set: each final result with its words'
+    // posteriors and frames ("open:0.93:31"), for tuning the gate offline.
+    std::vector<QString> finals;
 };
 
 // One recogniser setup with the product's matcher behind it, run the way the

@@ -190,6 +190,10 @@ int main(int argc, char** argv)
         const QString result = hasTrigger ? (hit ? QStringLiteral("hit") : QStringLiteral("miss"))
                                           : (fired.isEmpty() ? QStringLiteral("ok") : QStringLiteral("false"));
         const QString latency = hit && o.latencyMs ? QString::number(*o.latencyMs, 'f', 0) : QStringLiteral("-");
+        for (const QString& f : o.finals)
+            out << "final case=" << (i + 1) << " group=" << group << " expected="
+                << QString(hasTrigger ? c.expected : QStringLiteral("-")).replace(QLatin1Char(' '), QLatin1Char('_'))
+                << ' ' << f << Qt::endl;
         out << "case=" << (i + 1) << " file=" << QFileInfo(c.file).fileName() << " group=" << group
             << " expected=" << (hasTrigger ? c.expected : QStringLiteral("-")) << " result=" << result
             << (wrongFire ? " wrong=1" : "")
@@ -219,15 +223,22 @@ int main(int argc, char** argv)
         summary["rtf"] = rtf;
         summary["peak_rss_mb"] = rss;
         summary["audio_hours"] = audioSeconds / 3600;
+        summary["insentence_detection"] = groups.value(QStringLiteral("insentence")).detection();
+        summary["noisy_false_per_hour"] = groups.value(QStringLiteral("noisy")).falsePerHour();
         QFile report(parser.value(QStringLiteral("report")));
         if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return fail(QStringLiteral("cannot write %1").arg(report.fileName()));
         report.write(QJsonDocument(QJsonObject{{"summary", summary}, {"groups", groupJson}, {"cases", caseReports}})
                          .toJson(QJsonDocument::Indented));
     }
+    // Ordinary speech over noise and triggers inside sentences, on their own.
+    const Totals noisy = groups.value(QStringLiteral("noisy"));
+    const Totals inSentence = groups.value(QStringLiteral("insentence"));
     out << "speech-bench: engine=" << engineName << " cases=" << all.cases
         << " detection=" << QString::number(all.detection(), 'f', 3)
         << " false_per_hour=" << QString::number(all.falsePerHour(), 'f', 2) << " wrong=" << all.wrong
+        << " insentence_detection=" << QString::number(inSentence.detection(), 'f', 3)
+        << " noisy_false_per_hour=" << QString::number(noisy.falsePerHour(), 'f', 2)
         << " latency_p50_ms=" << QString::number(all.percentile(0.5), 'f', 0)
         << " latency_p95_ms=" << QString::number(all.percentile(0.95), 'f', 0)
         << " rtf=" << QString::number(rtf, 'f', 3) << " peak_rss_mb=" << QString::number(rss, 'f', 1) << Qt::endl;

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -135,14 +136,14 @@ std::vector<RecognitionResult> recognise(
     return results;
 }
 
-// The triggers' model for `trigger`, built and prepared as the engine does.
+// The triggers' model for `triggers`, built and prepared as the engine does.
 std::shared_ptr<const CustomModelConfig> triggerModel(
-    SpeechRecognizer& recognizer, const QString& file, const QString& trigger)
+    SpeechRecognizer& recognizer, const QString& file, const QStringList& triggers)
 {
     CustomLanguageModel model(recognizer, file);
     bool built = false;
     model.onBuildFinished = [&](bool installed) { built = installed; };
-    model.refresh({trigger});
+    model.refresh(triggers);
     waitFor([&] { return built; });
     return model.config();
 }
@@ -161,7 +162,7 @@ TEST_F(RealRecognizer, HearsGoForwardTenMeters)
 TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
 {
     SphinxRecognizer recognizer(prefs, consentKey);
-    const auto model = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), "ten of clubs");
+    const auto model = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), {"ten of clubs"});
     ASSERT_TRUE(model);
 
     ManualClock clock;
@@ -205,6 +206,68 @@ QString synthesised(const QTemporaryDir& dir, const QString& voice, int speed, i
     return raw;
 }
 
+// Pink noise of `seconds`, and `speech` (raw samples, or none) in its middle
+// at `snr` dB over it, as 16 kHz raw samples.
+QString overNoise(const QTemporaryDir& dir, const QString& speech, double seconds, int snr)
+{
+    const QString name = QString("%1-%2-%3").arg(QFileInfo(speech).baseName()).arg(seconds).arg(snr);
+    const QString raw = dir.filePath(name + ".raw");
+    const QStringList rawFormat = {"-t", "raw", "-r", "16000", "-e", "signed", "-b", "16", "-c", "1"};
+    auto run = [](const QStringList& args) {
+        QProcess sox;
+        sox.start("sox", args);
+        EXPECT_TRUE(sox.waitForFinished(20000) && sox.exitCode() == 0) << args.join(' ').toStdString();
+    };
+    // Speech normalised to -6 dBFS has an RMS near -20 dBFS; the noise is set by it.
+    const double noiseDb = -20.0 - snr;
+    const QString noise = dir.filePath(name + "-noise.raw");
+    run(QStringList{"-n"} + rawFormat
+        + QStringList{noise, "synth", QString::number(seconds), "pinknoise", "norm",
+            QString::number(noiseDb + 10)}); // a peak some 10 dB over its RMS
+    if (speech.isEmpty())
+        return noise;
+    const QString padded = dir.filePath(name + "-padded.raw");
+    run(rawFormat + QStringList{speech} + rawFormat + QStringList{padded, "pad", QString::number(seconds / 3)});
+    run(QStringList{"-m"} + rawFormat + QStringList{padded} + rawFormat + QStringList{noise} + rawFormat
+        + QStringList{raw, "trim", "0", QString::number(seconds)});
+    return raw;
+}
+
+// Every result of sessions run one after the other over the whole of
+// `file`, as the engine runs them, fed at about twice real time so that the
+// decoder keeps up.
+std::vector<RecognitionResult> listen(
+    SpeechRecognizer& recognizer, const RecognitionRequest& request, const QString& file)
+{
+    std::vector<RecognitionResult> results;
+    const auto samples = recording(file, 1);
+    std::shared_ptr<RecognitionSession> session;
+    bool ended = true;
+    auto start = [&] {
+        ended = false;
+        auto started = recognizer.startSession(request, &app(), [&](const RecognitionUpdate& u) {
+            EXPECT_FALSE(u.error);
+            if (u.result)
+                results.push_back(*u.result);
+            ended = ended || u.error || (u.result && u.result->isFinal);
+        });
+        EXPECT_TRUE(started.ok());
+        session = started.value();
+    };
+    const std::size_t block = AudioInput::blockFrames;
+    for (std::size_t at = 0; at < samples.size(); at += block) {
+        if (ended)
+            start();
+        session->append({samples.data() + at, std::min(block, samples.size() - at)});
+        QEventLoop loop;
+        QTimer::singleShot(int(block * 1000 / SpeechRecognizer::sampleRate / 2), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    session->endAudio();
+    waitFor([&] { return ended; }, 5000);
+    return results;
+}
+
 // The triggers' model knows how other accents say its words: a Scottish
 // "screenshot area" and espeak-ng's American "terminal", which the
 // dictionary's readings alone miss, are heard.
@@ -222,13 +285,69 @@ TEST_F(RealRecognizer, HearsTriggersSaidInOtherAccents)
     };
     SphinxRecognizer recognizer(prefs, consentKey);
     for (const Row& r : rows) {
-        const auto model = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), r.trigger);
+        const auto model = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), {r.trigger});
         ASSERT_TRUE(model);
         RecognitionRequest request;
         request.customModel = model;
         const auto results = recognise(recognizer, request, synthesised(dir, r.voice, r.speed, r.pitch, r.trigger));
         ASSERT_FALSE(results.empty()) << r.voice.toStdString();
         EXPECT_EQ(results.back().text, r.trigger) << r.voice.toStdString();
+    }
+}
+
+// What the recogniser reports is what was said: a trigger inside a sentence
+// leaves the sentence whole, and fires when the decoder is sure of it.
+// Noise, and ordinary speech over noise, fire nothing.
+TEST_F(RealRecognizer, TriggersInSentencesFireAndNoiseFiresNothing)
+{
+    const QStringList triggers = {"open mail", "close window", "take screenshot", "lock screen", "volume up"};
+    SphinxRecognizer recognizer(prefs, consentKey);
+    RecognitionRequest request;
+    request.customModel = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), triggers);
+    ASSERT_TRUE(request.customModel);
+
+    ManualClock clock;
+    SystemMatchClock matchClock(clock);
+    prefs.registerDefault(holdOffKey.name(), holdOffKey.defaultValue());
+    QList<Phrase> phrases;
+    for (const QString& t : triggers)
+        phrases.append(Phrase::make(QUuid::createUuid(), t, Action::toggleMute(), true, 0, 0, clock.wallNow()));
+    FakePhraseStore store(phrases);
+    auto firedBy = [&](const std::vector<RecognitionResult>& results) {
+        DefaultMatcher matcher(store, matchClock, clock, prefs, holdOffKey);
+        for (const RecognitionResult& r : results)
+            matcher.ingest({r.text, r.isFinal, clock.wallNow()});
+        clock.advance(std::chrono::seconds(3));
+        QStringList fired;
+        for (const MatchEvent& e : matcher.events().takeAll())
+            fired.append(e.phrase.trigger);
+        return fired;
+    };
+
+    // The triggers' model hears this voice's "please open mail" and misses
+    // its quiet "now": the text is the sentence as heard, not the trigger
+    // cut out of it. Always-on listening has heard speech before: the
+    // decoder's running estimate of the channel has settled.
+    recognise(recognizer, request, "goforward.raw", 0);
+    const auto said = recognise(recognizer, request, synthesised(dir, "en-us+m1", 160, 50, "please open mail now"));
+    ASSERT_FALSE(said.empty());
+    EXPECT_TRUE(said.back().isFinal);
+    EXPECT_TRUE(said.back().text.startsWith("please open mail")) << said.back().text.toStdString();
+    EXPECT_EQ(firedBy(said), QStringList{"open mail"});
+
+    struct Row {
+        const char* name;
+        QString file;
+    };
+    const QString chatter = synthesised(dir, "en-gb", 150, 45,
+        "the committee will meet again on thursday to go over the budget, and nobody expects it to be short");
+    const Row rows[] = {
+        {"pink noise", overNoise(dir, {}, 8, 0)},
+        {"a sentence at 10 dB over pink noise", overNoise(dir, chatter, 12, 10)},
+    };
+    for (const Row& r : rows) {
+        const auto heard = listen(recognizer, request, r.file);
+        EXPECT_EQ(firedBy(heard), QStringList{}) << r.name;
     }
 }
 
@@ -243,7 +362,7 @@ TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
     ManualClock clock; // the pause is the clock's, whatever the worker's pace
     SphinxRecognizer recognizer(prefs, consentKey, {}, clock);
     RecognitionRequest triggers;
-    triggers.customModel = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), "go forward ten meters");
+    triggers.customModel = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), {"go forward ten meters"});
     ASSERT_TRUE(triggers.customModel);
 
     enum class End { handOver, cancel, audioOnly };
@@ -309,8 +428,8 @@ TEST_F(RealRecognizer, ANewModelReachesTheRunningSession)
 {
     SphinxRecognizer recognizer(prefs, consentKey);
     const QString trigger = "go forward ten meters";
-    const auto before = triggerModel(recognizer, dir.filePath("lm/before.bin"), "ten of clubs");
-    const auto after = triggerModel(recognizer, dir.filePath("lm/after.bin"), trigger);
+    const auto before = triggerModel(recognizer, dir.filePath("lm/before.bin"), {"ten of clubs"});
+    const auto after = triggerModel(recognizer, dir.filePath("lm/after.bin"), {trigger});
     ASSERT_TRUE(before && after);
 
     struct Case {

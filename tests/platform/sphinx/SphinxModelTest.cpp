@@ -14,59 +14,97 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace pm;
 
 namespace {
 
-TEST(TriggerGate, ReportsTriggersInWrittenFormOnlyInShortFinals)
+// The words of `said` ("open/30/4/0.9": text, 10 ms frames, phones, posterior).
+QList<sphinx::HeardWord> heardWords(const QString& said)
 {
-    const sphinx::TriggerGate gate(spokenTriggers({"desktop 2", "open mail", "open mail now"}), 1, true);
+    QList<sphinx::HeardWord> words;
+    for (const QString& w : said.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList f = w.split('/');
+        words.append({f[0], f.value(1).toInt(), f.value(2).toInt(), f.size() > 3 ? f[3].toDouble() : -1});
+    }
+    return words;
+}
+
+// The gate as the product sets it up: what it reports is the transcript (its
+// triggers in written form) or nothing, never a transcript with words cut out.
+TEST(TriggerGate, ReportsTheTranscriptOrDropsTheUtteranceWhole)
+{
+    const sphinx::GateRules rules = sphinx::DecoderSetup{}.gateRules();
+    const sphinx::TriggerGate gate(spokenTriggers({"desktop 2", "open mail", "open mail now"}), rules);
+    const QString sure = QString::number(std::max(rules.inSentencePosterior, rules.alonePosterior) + 0.05);
+    const QString unsure = QString::number(rules.inSentencePosterior - 0.05);
     struct Row {
-        QString words;
+        QString said;
         bool isFinal;
-        QString reported;
+        std::optional<QString> reported;
     };
+    const std::optional<QString> dropped;
     const Row rows[] = {
-        {"desktop two", true, "desktop 2"},
-        {"go desktop two", true, "go desktop 2"},
-        {"open mail now", true, "open mail now"}, // the longest trigger wins
-        {"please go to desktop two", true, "please go to"}, // too much else said
-        {"open mail and desktop two", true, "and"}, // two triggers: ordinary speech
-        {"desktop two", false, ""}, // partials never carry a trigger
+        {"desktop/40/7/S two/20/2/S", true, "desktop 2"},
+        {"please/30/4/S open/30/4/S mail/30/3/S now/20/2/S", true, "please open mail now"}, // in a sentence
+        {"open/30/4/S mail/30/3/S now/20/2/S", true, "open mail now"}, // the longest trigger wins
+        {"please/30/4/S open/30/4/S mail/30/3/U now/20/2/S", true, dropped}, // one unsure word is enough
+        {"please/30/4/U open/30/4/S mail/30/3/S now/20/2/S", true, "please open mail now"}, // only triggers count
+        // Two triggers, one unsure: not "open mail and", which was never said.
+        {"open/30/4/S mail/30/3/S and/10/3/S desktop/40/7/U two/20/2/S", true, dropped},
+        {"go/20/2/S desktop/40/7/S two/20/2/S", true, "go desktop 2"},
+        {"please/30/4/S open/30/4/S mail/9/3/S now/20/2/S", true, dropped}, // squeezed
+        {"the/10/2/U weather/40/4/U", true, "the weather"}, // no trigger: reported as heard
+        {"please/0/0 open/0/0 mail/0/0 now/0/0", true,
+            rules.inSentencePosterior > 0 ? dropped : std::optional<QString>("please open mail now")},
+        {"please open mail", false,
+            rules.finalsOnly ? dropped : std::optional<QString>("please open mail")}, // partial: the final decides
         {"the weather", false, "the weather"},
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(gate.shape(r.words.split(' ', Qt::SkipEmptyParts), r.isFinal), r.reported) << r.words.toStdString();
+    for (const Row& r : rows) {
+        QString said = r.said;
+        said.replace("/S", "/" + sure).replace("/U", "/" + unsure);
+        const QList<sphinx::HeardWord> heard = heardWords(said);
+        QStringList texts;
+        for (const sphinx::HeardWord& w : heard)
+            texts.append(w.text);
+        EXPECT_EQ(gate.shape(texts, r.isFinal, [&] { return heard; }), r.reported) << said.toStdString();
+    }
+    // Words whose timings do not line up are judged as words without any.
+    EXPECT_EQ(gate.shape({"please", "open", "mail"}, true, [] { return QList<sphinx::HeardWord>(); }),
+        rules.inSentencePosterior > 0 ? dropped : std::optional<QString>("please open mail"));
 
-    const sphinx::TriggerGate open(spokenTriggers({"desktop 2"}), -1, false);
+    // The baselines' gate: every trigger, partial or final.
+    const sphinx::TriggerGate open(spokenTriggers({"desktop 2"}), {});
     EXPECT_EQ(open.shape({"i", "said", "desktop", "two"}, false), "i said desktop 2");
 }
 
+// Under 40 ms a phone, a word of three phones or more is not speech.
 TEST(TriggerGate, RefusesATriggerWithAWordTooQuickToBeSpeech)
 {
-    const sphinx::TriggerGate gate(spokenTriggers({"hide everything", "open the news", "desktop 2"}), 1, true);
+    const sphinx::TriggerGate gate(
+        spokenTriggers({"hide everything", "open the news", "desktop 2"}), sphinx::DecoderSetup{}.gateRules());
     struct Row {
-        QList<sphinx::HeardWord> words; // text, 10 ms frames, phones
-        QString reported;
+        QString said; // text/frames/phones, all sure
+        std::optional<QString> reported;
     };
     const Row rows[] = {
-        {{{"hide", 11, 3}, {"everything", 51, 7}}, ""}, // 37 ms a phone
-        {{{"hide", 12, 3}, {"everything", 51, 7}}, "hide everything"}, // 40 ms a phone
-        {{{"hide", 30, 3}, {"everything", 20, 7}}, ""},
-        {{{"hide", 11, 3}, {"everything", 51, 0}}, ""}, // one squeezed word is enough
-        {{{"hide", 0, 0}, {"everything", 0, 0}}, "hide everything"}, // no timings
-        {{{"open", 30, 4}, {"the", 5, 2}, {"news", 30, 3}}, "open the news"}, // short words may be brief
-        {{{"going", 5, 4}, {"desktop", 40, 7}, {"two", 20, 2}}, "going desktop 2"}, // only the trigger's words count
+        {"hide/11/3 everything/51/7", std::nullopt}, // 37 ms a phone
+        {"hide/12/3 everything/51/7", "hide everything"}, // 40 ms a phone
+        {"hide/30/3 everything/20/7", std::nullopt},
+        {"hide/11/3 everything/51/0", std::nullopt}, // one squeezed word is enough
+        {"open/30/4 the/5/2 news/30/3", "open the news"}, // short words may be brief
+        {"going/5/4 desktop/40/7 two/20/2", "going desktop 2"}, // only the trigger's words count
     };
     for (const Row& r : rows) {
+        QList<sphinx::HeardWord> heard = heardWords(r.said);
         QStringList texts;
-        QStringList said;
-        for (const sphinx::HeardWord& w : r.words) {
+        for (sphinx::HeardWord& w : heard) {
+            w.posterior = 1;
             texts.append(w.text);
-            said.append(QString("%1/%2/%3").arg(w.text).arg(w.frames).arg(w.phones));
         }
-        EXPECT_EQ(gate.shape(texts, true, [&] { return r.words; }), r.reported) << said.join(' ').toStdString();
+        EXPECT_EQ(gate.shape(texts, true, [&] { return heard; }), r.reported) << r.said.toStdString();
     }
 }
 

@@ -7,9 +7,11 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <pocketsphinx.h>
 #include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/logmath.h>
 #include <sphinxbase/ngram_model.h>
 
 namespace pm::sphinx {
@@ -234,7 +236,7 @@ bool Decoder::useCustomModel(const std::shared_ptr<const CustomModelConfig>& con
         d->customLoaded = config;
     }
     d->select(customSearch);
-    m_gate = TriggerGate(model.triggers, d->setup.maxExtraWords, d->setup.triggersInFinalsOnly);
+    m_gate = TriggerGate(model.triggers, d->setup.gateRules());
     return true;
 }
 
@@ -316,7 +318,7 @@ void Decoder::begin()
     }
 }
 
-QString Decoder::hypothesis() const
+std::optional<QString> Decoder::hypothesis() const
 {
     int32 score = 0;
     const QStringList words = wordsOf(ps_get_hyp(d->ps, &score));
@@ -329,6 +331,10 @@ QList<HeardWord> Decoder::finalWords() const
 {
     int32 score = 0;
     const QStringList words = wordsOf(ps_get_hyp(d->ps, &score));
+    // The lattice's forward-backward pass: after it each segment's
+    // probability is the word's posterior.
+    ps_get_prob(d->ps);
+    logmath_t* logmath = ps_get_logmath(d->ps);
     QList<HeardWord> heard;
     for (ps_seg_t* seg = ps_seg_iter(d->ps); seg; seg = ps_seg_next(seg)) {
         const char* name = ps_seg_word(seg);
@@ -342,9 +348,14 @@ QList<HeardWord> Decoder::finalWords() const
             phones = int(QByteArray(pron).simplified().count(' ')) + 1;
             ckd_free(pron);
         }
+        int32 acoustic = 0;
+        int32 language = 0;
+        int32 backoff = 0;
+        const double posterior
+            = std::clamp(logmath_exp(logmath, ps_seg_prob(seg, &acoustic, &language, &backoff)), 0.0, 1.0);
         const QString word = QString::fromUtf8(name);
         const qsizetype alt = word.indexOf(QLatin1Char('('));
-        heard.append({alt > 0 ? word.left(alt) : word, last - first + 1, phones});
+        heard.append({alt > 0 ? word.left(alt) : word, last - first + 1, phones, posterior});
     }
     // Timings that do not line up with the words are no timings at all.
     bool same = heard.size() == words.size();
@@ -383,10 +394,10 @@ std::vector<RecognitionResult> Decoder::feed(std::span<const std::int16_t> sampl
     // search over all of the utterance so far, is asked for less often.
     if (reportPartials && m_heardSpeech && m_sinceHypothesis >= partialEverySamples) {
         m_sinceHypothesis = 0;
-        QString text = hypothesis();
-        if (!text.isEmpty() && text != m_lastPartial) {
-            m_lastPartial = text;
-            out.push_back({text, false});
+        const std::optional<QString> text = hypothesis();
+        if (text && !text->isEmpty() && *text != m_lastPartial) {
+            m_lastPartial = *text;
+            out.push_back({*text, false});
         }
     }
     return out;
@@ -396,10 +407,10 @@ std::optional<RecognitionResult> Decoder::endUtterance()
 {
     ps_end_utt(d->ps);
     m_inUtterance = false;
-    const QString text = hypothesis();
-    if (text.isEmpty())
+    const std::optional<QString> text = hypothesis();
+    if (!text || text->isEmpty())
         return std::nullopt;
-    return RecognitionResult{text, true};
+    return RecognitionResult{*text, true};
 }
 
 std::optional<RecognitionResult> Decoder::finish()

@@ -34,14 +34,15 @@ struct DecoderSetup {
     double customLastPhoneBeam = 1e-60;
     // Silence after speech that ends an utterance, in 10 ms frames.
     int endSilenceFrames = 30;
-    // A trigger heard with a custom model is reported only when the utterance
-    // holds at most this many other words; -1 reports every trigger. With
-    // the finer acoustic scoring, one word more let ordinary speech through
-    // (short phrases forced into a trigger and a word).
-    int maxExtraWords = 0;
-    // With a custom model, partial results carry no trigger (triggers are
-    // reported only in final results, under the rule above).
+    // Which triggers heard with a custom model are reported (TriggerGate).
+    // No limit on the words around a trigger: a trigger inside a sentence
+    // fires when the decoder is sure of it. Partial results carry no
+    // trigger, since how sure the decoder is shows only at the end.
+    int maxExtraWords = -1;
     bool triggersInFinalsOnly = true;
+    double alonePosterior = 0;
+    double inSentencePosterior = 0.5;
+    GateRules gateRules() const { return {maxExtraWords, triggersInFinalsOnly, alonePosterior, inSentencePosterior}; }
     // Runs the speex preprocessor (noise suppression) in front of the decoder.
     bool denoise = false;
     double keywordThreshold = 1e-20;
@@ -105,7 +106,8 @@ private:
     struct Impl;
     explicit Decoder(std::unique_ptr<Impl> impl);
     std::optional<RecognitionResult> endUtterance();
-    QString hypothesis() const;
+    // The text to report so far; nothing when the gate holds it back.
+    std::optional<QString> hypothesis() const;
 
     std::unique_ptr<Impl> d;
     TriggerGate m_gate;

@@ -12,10 +12,9 @@ bool squeezed(const HeardWord& w) { return w.phones >= 3 && w.frames > 0 && w.fr
 
 } // namespace
 
-TriggerGate::TriggerGate(QList<SpokenTrigger> triggers, int maxExtraWords, bool finalsOnly)
+TriggerGate::TriggerGate(QList<SpokenTrigger> triggers, GateRules rules)
     : m_triggers(std::move(triggers))
-    , m_maxExtraWords(maxExtraWords)
-    , m_finalsOnly(finalsOnly)
+    , m_rules(rules)
 {
     m_triggers.removeIf([](const SpokenTrigger& t) { return t.spokenWords.isEmpty(); });
 }
@@ -36,7 +35,23 @@ TriggerGate::Run TriggerGate::runAt(const QStringList& words, qsizetype start) c
     return best;
 }
 
-QString TriggerGate::shape(const QStringList& words, bool isFinal, const std::function<QList<HeardWord>()>& heard) const
+bool TriggerGate::sure(const Run& run, const QList<HeardWord>& heard, bool alone) const
+{
+    const double floor = alone ? m_rules.alonePosterior : m_rules.inSentencePosterior;
+    // Words that do not line up with the decoder's timings carry nothing to
+    // judge them by: without a floor they stand, with one they do not.
+    if (heard.isEmpty())
+        return floor <= 0;
+    for (qsizetype k = run.start; k < run.start + run.length; ++k) {
+        const HeardWord& w = heard[k];
+        if (squeezed(w) || (floor > 0 && w.posterior < floor))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> TriggerGate::shape(
+    const QStringList& words, bool isFinal, const std::function<QList<HeardWord>()>& heard) const
 {
     if (m_triggers.isEmpty())
         return words.join(QLatin1Char(' '));
@@ -53,19 +68,24 @@ QString TriggerGate::shape(const QStringList& words, bool isFinal, const std::fu
         triggerWords += run.length;
         i += run.length;
     }
+    if (runs.isEmpty())
+        return words.join(QLatin1Char(' '));
+    if (!isFinal && m_rules.finalsOnly)
+        return std::nullopt;
 
-    // One trigger and few other words, heard to the end: the trigger stands.
-    const bool onlyTrigger = runs.size() == 1 && words.size() - triggerWords <= m_maxExtraWords;
-    const bool keep = (m_maxExtraWords < 0 || onlyTrigger) && (isFinal || !m_finalsOnly);
-    // Unless a word of it was squeezed. Timings cost a pass over the search's
-    // results, so they are asked for only here.
-    if (keep && !runs.isEmpty() && heard) {
-        const QList<HeardWord> timed = heard();
-        if (timed.size() == words.size()) {
-            for (Run& run : runs) {
-                for (qsizetype k = run.start; k < run.start + run.length && !run.squeezed; ++k)
-                    run.squeezed = squeezed(timed[k]);
-            }
+    const qsizetype others = words.size() - triggerWords;
+    if (m_rules.maxExtraWords >= 0 && others > m_rules.maxExtraWords)
+        return std::nullopt;
+    if (isFinal) {
+        // Timings and posteriors cost a pass over the search's results, so
+        // they are asked for only here.
+        QList<HeardWord> timed = heard ? heard() : QList<HeardWord>();
+        if (timed.size() != words.size())
+            timed.clear();
+        const bool alone = runs.size() == 1 && others == 0;
+        for (const Run& run : runs) {
+            if (!sure(run, timed, alone))
+                return std::nullopt;
         }
     }
 
@@ -74,8 +94,7 @@ QString TriggerGate::shape(const QStringList& words, bool isFinal, const std::fu
     for (const Run& run : runs) {
         for (; next < run.start; ++next)
             out.append(words[next]);
-        if (keep && !run.squeezed)
-            out.append(m_triggers[run.trigger].written);
+        out.append(m_triggers[run.trigger].written);
         next = run.start + run.length;
     }
     for (; next < words.size(); ++next)
