@@ -28,6 +28,7 @@
 #include "platform/AppLog.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
+#include "platform/DesktopServices.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
     windows.makeHotKeyGrabber = [] { return std::make_unique<pm::X11HotKeyGrabber>(&pm::keymap::evdevForMacKey); };
     pm::SettingsParts settingsParts;
     settingsParts.applications = pm::makeApplicationCatalog();
+    settingsParts.opener = pm::makeDesktopOpener();
     windows.makeSettingsView = [settingsParts](const pm::WindowContext& context) {
         return new pm::SettingsRootView(context, pm::makeSettingsTabs(context, settingsParts));
     };
