@@ -23,10 +23,11 @@ Result<QUrl> feedbackEndpoint(const QString& serviceAddress)
     const QString scheme = url.scheme().toLower();
     if (text.isEmpty() || !url.isValid() || url.host().isEmpty())
         return Result<QUrl>::failure(QStringLiteral("The feedback service address is not set up (\"%1\").").arg(text));
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopbackHost(url.host())))
+    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopbackHost(url.host()))) {
         return Result<QUrl>::failure(
             QStringLiteral("The feedback service address \"%1\" is not a secure (https) address, so nothing was sent.")
                 .arg(text));
+    }
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);

@@ -41,13 +41,14 @@ QJsonObject buildPayload(const FeedbackForm& form, const ReportInfo& info, const
     };
     if (!form.attachments.empty()) {
         QJsonArray attachments;
-        for (const Attachment& a : form.attachments)
+        for (const Attachment& a : form.attachments) {
             attachments.append(QJsonObject{
                 {QStringLiteral("filename"),
                     QString(a.id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".jpg"))},
                 {QStringLiteral("content_type"), QStringLiteral("image/jpeg")},
                 {QStringLiteral("data_base64"), QString::fromLatin1(a.jpegData.toBase64())},
             });
+        }
         payload.insert(QStringLiteral("attachments"), attachments);
     }
     if (form.carriesLogs() && logs)

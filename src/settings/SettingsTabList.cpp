@@ -1,7 +1,10 @@
 // The window's tabs, one line each, in the sidebar's order. A tab whose page
 // is still to come is a frame-only tab: its title and description.
 
+#include "feedback/FeedbackPage.h"
+#include "feedback/FeedbackTab.h"
 #include "settings/PhrasesTab.h"
+#include "settings/SettingsPageFrame.h"
 #include "settings/SettingsTabs.h"
 
 namespace pm {
@@ -14,7 +17,11 @@ SettingsTabs makeSettingsTabs(const WindowContext& context, const SettingsParts&
     tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::advanced, context));
     tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::permissions, context));
     tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::about, context));
-    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::feedback, context));
+    tabs.push_back(std::make_unique<FeedbackTab>(context, parts.opener.get(), [](QWidget* content, QWidget* parent) {
+        auto* frame = new SettingsPageFrame(FeedbackPage::title(), FeedbackPage::description(), parent);
+        frame->setContent(content);
+        return frame;
+    }));
     return tabs;
 }
 

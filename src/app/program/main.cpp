@@ -31,6 +31,7 @@
 #include "platform/AppLog.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
+#include "platform/DesktopServices.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv)
     editorOptions.levels = &editorLevels;
     editorOptions.player = &coordinator.sounds();
     editorOptions.soundsFolder = pm::Paths::soundsFolder();
+    settingsParts.opener = pm::makeDesktopOpener();
     windows.makeSettingsView = [settingsParts, editorOptions](const pm::WindowContext& context) {
         pm::SettingsParts parts = settingsParts;
         // Add and Edit of the phrases page open the sheet over the page.
