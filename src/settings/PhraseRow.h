@@ -3,6 +3,7 @@
 #include "core/Phrase.h"
 #include "design/Animator.h"
 #include "editor/ActionFormState.h"
+#include "settings/PhraseDeleteConfirmation.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -12,7 +13,6 @@
 
 namespace pm {
 
-class PhraseDeleteConfirmation;
 class PMInlineToggle;
 class PMText;
 

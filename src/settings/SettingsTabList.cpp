@@ -1,6 +1,10 @@
 // The window's tabs, one line each, in the sidebar's order. A tab whose page
 // is still to come is a frame-only tab: its title and description.
 
+#include "settings/AboutTab.h"
+#include "settings/AdvancedTab.h"
+#include "settings/GeneralTab.h"
+#include "settings/PermissionsTab.h"
 #include "settings/PhrasesTab.h"
 #include "settings/SettingsTabs.h"
 
@@ -10,10 +14,10 @@ SettingsTabs makeSettingsTabs(const WindowContext& context, const SettingsParts&
 {
     SettingsTabs tabs;
     tabs.push_back(std::make_unique<PhrasesTab>(context, parts));
-    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::general, context));
-    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::advanced, context));
-    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::permissions, context));
-    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::about, context));
+    tabs.push_back(std::make_unique<GeneralTab>(context));
+    tabs.push_back(std::make_unique<AdvancedTab>(context));
+    tabs.push_back(std::make_unique<PermissionsTab>(context));
+    tabs.push_back(std::make_unique<AboutTab>(context));
     tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::feedback, context));
     return tabs;
 }
