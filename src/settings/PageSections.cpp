@@ -62,7 +62,6 @@ PageColumn::PageColumn(int maxWidth, bool centred, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    m_body->setAutoFillBackground(false);
 
     auto* outer = new QHBoxLayout(m_body);
     outer->setContentsMargins(22, 22, 22, 22);
@@ -77,6 +76,8 @@ PageColumn::PageColumn(int maxWidth, bool centred, QWidget* parent)
     outer->addWidget(holder, maxWidth, Qt::AlignTop);
     outer->addStretch(centred ? 1 : 0);
     setWidget(m_body);
+    // setWidget fills the body with the palette's colour; the page shows through.
+    m_body->setAutoFillBackground(false);
 }
 
 void PageColumn::addSection(const QString& icon, const QString& title, QWidget* card)
