@@ -56,6 +56,17 @@ std::optional<int> evdevForMacKey(std::uint16_t macKeyCode)
     return macToEvdev[macKeyCode];
 }
 
+std::optional<std::uint16_t> macKeyForEvdev(int evdevCode)
+{
+    if (evdevCode <= 0)
+        return std::nullopt;
+    std::optional<std::uint16_t> found;
+    for (std::size_t mac = 0; mac < macToEvdev.size(); ++mac)
+        if (macToEvdev[mac] == evdevCode)
+            found = static_cast<std::uint16_t>(mac); // the last one: the keypad's Enter is 76, not 52
+    return found;
+}
+
 std::span<const ModifierKey> modifierKeys() { return modifiers; }
 
 } // namespace pm::keymap

@@ -15,6 +15,11 @@ namespace pm::keymap {
 // in the X keycode range (Function) and for unassigned codes.
 std::optional<int> evdevForMacKey(std::uint16_t macKeyCode);
 
+// The inverse: the macOS virtual key code of the key at this evdev code's
+// place (X keycode minus 8); none for a key without one. Where two codes
+// share a key (Enter on the keypad), the keypad's own code.
+std::optional<std::uint16_t> macKeyForEvdev(int evdevCode);
+
 // A modifier of a stored shortcut with the key that presses it on Linux.
 struct ModifierKey {
     ModifierSet member;

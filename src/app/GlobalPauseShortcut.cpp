@@ -1,9 +1,13 @@
 #include "app/GlobalPauseShortcut.h"
 
+#include "actions/KeyMap.h"
 #include "app/PreferenceCatalog.h"
+#include "core/KeyTable.h"
 #include "platform/AppLog.h"
 #include "platform/HotKeyGrabber.h"
 #include "platform/Preferences.h"
+
+#include <algorithm>
 
 namespace pm {
 
@@ -41,6 +45,46 @@ void GlobalPauseShortcut::registerStored()
         appLog::coordinator().error("Global pause shortcut: %1", {pub(m_status.error())});
     else if (hotKey)
         appLog::coordinator().info("Global pause shortcut registered: %1", {pub(hotKey->describe())});
+    emit statusChanged();
+}
+
+std::optional<HotKey> hotKeyForKeyPress(int xKeycode, Qt::KeyboardModifiers modifiers)
+{
+    const std::optional<std::uint16_t> code = keymap::macKeyForEvdev(xKeycode - 8);
+    if (!code)
+        return std::nullopt;
+    // 54 to 63 are the modifier keys (both sides), Caps Lock and Function.
+    if (*code >= 54 && *code <= 63)
+        return std::nullopt;
+    HotKey hotKey{*code, 0};
+    if (modifiers & Qt::ControlModifier)
+        hotKey.carbonModifiers |= HotKey::controlFlag;
+    if (modifiers & Qt::AltModifier)
+        hotKey.carbonModifiers |= HotKey::optionFlag;
+    if (modifiers & Qt::ShiftModifier)
+        hotKey.carbonModifiers |= HotKey::shiftFlag;
+    if (modifiers & Qt::MetaModifier)
+        hotKey.carbonModifiers |= HotKey::commandFlag;
+    const bool functionKey
+        = std::ranges::any_of(KeyOption::functionKeys(), [&](const KeyOption& option) { return option.code == *code; });
+    const std::uint32_t chordFlags = HotKey::controlFlag | HotKey::optionFlag | HotKey::commandFlag;
+    if (!functionKey && (hotKey.carbonModifiers & chordFlags) == 0)
+        return std::nullopt;
+    return hotKey;
+}
+
+ModifierSet modifierSetOf(const HotKey& hotKey)
+{
+    ModifierSet set;
+    if (hotKey.carbonModifiers & HotKey::commandFlag)
+        set = set.united(ModifierSet::command());
+    if (hotKey.carbonModifiers & HotKey::optionFlag)
+        set = set.united(ModifierSet::option());
+    if (hotKey.carbonModifiers & HotKey::controlFlag)
+        set = set.united(ModifierSet::control());
+    if (hotKey.carbonModifiers & HotKey::shiftFlag)
+        set = set.united(ModifierSet::shift());
+    return set;
 }
 
 } // namespace pm

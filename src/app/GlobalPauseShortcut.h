@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/ModifierSet.h"
 #include "platform/HotKey.h"
 #include "platform/Result.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -29,6 +31,10 @@ public:
     const Status& status() const { return m_status; }
     std::optional<HotKey> registered() const;
 
+signals:
+    // After every registration, also one that failed.
+    void statusChanged();
+
 private:
     void registerStored();
 
@@ -36,5 +42,15 @@ private:
     HotKeyGrabber* m_grabber; // a child
     Status m_status = succeeded();
 };
+
+// What the recorder stores for a key pressed with these modifiers: the X
+// keycode the key event carries (its evdev code plus 8) turned back into the
+// stored key code, and the modifiers into the stored flags (Super is command,
+// Alt option). None for a modifier key alone, a key the stored codes have no
+// code for, and a key without Ctrl, Alt or Super (which would steal typing),
+// except the function keys.
+std::optional<HotKey> hotKeyForKeyPress(int xKeycode, Qt::KeyboardModifiers modifiers);
+// The stored flags as the modifier set that shortcut texts show.
+ModifierSet modifierSetOf(const HotKey& hotKey);
 
 } // namespace pm

@@ -6,6 +6,11 @@ namespace pm {
 
 class ActionRunner;
 class AppCoordinator;
+class DesktopOpener;
+class GlobalPauseShortcut;
+class LoginItem;
+class MailComposer;
+class UpdateController;
 class ListeningControl;
 class PermissionManager;
 class PhraseStore;
@@ -29,6 +34,15 @@ struct WindowContext {
     SpeechEngine& engine;
     // Brings the settings window forward (the end of onboarding, for one).
     std::function<void()> openSettings;
+    // The host's pieces the settings pages use; each may be null, and a page
+    // then says that the thing is not available here.
+    LoginItem* loginItem = nullptr;
+    UpdateController* updates = nullptr;
+    GlobalPauseShortcut* globalPause = nullptr;
+    MailComposer* mail = nullptr;
+    // Opens links and folders; its calls may block, so pages call it off the
+    // main thread.
+    DesktopOpener* opener = nullptr;
 };
 
 // The context of the program's windows: the coordinator's services.

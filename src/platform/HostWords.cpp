@@ -1,5 +1,7 @@
 #include "platform/HostWords.h"
 
+#include <QSysInfo>
+
 namespace pm {
 
 QString hostWord(HostWord word)
@@ -33,6 +35,18 @@ QString hostWord(HostWord word)
         return QStringLiteral("Your own script, run by /bin/sh as you; it is stopped after 30 s.");
     case HostWord::genericComputerName:
         return QStringLiteral("Linux computer");
+    case HostWord::builtInDisplay:
+        return QStringLiteral("the primary screen");
+    case HostWord::speechEngine:
+        return QStringLiteral("PocketSphinx");
+    case HostWord::processorChip:
+        return QSysInfo::buildCpuArchitecture();
+    case HostWord::systemChip:
+        return QStringLiteral("Linux · X11");
+    case HostWord::accessibilityHelp:
+        return QStringLiteral("If Accessibility still shows as not granted, this session cannot take synthetic keys: "
+                              "on X11 the XTEST extension is missing; on Wayland /dev/uinput must be writable for "
+                              "you. Fix that, then start Parlomatic again.");
     }
     return {};
 }

@@ -23,6 +23,11 @@ enum class HostWord {
     scriptTemplate, // what a new script step holds
     scriptNote, // under the script editor: what runs the script here
     genericComputerName, // "Mac" / a computer's name when it has none of its own
+    builtInDisplay, // "the notched display" / the screen the notch display takes as built in
+    speechEngine, // "Apple's speech engine" / the recogniser this build uses
+    processorChip, // "Apple Silicon" / the processor this build was made for
+    systemChip, // "macOS 14+" / the system it runs on, short
+    accessibilityHelp, // what to do when event posting still shows as not granted, as sentences
 };
 
 QString hostWord(HostWord word);

@@ -3,6 +3,10 @@
 
 #include "feedback/FeedbackPage.h"
 #include "feedback/FeedbackTab.h"
+#include "settings/AboutTab.h"
+#include "settings/AdvancedTab.h"
+#include "settings/GeneralTab.h"
+#include "settings/PermissionsTab.h"
 #include "settings/PhrasesTab.h"
 #include "settings/SettingsPageFrame.h"
 #include "settings/SettingsTabs.h"
@@ -13,10 +17,10 @@ SettingsTabs makeSettingsTabs(const WindowContext& context, const SettingsParts&
 {
     SettingsTabs tabs;
     tabs.push_back(std::make_unique<PhrasesTab>(context, parts));
-    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::general, context));
-    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::advanced, context));
-    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::permissions, context));
-    tabs.push_back(std::make_unique<FrameOnlyTab>(PMSettingsTab::about, context));
+    tabs.push_back(std::make_unique<GeneralTab>(context));
+    tabs.push_back(std::make_unique<AdvancedTab>(context));
+    tabs.push_back(std::make_unique<PermissionsTab>(context));
+    tabs.push_back(std::make_unique<AboutTab>(context));
     tabs.push_back(std::make_unique<FeedbackTab>(context, parts.opener.get(), [](QWidget* content, QWidget* parent) {
         auto* frame = new SettingsPageFrame(FeedbackPage::title(), FeedbackPage::description(), parent);
         frame->setContent(content);

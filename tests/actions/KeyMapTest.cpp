@@ -87,6 +87,26 @@ TEST(KeyMap, UnassignedCodesAndFunctionHaveNoKey)
         EXPECT_FALSE(keymap::evdevForMacKey(code).has_value()) << code;
 }
 
+TEST(KeyMap, EveryKeyMapsBackToItsOwnCode)
+{
+    // What the shortcut recorder reads from a pressed key is what the poster
+    // and the global grab turn back into that key.
+    for (const KeyOption& k : KeyOption::all()) {
+        const auto evdev = keymap::evdevForMacKey(k.code);
+        ASSERT_TRUE(evdev.has_value()) << k.label.toStdString();
+        EXPECT_EQ(keymap::macKeyForEvdev(*evdev), k.code) << k.label.toStdString();
+    }
+    // Every Linux key of the map goes back to a code at that same key.
+    for (int evdev = 1; evdev < 256; ++evdev) {
+        const auto mac = keymap::macKeyForEvdev(evdev);
+        if (mac)
+            EXPECT_EQ(keymap::evdevForMacKey(*mac), evdev) << "evdev " << evdev;
+    }
+    EXPECT_EQ(keymap::macKeyForEvdev(KEY_KPENTER), 76);
+    for (int evdev : {0, -1, KEY_FN, KEY_PRINT, 4000})
+        EXPECT_FALSE(keymap::macKeyForEvdev(evdev).has_value()) << evdev;
+}
+
 TEST(KeyMap, ModifiersPressInTheStoredOrder)
 {
     const auto mods = keymap::modifierKeys();

@@ -30,9 +30,12 @@
 #include "editor/SheetWiring.h"
 #include "platform/AppLog.h"
 #include "platform/Applications.h"
+#include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
 #include "platform/FileLock.h"
+#include "platform/LoginItem.h"
+#include "platform/MailComposer.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/linux/pulse/PulseRecordingScan.h"
@@ -121,6 +124,10 @@ int main(int argc, char** argv)
         return new pm::SettingsRootView(context, pm::makeSettingsTabs(context, parts));
     };
     windows.makeOnboardingView = [](const pm::WindowContext& context) { return new pm::OnboardingView(context); };
+    windows.loginItem = pm::makeLoginItem();
+    windows.mail = pm::makeMailComposer(pm::makeChildProcesses());
+    windows.opener = pm::makeDesktopOpener();
+    windows.updates = &updates;
     pm::AppDelegate delegate(coordinator, preferences, std::move(windows));
     QObject::connect(&instance, &pm::SingleInstance::requestReceived, &delegate, &pm::AppDelegate::handleRequest);
     QObject::connect(&updates, &pm::UpdateController::checkFinished, &delegate,

@@ -59,6 +59,10 @@ AppDelegate::AppDelegate(AppCoordinator& coordinator, Preferences& preferences, 
     // A window closed is a window hidden; only Quit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     connect(&m_coordinator, &AppCoordinator::settingsWindowRequested, this, &AppDelegate::showSettingsWindow);
+    m_context.loginItem = m_options.loginItem.get();
+    m_context.mail = m_options.mail.get();
+    m_context.opener = m_options.opener.get();
+    m_context.updates = m_options.updates;
 }
 
 AppDelegate::~AppDelegate()
@@ -87,7 +91,12 @@ void AppDelegate::finishLaunching()
         connect(menu, &StatusMenu::toggleListeningRequested, &m_coordinator, &AppCoordinator::toggleListening);
         connect(menu, &StatusMenu::settingsRequested, this, &AppDelegate::showSettingsWindow);
         connect(menu, &StatusMenu::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        menu->show();
+        // Hidden at the user's wish; a second start still opens the settings.
+        connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
+            if (catalog::hideMenuBarIcon.is(key))
+                showTrayIcon();
+        });
+        showTrayIcon();
     }
     if (!m_options.trayAvailable)
         appLog::coordinator().notice("No system tray on this desktop: opening the settings window");
@@ -96,12 +105,21 @@ void AppDelegate::finishLaunching()
     if (m_options.makeHotKeyGrabber)
         m_shortcut = new GlobalPauseShortcut(
             m_preferences, m_options.makeHotKeyGrabber(), [c = &m_coordinator] { c->toggleListening(); }, this);
+    m_context.globalPause = m_shortcut;
 
     const bool onboarded = catalog::hasCompletedOnboarding.read(m_preferences);
     if (!onboarded)
         showOnboardingWindow();
     else if (!m_options.trayAvailable)
         showSettingsWindow();
+}
+
+void AppDelegate::showTrayIcon()
+{
+    if (catalog::hideMenuBarIcon.read(m_preferences))
+        m_statusMenu->trayIcon().hide();
+    else
+        m_statusMenu->show();
 }
 
 void AppDelegate::logLaunchInfo()

@@ -12,6 +12,9 @@
 namespace pm {
 
 class AppCoordinator;
+class DesktopOpener;
+class LoginItem;
+class MailComposer;
 class GlobalPauseShortcut;
 class HotKeyGrabber;
 class Preferences;
@@ -38,6 +41,12 @@ public:
         std::function<std::unique_ptr<HotKeyGrabber>()> makeHotKeyGrabber;
         ViewFactory makeSettingsView;
         ViewFactory makeOnboardingView;
+        // The host's pieces the windows' pages use (WindowContext); each may
+        // be missing.
+        std::shared_ptr<LoginItem> loginItem;
+        std::shared_ptr<MailComposer> mail;
+        std::shared_ptr<DesktopOpener> opener;
+        UpdateController* updates = nullptr;
     };
 
     AppDelegate(AppCoordinator& coordinator, Preferences& preferences, Options options, QObject* parent = nullptr);
@@ -66,6 +75,7 @@ protected:
 
 private:
     void logLaunchInfo();
+    void showTrayIcon();
     void bringForward(QWidget* window);
     QWidget* makeView(const ViewFactory& factory) const;
 

@@ -1,0 +1,412 @@
+#include "app/AppFakes.h"
+#include "app/PreferenceCatalog.h"
+#include "app/UpdateController.h"
+#include "design/PMButton.h"
+#include "design/PMInlineToggle.h"
+#include "design/PMPermissionCard.h"
+#include "design/PMSettingsRow.h"
+#include "design/PMText.h"
+#include "design/RenderSupport.h"
+#include "design/Theme.h"
+#include "hud/HUDGeometry.h"
+#include "matcher/HoldOff.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "settings/AboutTab.h"
+#include "settings/AdvancedTab.h"
+#include "settings/GeneralTab.h"
+#include "settings/PermissionsTab.h"
+#include "settings/TabFakes.h"
+#include "support/QtTestApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+namespace pm {
+namespace {
+
+// A page in a window of the settings size, on the window background.
+template <typename Page>
+class Shown {
+public:
+    explicit Shown(Page* page, QSize size = {640, 620}) : m_page(page)
+    {
+        m_page->resize(size);
+        m_page->show();
+        QApplication::processEvents();
+    }
+    ~Shown() { delete m_page; }
+    Page* operator->() const { return m_page; }
+    Page& operator*() const { return *m_page; }
+    Page* get() const { return m_page; }
+    QImage render(const QString& name) const { return test::render(*m_page, name, PMTheme::windowBackground); }
+
+private:
+    Page* m_page;
+};
+
+QPoint centreIn(QWidget* child, QWidget* page) { return child->mapTo(page, child->rect().center()); }
+
+class TabsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::quietLogs();
+        ASSERT_TRUE(m_dir.isValid());
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("preferences.json")));
+        catalog::registerDefaults(*m_prefs);
+    }
+    Preferences& prefs() { return *m_prefs; }
+    QTemporaryDir m_dir;
+    std::unique_ptr<Preferences> m_prefs;
+};
+
+// ---- general ----------------------------------------------------------------
+
+TEST_F(TabsTest, GeneralShowsTheDefaultsAndEveryControlWritesWhatItsReaderSees)
+{
+    test::FakeLoginItem login;
+    UpdateController updates(prefs(), QVersionNumber(0, 1, 0), QtScheduler::instance());
+    Shown page(new GeneralPage(prefs(), &login, &updates));
+    const QImage image = page.render(QStringLiteral("settings-general"));
+
+    EXPECT_FALSE(page->launchAtLoginSwitch()->isChecked());
+    EXPECT_TRUE(page->soundSwitch()->isChecked());
+    EXPECT_TRUE(page->hudSwitch()->isChecked());
+    EXPECT_TRUE(page->builtInPill()->isChecked());
+    EXPECT_FALSE(page->activePill()->isChecked());
+    // Showing wrote nothing.
+    for (const PreferenceKey& key : catalog::all())
+        EXPECT_FALSE(prefs().contains(key.name)) << key.name.toStdString();
+
+    // The chosen pill carries the gradient, the other the field colour.
+    const QPoint builtIn = centreIn(page->builtInPill(), page.get()) - QPoint(page->builtInPill()->width() / 2 - 3, 0);
+    const QPoint active = centreIn(page->activePill(), page.get()) - QPoint(page->activePill()->width() / 2 - 3, 0);
+    EXPECT_GT(test::colorDistance(image.pixelColor(builtIn), PMTheme::field), 60);
+    EXPECT_COLOR_NEAR(image.pixelColor(active), PMTheme::field, 6);
+    // Sections stack 20 apart in one column 22 in from the left.
+    EXPECT_EQ(page->soundSwitch()->mapTo(page.get(), QPoint()).x(), page->hudSwitch()->mapTo(page.get(), QPoint()).x());
+    EXPECT_LE(page->checkNowButton()->mapTo(page.get(), QPoint()).x() + page->checkNowButton()->width(), 640 - 22);
+
+    const QList<HUDScreen> screens{{QStringLiteral("primary"), {0, 0, 100, 100}, {0, 0, 100, 100}, 0, {}, {}},
+        {QStringLiteral("other"), {100, 0, 100, 100}, {100, 0, 100, 100}, 0, {}, {}}};
+    QTest::mouseClick(page->activePill(), Qt::LeftButton);
+    EXPECT_EQ(catalog::hudTarget.read(prefs()), QStringLiteral("active"));
+    EXPECT_EQ(hudTargetScreen(screens, 1, catalog::hudTarget.read(prefs())), 1);
+    EXPECT_TRUE(page->activePill()->isChecked());
+    EXPECT_FALSE(page->builtInPill()->isChecked());
+    QTest::mouseClick(page->builtInPill(), Qt::LeftButton);
+    EXPECT_EQ(catalog::hudTarget.stored(prefs()), QStringLiteral("builtIn"));
+    EXPECT_EQ(hudTargetScreen(screens, 1, catalog::hudTarget.read(prefs())), 0);
+
+    QTest::mouseClick(page->soundSwitch(), Qt::LeftButton);
+    EXPECT_EQ(catalog::playSoundOnMatch.stored(prefs()), false);
+    EXPECT_FALSE(prefs().boolValue(catalog::playSoundOnMatch.name(), true));
+    QTest::mouseClick(page->hudSwitch(), Qt::LeftButton);
+    EXPECT_EQ(catalog::showNotchHUD.stored(prefs()), false);
+
+    // A change made elsewhere moves the control.
+    catalog::showNotchHUD.write(prefs(), true);
+    EXPECT_TRUE(page->hudSwitch()->isChecked());
+}
+
+TEST_F(TabsTest, GeneralTargetOfAnotherValueChoosesNeitherUntilTapped)
+{
+    prefs().setValue(catalog::hudTarget.name(), QStringLiteral("left"));
+    Shown page(new GeneralPage(prefs(), nullptr, nullptr));
+    EXPECT_FALSE(page->builtInPill()->isChecked());
+    EXPECT_FALSE(page->activePill()->isChecked());
+    EXPECT_EQ(prefs().stored(catalog::hudTarget.name()), QVariant(QStringLiteral("left")));
+    QTest::mouseClick(page->builtInPill(), Qt::LeftButton);
+    EXPECT_EQ(catalog::hudTarget.stored(prefs()), QStringLiteral("builtIn"));
+    // Without a login item or an updater their controls say so and do nothing.
+    EXPECT_FALSE(page->launchAtLoginSwitch()->isEnabled());
+    EXPECT_FALSE(page->loginAnswer()->text().isEmpty());
+    EXPECT_FALSE(page->checkNowButton()->isEnabled());
+}
+
+TEST_F(TabsTest, LaunchAtLoginShowsWhatTheSystemSaysAndReportsAFailure)
+{
+    test::FakeLoginItem login;
+    Shown page(new GeneralPage(prefs(), &login, nullptr));
+    QTest::mouseClick(page->launchAtLoginSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(login.enabled);
+    EXPECT_TRUE(page->launchAtLoginSwitch()->isChecked());
+    EXPECT_TRUE(page->loginAnswer()->isHidden());
+
+    login.failure = QStringLiteral("Couldn't remove the autostart entry /x: <denied>");
+    QTest::mouseClick(page->launchAtLoginSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(login.enabled);
+    EXPECT_TRUE(page->launchAtLoginSwitch()->isChecked()) << "the switch went back";
+    EXPECT_EQ(page->loginAnswer()->text(), login.failure);
+    EXPECT_TRUE(page->loginAnswer()->isVisible());
+    page.render(QStringLiteral("settings-general-login-failed"));
+
+    // A fresh page reads the system again.
+    login.failure.clear();
+    login.enabled = false;
+    Shown again(new GeneralPage(prefs(), &login, nullptr));
+    EXPECT_FALSE(again->launchAtLoginSwitch()->isChecked());
+}
+
+TEST_F(TabsTest, CheckNowShowsTheAnswerEachTime)
+{
+    UpdateController updates(prefs(), QVersionNumber(0, 1, 0), QtScheduler::instance());
+    Shown page(new GeneralPage(prefs(), nullptr, &updates));
+    for (int press = 0; press < 2; ++press) {
+        QTest::mouseClick(page->checkNowButton(), Qt::LeftButton);
+        EXPECT_EQ(page->updateAnswer()->text(), updateAnswerText(UpdateCheck{}));
+        EXPECT_TRUE(page->updateAnswer()->isVisible());
+    }
+    prefs().setValue(catalog::updateFeedURL.name(), QStringLiteral("ftp://example.org/feed"));
+    QTest::mouseClick(page->checkNowButton(), Qt::LeftButton);
+    EXPECT_TRUE(page->updateAnswer()->text().contains(QStringLiteral("not an https address")));
+    EXPECT_EQ(page->updateAnswer()->color(), PMTheme::red);
+}
+
+// ---- advanced ---------------------------------------------------------------
+
+TEST_F(TabsTest, AdvancedShowsTheDefaultsAndItsSwitchesWriteTheirKeys)
+{
+    Shown page(new AdvancedPage(prefs(), nullptr), {640, 760});
+    const QImage image = page.render(QStringLiteral("settings-advanced"));
+    EXPECT_EQ(page->holdOffSlider()->value() * 50, 250);
+    EXPECT_EQ(page->holdOffValue()->text(), QStringLiteral("250 ms"));
+    EXPECT_TRUE(page->holdOffRow()->subtitleView()->text().startsWith(QStringLiteral("Wait this long")));
+    EXPECT_TRUE(page->autoPauseSwitch()->isChecked());
+    EXPECT_FALSE(page->liveCaptionsSwitch()->isChecked());
+    EXPECT_FALSE(page->hideMenuBarSwitch()->isChecked());
+    EXPECT_FALSE(page->hideMenuBarSwitch()->isEnabled());
+    EXPECT_DOUBLE_EQ(static_cast<QGraphicsOpacityEffect*>(page->hideMenuBarSwitch()->graphicsEffect())->opacity(), 0.4);
+    EXPECT_EQ(page->hideMenuBarRow()->subtitleView()->text(),
+        QStringLiteral("Set a global pause shortcut first — otherwise you'd lose access."));
+    EXPECT_EQ(page->holdOffSlider()->width(), 220);
+    EXPECT_EQ(page->holdOffValue()->width(), 64);
+    for (const PreferenceKey& key : catalog::all())
+        EXPECT_FALSE(prefs().contains(key.name)) << key.name.toStdString();
+    // The slider's filled part is the accent.
+    const QPoint track = page->holdOffSlider()->mapTo(page.get(), QPoint(20, page->holdOffSlider()->height() / 2));
+    EXPECT_COLOR_NEAR(image.pixelColor(track), PMTheme::accent, 40);
+
+    QTest::mouseClick(page->autoPauseSwitch(), Qt::LeftButton);
+    EXPECT_EQ(catalog::autoPauseWhenOtherAppUsesMic.stored(prefs()), false);
+    QTest::mouseClick(page->liveCaptionsSwitch(), Qt::LeftButton);
+    EXPECT_EQ(catalog::debugLiveCaptions.stored(prefs()), true);
+
+    // The user's move writes the slider's value, which the matcher reads.
+    page->holdOffSlider()->setFocus();
+    QTest::keyClick(page->holdOffSlider(), Qt::Key_Right);
+    EXPECT_EQ(catalog::prefixHoldOffMs.stored(prefs()), 300);
+    EXPECT_DOUBLE_EQ(prefixHoldOffSeconds(prefs().value(catalog::prefixHoldOffMs.name())), 0.3);
+    EXPECT_EQ(page->holdOffValue()->text(), QStringLiteral("300 ms"));
+    QTest::keyClick(page->holdOffSlider(), Qt::Key_Home);
+    EXPECT_EQ(catalog::prefixHoldOffMs.stored(prefs()), 0);
+    EXPECT_TRUE(page->holdOffRow()->subtitleView()->text().startsWith(QStringLiteral("Off — ")));
+}
+
+TEST_F(TabsTest, AStoredHoldOffTheSliderCannotOfferStaysUntilTheUserMovesIt)
+{
+    for (const QVariant& stored : {QVariant(1000), QVariant(275), QVariant(-20), QVariant(262.5)}) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        prefs().setValue(catalog::prefixHoldOffMs.name(), stored);
+        Shown page(new AdvancedPage(prefs(), nullptr));
+        EXPECT_EQ(prefs().stored(catalog::prefixHoldOffMs.name()), stored);
+        const qint64 shown = prefs().intValue(catalog::prefixHoldOffMs.name());
+        EXPECT_EQ(page->holdOffValue()->text(), QStringLiteral("%1 ms").arg(shown));
+        EXPECT_EQ(page->holdOffRow()->subtitleView()->text(), holdOffCaption(shown));
+    }
+    prefs().setValue(catalog::prefixHoldOffMs.name(), 1000);
+    Shown page(new AdvancedPage(prefs(), nullptr));
+    EXPECT_EQ(page->holdOffSlider()->value(), 14);
+    page->holdOffSlider()->setFocus();
+    QTest::keyClick(page->holdOffSlider(), Qt::Key_Left);
+    EXPECT_EQ(catalog::prefixHoldOffMs.stored(prefs()), 650);
+}
+
+TEST_F(TabsTest, RecordingAndClearingTheGlobalPauseShortcut)
+{
+    Shown page(new AdvancedPage(prefs(), nullptr));
+    ShortcutRecorder* recorder = page->recorder();
+    EXPECT_EQ(recorder->displayedText(), QStringLiteral("Record Shortcut"));
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    ASSERT_TRUE(recorder->isRecording());
+    EXPECT_EQ(recorder->displayedText(), QStringLiteral("Press keys…"));
+
+    // A letter alone is refused; the recorder keeps waiting.
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, KEY_P + 8, 0, 0, QStringLiteral("p"));
+    QApplication::sendEvent(recorder, &letter);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_FALSE(prefs().contains(catalog::globalPauseShortcut.name()));
+
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    QKeyEvent chord(QEvent::KeyPress, Qt::Key_P, ctrlAlt, KEY_P + 8, 0, 0, QStringLiteral("p"));
+    QApplication::sendEvent(recorder, &chord);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(prefs().stored(catalog::globalPauseShortcut.name()),
+        QVariant(QStringLiteral("{\"carbonKeyCode\":35,\"carbonModifiers\":6144}")));
+    EXPECT_EQ(recorder->displayedText(), QStringLiteral("\u2303\u2325P"));
+    EXPECT_TRUE(page->hasGlobalPauseShortcut());
+    EXPECT_TRUE(page->hideMenuBarSwitch()->isEnabled());
+    EXPECT_DOUBLE_EQ(static_cast<QGraphicsOpacityEffect*>(page->hideMenuBarSwitch()->graphicsEffect())->opacity(), 1.0);
+    EXPECT_TRUE(page->hideMenuBarRow()->subtitleView()->text().startsWith(
+        QStringLiteral("Keep Parlomatic fully hidden. Use the shortcut to toggle.")));
+    page.render(QStringLiteral("settings-advanced-shortcut"));
+
+    QTest::mouseClick(page->hideMenuBarSwitch(), Qt::LeftButton);
+    EXPECT_EQ(catalog::hideMenuBarIcon.stored(prefs()), true);
+    // Recording over it leaves the icon hidden; clearing shows it again.
+    QTest::mouseClick(recorder, Qt::LeftButton, {}, QPoint(10, recorder->height() / 2));
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, KEY_F5 + 8, 0, 0);
+    QApplication::sendEvent(recorder, &other);
+    EXPECT_EQ(catalog::globalPauseShortcut.read(prefs()), (HotKey{96, 0}));
+    EXPECT_EQ(catalog::hideMenuBarIcon.stored(prefs()), true);
+    QTest::mouseClick(recorder, Qt::LeftButton, {}, recorder->clearButtonRect().center());
+    EXPECT_FALSE(prefs().contains(catalog::globalPauseShortcut.name()));
+    EXPECT_EQ(catalog::hideMenuBarIcon.stored(prefs()), false);
+    EXPECT_FALSE(page->hideMenuBarSwitch()->isEnabled());
+
+    // Escape stops recording without a change.
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    QTest::keyClick(recorder, Qt::Key_Escape);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_FALSE(prefs().contains(catalog::globalPauseShortcut.name()));
+}
+
+// ---- permissions ------------------------------------------------------------
+
+TEST_F(TabsTest, PermissionCardsFollowTheAnswersAndThePollingEndsWithThePage)
+{
+    test::FakePermissionState state;
+    state.microphone = PermissionStatus::notRequested;
+    state.speech = PermissionStatus::denied;
+    state.canPost = false;
+    const auto manager = test::makePermissionManager(state);
+    auto* page = new PermissionsPage({*manager, nullptr, nullptr, QStringLiteral("help@x.example"), QString()});
+    Shown shown(page, {640, 700});
+    // Showing refreshes and asks for what was never asked.
+    EXPECT_EQ(state.promptsAsked, 1);
+    EXPECT_EQ(state.questions.front(), QList<PermissionKind>{PermissionKind::microphone});
+    EXPECT_TRUE(page->isPolling());
+    EXPECT_FALSE(page->microphoneCard()->isGranted());
+    EXPECT_EQ(page->microphoneCard()->ctaButton()->text(), QStringLiteral("Grant"));
+    EXPECT_EQ(page->speechCard()->ctaButton()->text(), QStringLiteral("Open Settings"));
+    EXPECT_EQ(page->accessibilityCard()->ctaButton()->text(), QStringLiteral("Grant"));
+    EXPECT_TRUE(page->accessibilityNote()->isVisible());
+    shown.render(QStringLiteral("settings-permissions"));
+
+    state.openPrompts.front()(true);
+    state.canPost = true;
+    ASSERT_TRUE(test::spinUntil([&] { return page->accessibilityCard()->isGranted(); }, 5000));
+    EXPECT_TRUE(page->microphoneCard()->isGranted());
+    EXPECT_FALSE(page->microphoneCard()->ctaButton()->isVisible());
+    EXPECT_FALSE(page->accessibilityNote()->isVisible());
+    shown.render(QStringLiteral("settings-permissions-granted"));
+
+    // A refused permission opens its settings page and asks nothing.
+    QTest::mouseClick(page->speechCard()->ctaButton(), Qt::LeftButton);
+    EXPECT_EQ(state.panesOpened, std::vector<PermissionKind>{PermissionKind::speech});
+    EXPECT_EQ(state.promptsAsked, 1);
+
+    page->hide();
+    EXPECT_FALSE(page->isPolling());
+    page->show();
+    EXPECT_TRUE(page->isPolling());
+}
+
+TEST_F(TabsTest, TheNewestCrashReportGoesToTheMailProgramOrTheFolderOpens)
+{
+    test::FakePermissionState state;
+    const auto manager = test::makePermissionManager(state);
+    const QString crashes = m_dir.filePath(QStringLiteral("crashes"));
+    ASSERT_TRUE(QDir().mkpath(crashes));
+    for (const char* name : {"crash-2026-12-16T23-59-59Z.log", "crash-2026-12-17T08-00-00Z.log", "zzz.txt"}) {
+        QFile f(QDir(crashes).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString newest
+        = QFileInfo(QDir(crashes).filePath(QStringLiteral("crash-2026-12-17T08-00-00Z.log"))).canonicalFilePath();
+    test::FakeMailComposer mail;
+    test::FakeOpener opener;
+    auto* page = new PermissionsPage({*manager, &mail, &opener, QStringLiteral("help@x.example"), crashes});
+    Shown shown(page);
+    QTest::mouseClick(page->sendCrashLogButton(), Qt::LeftButton);
+    ASSERT_EQ(mail.drafts.size(), 1u);
+    EXPECT_EQ(mail.drafts[0].recipients, QStringList{QStringLiteral("help@x.example")});
+    EXPECT_EQ(mail.drafts[0].subject, QStringLiteral("Parlomatic crash log"));
+    EXPECT_EQ(mail.drafts[0].attachments, QStringList{newest});
+    EXPECT_TRUE(test::spinUntil([&] { return page->crashAnswer()->isVisible(); }, 5000));
+    EXPECT_TRUE(opener.openedPaths().isEmpty());
+
+    // No mail program, or one that refuses: the folder opens and the user is told.
+    for (const bool available : {false, true}) {
+        mail.available = available;
+        mail.answer = failed(QStringLiteral("xdg-email failed with exit code 3"));
+        const qsizetype before = opener.openedPaths().size();
+        QTest::mouseClick(page->sendCrashLogButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::spinUntil([&] { return opener.openedPaths().size() == before + 1; }, 5000));
+        EXPECT_EQ(opener.openedPaths().last(), QFileInfo(crashes).absoluteFilePath());
+        EXPECT_TRUE(page->crashAnswer()->text().contains(crashes)) << page->crashAnswer()->text().toStdString();
+    }
+    shown.render(QStringLiteral("settings-permissions-crash-fallback"));
+}
+
+// ---- about ------------------------------------------------------------------
+
+TEST_F(TabsTest, AboutShowsTheProductAndEveryRowOpensItsAddress)
+{
+    test::FakeOpener opener;
+    Shown page(new AboutPage({QStringLiteral("0.1.0"), QStringLiteral("42"), QStringLiteral("https://x.example"),
+                                 QStringLiteral("help@x.example")},
+                   &opener),
+        {640, 640});
+    const QImage image = page.render(QStringLiteral("settings-about"));
+    EXPECT_EQ(page->versionView()->text(), QStringLiteral("Version 0.1.0 \u00b7 build 42"));
+    EXPECT_EQ(page->icon()->size(), QSize(92, 92));
+    // The hero is centred; the chips sit at the leading edge of the column.
+    const QPoint iconCentre = centreIn(page->icon(), page.get());
+    EXPECT_NEAR(iconCentre.x(), page->width() / 2, 10);
+    const QRect chipsRect(page->chips()->mapTo(page.get(), QPoint()), page->chips()->size());
+    const QWidget* firstChip = page->chips()->childAt(QPoint(2, page->chips()->height() / 2));
+    ASSERT_NE(firstChip, nullptr);
+    EXPECT_LE(firstChip->mapTo(page.get(), QPoint()).x(), chipsRect.left() + 2);
+    EXPECT_COLOR_NEAR(
+        image.pixelColor(firstChip->mapTo(page.get(), QPoint(firstChip->width() / 2, 2))), PMTheme::card, 30);
+
+    const QList<QUrl> expected{QUrl(QStringLiteral("https://x.example")),
+        QUrl(QStringLiteral("https://x.example/privacy")), QUrl(QStringLiteral("https://x.example/terms")),
+        QUrl(QStringLiteral("mailto:help@x.example"))};
+    for (int i = 0; i < 4; ++i) {
+        LinkRow* row = page->linkRows()[static_cast<std::size_t>(i)];
+        // The empty middle of the row is the link too.
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2 + 40, row->height() / 2));
+        ASSERT_TRUE(test::spinUntil([&] { return opener.openedUrls().size() == i + 1; }, 5000));
+        EXPECT_EQ(opener.openedUrls().last(), expected[i]);
+    }
+}
+
+TEST_F(TabsTest, AboutFallsBackAndLeavesBadAddressesWithoutALink)
+{
+    test::FakeOpener opener;
+    Shown page(new AboutPage({QString(), QString(), QStringLiteral("not a url"), QStringLiteral("nobody")}, &opener));
+    EXPECT_EQ(page->versionView()->text(), QStringLiteral("Version 1.0 \u00b7 build 1"));
+    for (LinkRow* row : page->linkRows()) {
+        EXPECT_FALSE(row->isEnabled());
+        QTest::mouseClick(row, Qt::LeftButton);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(opener.openedUrls().isEmpty());
+    page.render(QStringLiteral("settings-about-fallbacks"));
+}
+
+} // namespace
+} // namespace pm
