@@ -282,6 +282,8 @@ QWidget* FeedbackPage::buildForm()
     sendRow->addWidget(m_send);
     tailColumn->addLayout(sendRow);
     column->addWidget(tail);
+    // Room the form does not need stays below it, not between its sections.
+    column->addStretch(1);
     return outer;
 }
 

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMutex>
@@ -100,6 +101,8 @@ protected:
     {
         page->resize(719, 680);
         QWidget* content = page->scrollArea()->widget();
+        QCoreApplication::processEvents();
+        content->layout()->activate();
         const int tall = content->sizeHint().height() + 80;
         page->resize(719, std::max(680, tall));
         QCoreApplication::processEvents();
