@@ -1,8 +1,8 @@
 #include "feedback/FeedbackPayload.h"
 
+#include "app/BuildInfo.h"
 #include "platform/HostWords.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QSysInfo>
 
@@ -17,9 +17,8 @@ QString orUnknown(const QString& value) { return value.isEmpty() ? QStringLitera
 ReportInfo ReportInfo::current()
 {
     ReportInfo info;
-    info.appVersion = orUnknown(QCoreApplication::applicationVersion());
-    // The build has no build number of its own.
-    info.buildNumber = QStringLiteral("?");
+    info.appVersion = orUnknown(buildInfo::version());
+    info.buildNumber = orUnknown(buildInfo::buildNumber());
     info.osVersion
         = QSysInfo::prettyProductName() + QStringLiteral(" (kernel ") + QSysInfo::kernelVersion() + QLatin1Char(')');
     const QString host = QSysInfo::machineHostName();
