@@ -223,7 +223,7 @@ protected:
 ActionStepsPage::ActionStepsPage(StepFormHost host, QWidget* parent) : QWidget(parent)
 {
     // Edits refresh the card's summary in place; shape changes rebuild.
-    m_host = host;
+    m_host = std::move(host);
     m_host.edited = [this](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < m_cards.size())
             m_cards[static_cast<std::size_t>(index)]->refreshSummary();
