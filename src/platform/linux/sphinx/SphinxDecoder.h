@@ -37,11 +37,14 @@ struct DecoderSetup {
     // Which triggers heard with a custom model are reported (TriggerGate).
     // No limit on the words around a trigger: a trigger inside a sentence
     // fires when the decoder is sure of it. Partial results carry no
-    // trigger, since how sure the decoder is shows only at the end.
+    // trigger, since how sure the decoder is shows only at the end. On the
+    // benchmark's small corpus a floor of 0.6 for triggers among other words
+    // kept ordinary speech from firing; a floor for triggers said alone cost
+    // detection and gained nothing there.
     int maxExtraWords = -1;
     bool triggersInFinalsOnly = true;
     double alonePosterior = 0;
-    double inSentencePosterior = 0.5;
+    double inSentencePosterior = 0.6;
     GateRules gateRules() const { return {maxExtraWords, triggersInFinalsOnly, alonePosterior, inSentencePosterior}; }
     // Runs the speex preprocessor (noise suppression) in front of the decoder.
     bool denoise = false;
