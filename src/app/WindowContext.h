@@ -31,6 +31,10 @@ struct WindowContext {
     std::function<void()> openSettings;
 };
 
+// The identifier (object name) of the onboarding window, by which the
+// onboarding view finds and closes its own window.
+inline constexpr auto onboardingWindowIdentifier = "parlomatic-onboarding";
+
 // The context of the program's windows: the coordinator's services.
 WindowContext windowContext(AppCoordinator& coordinator, Preferences& preferences, std::function<void()> openSettings);
 

@@ -21,6 +21,8 @@ QString hostWord(HostWord word)
         return QStringLiteral("WAV / AIFF / CAF / FLAC / OGG / MP3");
     case HostWord::moreVoicesHint:
         return QStringLiteral("Voices come from espeak-ng; the menu lists its English ones.");
+    case HostWord::computer:
+        return QStringLiteral("computer");
     }
     return {};
 }

@@ -17,6 +17,7 @@ enum class HostWord {
     menuBar, // "menu bar" / "panel"
     soundFileFormats, // "AIFF / WAV / MP3 / M4A / CAF" / what the sound output reads
     moreVoicesHint, // where to get more speech voices, as a sentence
+    computer, // "Mac" / "computer": the machine, as in "your Mac"
 };
 
 QString hostWord(HostWord word);

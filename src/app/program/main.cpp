@@ -15,7 +15,6 @@
 #include "app/ConsentDialog.h"
 #include "app/ForeignMicMonitor.h"
 #include "app/HUDPresenting.h"
-#include "app/OnboardingView.h"
 #include "app/PermissionHelpDialog.h"
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
@@ -26,7 +25,9 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
 #include "core/PhraseStore.h"
+#include "onboarding/OnboardingView.h"
 #include "platform/AppLog.h"
+#include "platform/Applications.h"
 #include "platform/Clock.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
@@ -92,7 +93,12 @@ int main(int argc, char** argv)
     windows.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     windows.makeHotKeyGrabber = [] { return std::make_unique<pm::X11HotKeyGrabber>(&pm::keymap::evdevForMacKey); };
     windows.makeSettingsView = [](const pm::WindowContext& context) { return new pm::SettingsRootView(context); };
-    windows.makeOnboardingView = [](const pm::WindowContext& context) { return new pm::OnboardingView(context); };
+    windows.makeOnboardingView = [](const pm::WindowContext& context) {
+        pm::OnboardingOptions onboarding;
+        onboarding.isInstalled
+            = [apps = pm::makeApplicationCatalog()](const QString& id) { return apps->find(id).has_value(); };
+        return new pm::OnboardingView(context, std::move(onboarding));
+    };
     pm::AppDelegate delegate(coordinator, preferences, std::move(windows));
     QObject::connect(&instance, &pm::SingleInstance::requestReceived, &delegate, &pm::AppDelegate::handleRequest);
     QObject::connect(&updates, &pm::UpdateController::checkFinished, &delegate,
