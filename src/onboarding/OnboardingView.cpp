@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace pm {
 
 namespace {
@@ -162,6 +164,15 @@ void OnboardingView::showStep(int step)
 
 void OnboardingView::syncConfirmations()
 {
+    // A confirmation answered elsewhere closes; one asked for opens.
+    auto closeIf = [](QMessageBox*& box, bool shown) {
+        if (box && !shown) {
+            QMessageBox* gone = std::exchange(box, nullptr);
+            gone->close();
+        }
+    };
+    closeIf(m_firstConfirm, m_flow->showsFirstSkipConfirm());
+    closeIf(m_finalConfirm, m_flow->showsFinalSkipConfirm());
     if (m_flow->showsFirstSkipConfirm() && !m_firstConfirm)
         m_firstConfirm = confirmation(true);
     if (m_flow->showsFinalSkipConfirm() && !m_finalConfirm)
@@ -184,7 +195,10 @@ QMessageBox* OnboardingView::confirmation(bool first)
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, proceed, first](int) {
         const bool chosen = box->clickedButton() == proceed;
-        (first ? m_firstConfirm : m_finalConfirm) = nullptr;
+        QMessageBox*& slot = first ? m_firstConfirm : m_finalConfirm;
+        if (slot != box)
+            return; // closed because the flow moved on
+        slot = nullptr;
         if (first)
             m_flow->answerFirstSkip(chosen);
         else

@@ -16,6 +16,8 @@ class Flow : public ::testing::Test {
 protected:
     void make(PermissionStatus mic, PermissionStatus speech)
     {
+        flow.reset();
+        permissions = FakePermissionState{};
         permissions.microphone = mic;
         permissions.speech = speech;
         // As on this host: asking again after a refusal asks the user again.

@@ -11,6 +11,7 @@
 #include "onboarding/OnboardingFakes.h"
 #include "onboarding/OnboardingFlow.h"
 #include "onboarding/OnboardingPages.h"
+#include "onboarding/OnboardingParts.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
@@ -89,10 +90,11 @@ protected:
                 (e.level == LogLevel::error ? QStringLiteral("error ") : QStringLiteral("info ")) + e.message);
         return lines;
     }
-    bool hasLogged(const QString& line) const
+    bool hasLogged(const QString& line, std::size_t since = 0) const
     {
         const auto lines = logged();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
+        return std::find(lines.begin() + std::ptrdiff_t(std::min(since, lines.size())), lines.end(), line)
+            != lines.end();
     }
 
     QTemporaryDir dir;
@@ -303,6 +305,7 @@ TEST_F(OnboardingViewTest, ReturnPressesThePrimaryButtonAndTheSkipPathNeedsBothC
     render(*view, QStringLiteral("onboarding-ready-without-listening"));
     EXPECT_EQ(listening.starts, 0);
 
+    ASSERT_TRUE(focus(*view)); // back from the confirmation
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
 }
@@ -358,6 +361,7 @@ TEST_F(OnboardingViewTest, FinishingRecordsCompletionRegistersTheLoginItemAndHan
         settingsOpened = loginItems = 0;
         loginItemResult = c.loginItemWorks ? succeeded() : failed(QStringLiteral("no autostart folder"));
         make(PermissionStatus::granted, PermissionStatus::granted);
+        const std::size_t since = logged().size();
         // A settings window to be found, and a panel that must not be.
         QWidget settings;
         settings.setObjectName(QStringLiteral("parlomatic-settings"));
@@ -373,9 +377,9 @@ TEST_F(OnboardingViewTest, FinishingRecordsCompletionRegistersTheLoginItemAndHan
 
         EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
         EXPECT_EQ(loginItems, 1);
-        EXPECT_EQ(
-            hasLogged(QStringLiteral("error Login item registration failed: no autostart folder")), !c.loginItemWorks);
-        EXPECT_EQ(hasLogged(QStringLiteral("info Login item registered")), c.loginItemWorks);
+        EXPECT_EQ(hasLogged(QStringLiteral("error Login item registration failed: no autostart folder"), since),
+            !c.loginItemWorks);
+        EXPECT_EQ(hasLogged(QStringLiteral("info Login item registered"), since), c.loginItemWorks);
         QCoreApplication::processEvents();
         settle();
         EXPECT_FALSE(view->isVisible()) << "the window closes, out of full screen first";
@@ -384,13 +388,13 @@ TEST_F(OnboardingViewTest, FinishingRecordsCompletionRegistersTheLoginItemAndHan
         EXPECT_EQ(listening.starts, 1);
         settle(1);
         EXPECT_EQ(listening.starts, 2);
-        EXPECT_TRUE(hasLogged(QStringLiteral("info Post-onboarding start: mic=granted speech=granted")));
+        EXPECT_TRUE(hasLogged(QStringLiteral("info Post-onboarding start: mic=granted speech=granted"), since));
         settle(399);
         EXPECT_EQ(settingsOpened, 0);
         settle(1);
         EXPECT_EQ(settingsOpened, 1);
         settle(200);
-        EXPECT_TRUE(hasLogged(QStringLiteral("info post-onboarding: bringing Settings to front")));
+        EXPECT_TRUE(hasLogged(QStringLiteral("info post-onboarding: bringing Settings to front"), since));
     }
 }
 

@@ -209,8 +209,9 @@ TEST_F(StarterPhrases, TheLinuxTableKeepsTheTriggersAndNamesNothingOfTheOriginal
     for (const StarterRow& row : linux.fixed) {
         // The phrase file's key table has no Print key; Linux chords that differ
         // between desktops go through the system controls.
-        if (const auto* keys = row.action.as<actions::ShortcutAction>())
+        if (const auto* keys = row.action.as<actions::ShortcutAction>()) {
             EXPECT_FALSE(keys->shortcut.modifiers.contains(ModifierSet::command())) << row.trigger.toStdString();
+        }
     }
     for (const StarterSet* set : {&linux, &original}) {
         EXPECT_EQ(set->demoItems.size(), 6);
