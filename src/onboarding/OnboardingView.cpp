@@ -8,6 +8,7 @@
 #include "onboarding/OnboardingFlow.h"
 #include "onboarding/OnboardingPages.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -100,6 +101,13 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
     m_back->setObjectName(QStringLiteral("back"));
     m_skip->setObjectName(QStringLiteral("skip"));
     m_primary->setObjectName(QStringLiteral("primary"));
+    // The primary button keeps its size; with three buttons in the footer
+    // the two pills give up some of their minimum width instead.
+    m_primary->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    for (PMButton* b : {m_back, m_skip}) {
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setMinimumWidth(QFontMetrics(b->labelFont()).horizontalAdvance(b->text()) + 48);
+    }
     buttons->addWidget(m_back);
     buttons->addWidget(m_skip);
     buttons->addStretch(1);
