@@ -45,6 +45,10 @@ struct WindowContext {
     DesktopOpener* opener = nullptr;
 };
 
+// The identifier (object name) of the onboarding window, by which the
+// onboarding view finds and closes its own window.
+inline constexpr auto onboardingWindowIdentifier = "parlomatic-onboarding";
+
 // The context of the program's windows: the coordinator's services.
 WindowContext windowContext(AppCoordinator& coordinator, Preferences& preferences, std::function<void()> openSettings);
 

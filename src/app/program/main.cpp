@@ -16,7 +16,6 @@
 #include "app/EngineLevelSource.h"
 #include "app/ForeignMicMonitor.h"
 #include "app/HUDPresenting.h"
-#include "app/OnboardingView.h"
 #include "app/PermissionHelpDialog.h"
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
@@ -28,6 +27,7 @@
 #include "core/PhraseStore.h"
 #include "editor/PhraseEditorWindow.h"
 #include "editor/SheetWiring.h"
+#include "onboarding/OnboardingView.h"
 #include "platform/AppLog.h"
 #include "platform/Applications.h"
 #include "platform/ChildProcess.h"
@@ -123,7 +123,15 @@ int main(int argc, char** argv)
         };
         return new pm::SettingsRootView(context, pm::makeSettingsTabs(context, parts));
     };
-    windows.makeOnboardingView = [](const pm::WindowContext& context) { return new pm::OnboardingView(context); };
+    windows.makeOnboardingView = [](const pm::WindowContext& context) {
+        pm::OnboardingOptions onboarding;
+        onboarding.isInstalled
+            = [apps = pm::makeApplicationCatalog()](const QString& id) { return apps->find(id).has_value(); };
+        onboarding.registerLoginItem = [item = context.loginItem] {
+            return item ? item->setEnabled(true) : pm::failed(QStringLiteral("no login item"));
+        };
+        return new pm::OnboardingView(context, std::move(onboarding));
+    };
     windows.loginItem = pm::makeLoginItem();
     windows.mail = pm::makeMailComposer(pm::makeChildProcesses());
     windows.opener = pm::makeDesktopOpener();

@@ -2,7 +2,6 @@
 
 #include "app/AppCoordinator.h"
 #include "app/GlobalPauseShortcut.h"
-#include "app/OnboardingView.h"
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
 #include "app/UpdateController.h"
@@ -165,7 +164,7 @@ void AppDelegate::showSettingsWindow()
 void AppDelegate::showOnboardingWindow()
 {
     if (!m_onboardingWindow) {
-        m_onboardingWindow = makeWindow(QString::fromLatin1(OnboardingView::windowIdentifier),
+        m_onboardingWindow = makeWindow(QString::fromLatin1(onboardingWindowIdentifier),
             QStringLiteral("Welcome to Parlomatic"), makeView(m_options.makeOnboardingView), QSize(720, 580));
         m_onboardingWindow->installEventFilter(this);
         m_onboardingWindow->setWindowFlag(Qt::WindowMinimizeButtonHint, false);

@@ -1,7 +1,6 @@
 // The windows and the tray around a coordinator on fakes.
 
 #include "app/CoordinatorHarness.h"
-#include "app/OnboardingView.h"
 #include "app/PreferenceCatalog.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
@@ -10,7 +9,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPushButton>
 #include <QSystemTrayIcon>
 
 namespace pm::test {
@@ -27,7 +25,8 @@ protected:
         AppDelegate::Options options;
         options.trayAvailable = trayAvailable;
         options.makeSettingsView = [](const WindowContext& context) { return new SettingsRootView(context); };
-        options.makeOnboardingView = [](const WindowContext& context) { return new OnboardingView(context); };
+        // The onboarding steps are tested with their window in tests/onboarding.
+        options.makeOnboardingView = [](const WindowContext&) { return new QWidget; };
         delegate = std::make_unique<AppDelegate>(*coordinator, preferences, options);
         delegate->finishLaunching();
         settle();
@@ -98,46 +97,6 @@ TEST_F(AppDelegateTest, EveryWayToTheSettingsShowsTheOneWindow)
     delegate->handleRequest(SingleInstance::openSettingsRequest); // a second start
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-settings"});
-}
-
-// At first launch nothing is asked until the welcome window's button, which
-// asks one question for both; allowed, listening starts at once and the
-// welcome gives way to the settings.
-TEST_F(AppDelegateTest, AFirstLaunchAsksOnceAtTheWelcomeButtonAndListensWhenAllowed)
-{
-    struct Case {
-        const char* name;
-        bool allow;
-    };
-    for (const Case c : {Case{"allowed", true}, Case{"refused", false}}) {
-        SCOPED_TRACE(c.name);
-        delegate.reset();
-        coordinator.reset();
-        preferences.remove(catalog::hasCompletedOnboarding.name());
-        permissions = FakePermissionState{};
-        permissions.microphone = PermissionStatus::notRequested;
-        permissions.speech = PermissionStatus::notRequested;
-        launch(true, false);
-        coordinator->onApplicationActivated(); // the program comes to the front
-        settle();
-        EXPECT_EQ(permissions.promptsAsked, 0) << "nothing asked over the welcome window";
-
-        QWidget* welcome = delegate->onboardingWindow();
-        auto* allow = welcome->findChild<QPushButton*>(QStringLiteral("allow"));
-        ASSERT_NE(allow, nullptr);
-        allow->click();
-        ASSERT_EQ(permissions.questions.size(), 1u);
-        EXPECT_EQ(
-            permissions.questions[0], (QList<PermissionKind>{PermissionKind::microphone, PermissionKind::speech}));
-        permissions.openPrompts[0](c.allow);
-        settle();
-
-        EXPECT_EQ(permissions.promptsAsked, 1) << "one question only";
-        EXPECT_EQ(coordinator->isListening(), c.allow);
-        EXPECT_EQ(catalog::hasCompletedOnboarding.read(preferences), c.allow);
-        EXPECT_EQ(visibleWindows(),
-            QStringList{c.allow ? QStringLiteral("parlomatic-settings") : QStringLiteral("parlomatic-onboarding")});
-    }
 }
 
 TEST_F(AppDelegateTest, TheWindowsAreBuiltWithTheirContext)

@@ -1,0 +1,276 @@
+#include "onboarding/OnboardingView.h"
+
+#include "app/ListeningControl.h"
+#include "app/PermissionManager.h"
+#include "design/PMButton.h"
+#include "design/Theme.h"
+#include "onboarding/HandOver.h"
+#include "onboarding/OnboardingFlow.h"
+#include "onboarding/OnboardingPages.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <utility>
+
+namespace pm {
+
+namespace {
+
+const QColor backgroundTop = palette::srgb(0.04, 0.04, 0.05);
+const QColor backgroundBottom = palette::srgb(0.07, 0.07, 0.09);
+const QColor footerShade = palette::black(0.35);
+
+struct Confirmation {
+    const char* title;
+    const char* message;
+    const char* cancel;
+    const char* proceed;
+    QMessageBox::ButtonRole proceedRole;
+};
+
+const Confirmation firstConfirmation{"Parlomatic won't work without these",
+    "Without Microphone and Speech Recognition, Parlomatic cannot hear your phrases. Nothing will happen when you "
+    "speak.",
+    "Go back and grant", "Skip anyway", QMessageBox::AcceptRole};
+const Confirmation finalConfirmation{"Are you sure?",
+    "You can grant these later in Settings → Permissions, but Parlomatic will be silent until you do.",
+    "Let me grant them", "Continue without (won't work)", QMessageBox::DestructiveRole};
+
+} // namespace
+
+OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions options, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_options(std::move(options))
+{
+    if (!m_options.clock)
+        m_options.clock = &SystemClock::instance();
+    if (!m_options.scheduler)
+        m_options.scheduler = &QtScheduler::instance();
+    if (!m_options.starters)
+        m_options.starters = &starter::hostSet();
+
+    m_flow = new OnboardingFlow(m_context.permissions, m_context.listening, *m_options.scheduler,
+        {[this] { seedDefaults(); }, [this] { finish(); }}, this);
+
+    m_content = new QWidget(this);
+    m_content->setFixedSize(contentSize);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_indicator = new StepIndicator(m_content);
+    column->addWidget(m_indicator);
+
+    m_pages = new PageArea(m_content);
+    m_welcome = new WelcomePage(*m_flow, m_options.starters->demoItems, m_options.makeDemo);
+    m_permissions = new PermissionsPage(*m_flow, m_context.permissions);
+    m_ready = new ReadyPage(*m_flow, m_options.starters->examples);
+    m_pages->addPage(m_welcome);
+    m_pages->addPage(m_permissions);
+    m_pages->addPage(m_ready);
+    column->addWidget(m_pages, 1);
+
+    m_footer = new QWidget(m_content);
+    auto* footerColumn = new QVBoxLayout(m_footer);
+    footerColumn->setContentsMargins(0, 0, 0, 0);
+    footerColumn->setSpacing(0);
+    auto* divider = new QWidget(m_footer);
+    divider->setFixedHeight(1);
+    divider->setAttribute(Qt::WA_TransparentForMouseEvents);
+    divider->setAutoFillBackground(true);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, Theme::hairline);
+    divider->setPalette(line);
+    footerColumn->addWidget(divider);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(24, 16, 24, 16);
+    buttons->setSpacing(12);
+    m_back = new PMButton(ButtonStyle::secondaryPill, QStringLiteral("Back"), m_footer);
+    m_skip = new PMButton(ButtonStyle::secondaryPill, QStringLiteral("Skip for now"), m_footer);
+    m_primary = new PMButton(ButtonStyle::siriGradient, QString(), m_footer);
+    m_primary->setProminent(true);
+    m_back->setObjectName(QStringLiteral("back"));
+    m_skip->setObjectName(QStringLiteral("skip"));
+    m_primary->setObjectName(QStringLiteral("primary"));
+    // The primary button keeps its size; with three buttons in the footer
+    // the two pills give up some of their minimum width instead.
+    m_primary->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    for (PMButton* b : {m_back, m_skip}) {
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setMinimumWidth(QFontMetrics(b->labelFont()).horizontalAdvance(b->text()) + 48);
+    }
+    buttons->addWidget(m_back);
+    buttons->addWidget(m_skip);
+    buttons->addStretch(1);
+    buttons->addWidget(m_primary);
+    footerColumn->addLayout(buttons);
+    column->addWidget(m_footer);
+
+    connect(m_primary, &QAbstractButton::clicked, m_flow, &OnboardingFlow::pressPrimary);
+    connect(m_back, &QAbstractButton::clicked, m_flow, &OnboardingFlow::pressBack);
+    connect(m_skip, &QAbstractButton::clicked, m_flow, &OnboardingFlow::pressSkip);
+    // Return (and the keypad's Enter) is the primary button's, at every step.
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, m_primary, &QAbstractButton::click);
+    }
+
+    connect(m_flow, &OnboardingFlow::changed, this, &OnboardingView::refresh);
+    connect(m_flow, &OnboardingFlow::stepChanged, this, &OnboardingView::showStep);
+    showStep(0);
+    refresh();
+}
+
+OnboardingView::~OnboardingView() { m_flow->stopDemoTimer(); }
+
+QMessageBox* OnboardingView::openConfirmation() const
+{
+    if (m_firstConfirm)
+        return m_firstConfirm;
+    return m_finalConfirm;
+}
+
+void OnboardingView::refresh()
+{
+    m_back->setVisible(m_flow->showsBack());
+    m_skip->setVisible(m_flow->showsSkip());
+    m_primary->setText(m_flow->primaryTitle());
+    m_primary->updateGeometry();
+    m_welcome->refresh();
+    m_permissions->refresh();
+    m_ready->refresh();
+    syncConfirmations();
+}
+
+void OnboardingView::showStep(int step)
+{
+    const int page = std::clamp(step, 0, 2);
+    const bool first = m_shownStep < 0;
+    if (m_shownStep == 0 && page != 0)
+        m_flow->stopDemoTimer();
+    m_shownStep = page;
+    m_indicator->setStep(page);
+    m_pages->showPage(page, !first);
+    // Each page's appearing work, every time it comes on screen.
+    if (page == 0)
+        m_flow->startDemoTimer();
+    else if (page == 1)
+        m_flow->permissionsPageShown();
+    else
+        m_flow->readyPageShown();
+}
+
+void OnboardingView::syncConfirmations()
+{
+    // A confirmation answered elsewhere closes; one asked for opens.
+    auto closeIf = [](QMessageBox*& box, bool shown) {
+        if (box && !shown) {
+            QMessageBox* gone = std::exchange(box, nullptr);
+            gone->close();
+        }
+    };
+    closeIf(m_firstConfirm, m_flow->showsFirstSkipConfirm());
+    closeIf(m_finalConfirm, m_flow->showsFinalSkipConfirm());
+    if (m_flow->showsFirstSkipConfirm() && !m_firstConfirm)
+        m_firstConfirm = confirmation(true);
+    if (m_flow->showsFinalSkipConfirm() && !m_finalConfirm)
+        m_finalConfirm = confirmation(false);
+}
+
+QMessageBox* OnboardingView::confirmation(bool first)
+{
+    const Confirmation& text = first ? firstConfirmation : finalConfirmation;
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text.title), QString::fromUtf8(text.title),
+        QMessageBox::NoButton, this);
+    box->setObjectName(first ? QStringLiteral("firstSkipConfirm") : QStringLiteral("finalSkipConfirm"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QString::fromUtf8(text.message));
+    QPushButton* cancel = box->addButton(QString::fromUtf8(text.cancel), QMessageBox::RejectRole);
+    QPushButton* proceed = box->addButton(QString::fromUtf8(text.proceed), text.proceedRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, proceed, first](int) {
+        const bool chosen = box->clickedButton() == proceed;
+        QMessageBox*& slot = first ? m_firstConfirm : m_finalConfirm;
+        if (slot != box)
+            return; // closed because the flow moved on
+        slot = nullptr;
+        if (first)
+            m_flow->answerFirstSkip(chosen);
+        else
+            m_flow->answerFinalSkip(chosen);
+    });
+    box->open();
+    return box;
+}
+
+void OnboardingView::seedDefaults()
+{
+    starter::seedDefaults(m_context.phrases, *m_options.starters, m_options.isInstalled, *m_options.clock);
+}
+
+void OnboardingView::finish()
+{
+    m_flow->stopDemoTimer();
+    const HandOver handOver{m_context.preferences, m_context.permissions, m_context.listening, *m_options.scheduler,
+        m_context.openSettings, m_options.registerLoginItem};
+    handOver.finish();
+}
+
+void OnboardingView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QLinearGradient background(0, 0, 0, height());
+    background.setColorAt(0, backgroundTop);
+    background.setColorAt(1, backgroundBottom);
+    p.fillRect(rect(), background);
+    // The footer's shade reaches the window's edges below and beside it.
+    const QPoint footerTop = m_footer->mapTo(this, QPoint(0, 0));
+    p.fillRect(QRect(0, footerTop.y(), width(), height() - footerTop.y()), footerShade);
+}
+
+void OnboardingView::resizeEvent(QResizeEvent*)
+{
+    m_content->move((width() - contentSize.width()) / 2, (height() - contentSize.height()) / 2);
+}
+
+void OnboardingView::mousePressEvent(QMouseEvent* event)
+{
+    // The background moves the window, as a title bar would.
+    if (event->button() == Qt::LeftButton) {
+        if (QWindow* handle = window()->windowHandle()) {
+            if (handle->startSystemMove()) {
+                event->accept();
+                return;
+            }
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void OnboardingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownStep == 0 && !m_flow->demoRunning())
+        m_flow->startDemoTimer();
+}
+
+void OnboardingView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_flow->stopDemoTimer();
+}
+
+} // namespace pm

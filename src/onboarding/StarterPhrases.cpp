@@ -1,0 +1,175 @@
+#include "onboarding/StarterPhrases.h"
+
+#include "core/PhraseStore.h"
+#include "platform/AppLog.h"
+#include "platform/Clock.h"
+#include "platform/HostWords.h"
+
+#include <QUuid>
+
+namespace pm::starter {
+namespace {
+
+Action keys(std::uint16_t keyCode, ModifierSet modifiers) { return Action::shortcut(keyCode, modifiers); }
+
+// macOS virtual key codes, the phrase file's own.
+constexpr std::uint16_t key3 = 20;
+constexpr std::uint16_t key4 = 21;
+constexpr std::uint16_t key5 = 23;
+constexpr std::uint16_t keyF = 3;
+constexpr std::uint16_t keyH = 4;
+constexpr std::uint16_t keyQ = 12;
+constexpr std::uint16_t keyF11 = 103;
+
+StarterSet makeLinuxSet()
+{
+    StarterSet set;
+    // Print and its variants are not keys of the phrase file's table, and
+    // the area and recording chords differ between desktops: the system
+    // controls know each desktop's way.
+    set.fixed = {
+        {QStringLiteral("mute parlomatic"), Action::toggleMute()},
+        {QStringLiteral("open parlomatic"), Action::openSettings()},
+        {QStringLiteral("take screenshot"), Action::systemControl(SystemAction::screenshotFull)},
+        {QStringLiteral("screenshot area"), Action::systemControl(SystemAction::screenshotSelection)},
+        {QStringLiteral("record screen"), Action::systemControl(SystemAction::screenRecording)},
+        {QStringLiteral("hide everything"), Action::windowAction(WindowAction::showDesktop)},
+        // F11 is full screen in the applications of every desktop.
+        {QStringLiteral("full screen"), keys(keyF11, ModifierSet())},
+        {QStringLiteral("lock screen"), Action::systemControl(SystemAction::lockScreen)},
+    };
+    set.apps = {
+        {QStringLiteral("open claude"), {QStringLiteral("claude-desktop")}},
+        {QStringLiteral("open slack"), {QStringLiteral("slack"), QStringLiteral("com.slack.Slack")}},
+        {QStringLiteral("open terminal"),
+            {QStringLiteral("org.gnome.Terminal"), QStringLiteral("org.gnome.Console"),
+                QStringLiteral("org.kde.konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("lxterminal"),
+                QStringLiteral("debian-xterm")}},
+        {QStringLiteral("open ") + hostWord(HostWord::fileManager),
+            {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("org.kde.dolphin"), QStringLiteral("thunar"),
+                QStringLiteral("nemo"), QStringLiteral("caja"), QStringLiteral("pcmanfm")}},
+    };
+    set.demoItems = {
+        {QStringLiteral("open claude"), QStringLiteral("Claude"), QStringLiteral("sparkles")},
+        {QStringLiteral("take screenshot"), QStringLiteral("Screenshot"), QStringLiteral("camera")},
+        {QStringLiteral("screenshot area"), QStringLiteral("Area"), QStringLiteral("viewfinder")},
+        {QStringLiteral("record screen"), QStringLiteral("Recording"), QStringLiteral("record.circle")},
+        {QStringLiteral("lock screen"), QStringLiteral("Lock"), QStringLiteral("lock.fill")},
+        {QStringLiteral("hide everything"), QStringLiteral("Desktop"), QStringLiteral("eye.slash")},
+    };
+    set.examples = {
+        {QStringLiteral("open claude"), QStringLiteral("Open Claude")},
+        {QStringLiteral("take screenshot"), QStringLiteral("Screenshot")},
+        {QStringLiteral("lock screen"), QStringLiteral("Lock")},
+    };
+    return set;
+}
+
+StarterSet makeOriginalSet()
+{
+    const ModifierSet commandShift{ModifierSet::command(), ModifierSet::shift()};
+    StarterSet set;
+    set.fixed = {
+        {QStringLiteral("mute parlomatic"), Action::toggleMute()},
+        {QStringLiteral("open parlomatic"), Action::openSettings()},
+        {QStringLiteral("take screenshot"), keys(key3, commandShift)},
+        {QStringLiteral("screenshot area"), keys(key4, commandShift)},
+        {QStringLiteral("record screen"), keys(key5, commandShift)},
+        {QStringLiteral("hide everything"), keys(keyH, ModifierSet{ModifierSet::command(), ModifierSet::option()})},
+        {QStringLiteral("full screen"), keys(keyF, ModifierSet{ModifierSet::command(), ModifierSet::control()})},
+        {QStringLiteral("lock screen"), keys(keyQ, ModifierSet{ModifierSet::command(), ModifierSet::control()})},
+    };
+    set.apps = {
+        {QStringLiteral("open claude"), {QStringLiteral("com.anthropic.claudefordesktop")}},
+        {QStringLiteral("open chatgpt"), {QStringLiteral("com.openai.chat")}},
+        {QStringLiteral("open slack"), {QStringLiteral("com.tinyspeck.slackmacgap")}},
+        {QStringLiteral("open terminal"), {QStringLiteral("com.apple.Terminal")}},
+        {QStringLiteral("open finder"), {QStringLiteral("com.apple.finder")}},
+    };
+    set.demoItems = {
+        {QStringLiteral("open claude"), QStringLiteral("Claude"), QStringLiteral("sparkles")},
+        {QStringLiteral("take screenshot"), QStringLiteral("⌘⇧3"), QStringLiteral("camera")},
+        {QStringLiteral("screenshot area"), QStringLiteral("⌘⇧4"), QStringLiteral("viewfinder")},
+        {QStringLiteral("record screen"), QStringLiteral("⌘⇧5"), QStringLiteral("record.circle")},
+        {QStringLiteral("lock screen"), QStringLiteral("⌃⌘Q"), QStringLiteral("lock.fill")},
+        {QStringLiteral("hide everything"), QStringLiteral("⌘⌥H"), QStringLiteral("eye.slash")},
+    };
+    set.examples = {
+        {QStringLiteral("open claude"), QStringLiteral("Open Claude")},
+        {QStringLiteral("take screenshot"), QStringLiteral("⌘⇧3")},
+        {QStringLiteral("lock screen"), QStringLiteral("⌃⌘Q")},
+    };
+    return set;
+}
+
+Phrase starterPhrase(const QString& trigger, const Action& action, const Clock& clock)
+{
+    return Phrase::make(
+        QUuid::createUuid(), trigger, action, true, cooldownSeconds, postLaunchDelayMs, clock.wallNow(), std::nullopt);
+}
+
+// True when the store took it; a refusal is logged, never reported as added.
+bool tryAdd(PhraseStore& store, const Phrase& phrase)
+{
+    try {
+        store.add(phrase);
+        return true;
+    } catch (const StoreError& error) {
+        appLog::coordinator().error(
+            "seed: could not add '%1': %2", {pub(phrase.trigger), pub(QString::fromUtf8(error.what()))});
+        return false;
+    }
+}
+
+} // namespace
+
+const StarterSet& linuxSet()
+{
+    static const StarterSet set = makeLinuxSet();
+    return set;
+}
+
+const StarterSet& originalSet()
+{
+    static const StarterSet set = makeOriginalSet();
+    return set;
+}
+
+const StarterSet& hostSet() { return linuxSet(); }
+
+SeedOutcome seedDefaults(PhraseStore& store, const StarterSet& set, const IsInstalled& isInstalled, const Clock& clock)
+{
+    const auto& log = appLog::coordinator();
+    log.info("seedDefaults called; current count=%1", {pub(store.phrases().size())});
+    SeedOutcome outcome;
+    if (!store.phrases().isEmpty()) {
+        log.info("seedDefaults: store non-empty, skipping.");
+        outcome.skipped = true;
+        return outcome;
+    }
+    auto count = [&outcome](bool added) { ++(added ? outcome.added : outcome.failed); };
+    for (const StarterRow& row : set.fixed)
+        count(tryAdd(store, starterPhrase(row.trigger, row.action, clock)));
+    for (const StarterApp& app : set.apps) {
+        QString found;
+        for (const QString& id : app.ids) {
+            if (isInstalled && isInstalled(id)) {
+                found = id;
+                break;
+            }
+        }
+        if (found.isEmpty()) {
+            log.info(
+                "seed: skipped '%1' — app not installed (%2)", {pub(app.trigger), pub(app.ids.join(QLatin1Char(',')))});
+            continue;
+        }
+        const bool added = tryAdd(store, starterPhrase(app.trigger, Action::openApp(found), clock));
+        count(added);
+        if (added)
+            log.info("seed: added '%1' (%2)", {pub(app.trigger), pub(found)});
+    }
+    log.info("seedDefaults finished; final count=%1", {pub(store.phrases().size())});
+    return outcome;
+}
+
+} // namespace pm::starter

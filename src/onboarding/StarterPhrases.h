@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/Action.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace pm {
+
+class Clock;
+class PhraseStore;
+
+// The phrases a new user starts with, as one host's data: the fixed rows,
+// the well-known applications (each added only when installed) and the
+// examples the welcome and ready pages show next to them.
+struct StarterRow {
+    QString trigger;
+    Action action;
+};
+
+// One starter application: the first of its IDs that is installed wins.
+struct StarterApp {
+    QString trigger;
+    QStringList ids;
+};
+
+// One item of the welcome page's demonstration: what is said, the label of
+// what it does and that label's symbol.
+struct DemoItem {
+    QString phrase;
+    QString label;
+    QString symbol;
+};
+
+// One example row of the ready page.
+struct ExampleRow {
+    QString phrase;
+    QString label;
+};
+
+struct StarterSet {
+    QList<StarterRow> fixed;
+    QList<StarterApp> apps;
+    QList<DemoItem> demoItems; // six, shown in turn
+    QList<ExampleRow> examples; // three
+};
+
+namespace starter {
+
+// The Linux desktop's: the same functions with what works here (system
+// controls where a chord differs between desktops) and desktop-entry IDs.
+const StarterSet& linuxSet();
+// The original platform's table, kept for its host.
+const StarterSet& originalSet();
+// The running host's.
+const StarterSet& hostSet();
+
+inline constexpr double cooldownSeconds = 2.0;
+inline constexpr std::int64_t postLaunchDelayMs = 300;
+
+// Whether an application's entry is installed, by its ID.
+using IsInstalled = std::function<bool(const QString& id)>;
+
+struct SeedOutcome {
+    bool skipped = false; // the list was not empty
+    int added = 0;
+    int failed = 0; // adds the store refused
+};
+
+// Adds the starter set to an empty list, one add per phrase, and nothing to
+// a list that holds any phrase. A refused add is logged as a failure and the
+// next row follows.
+SeedOutcome seedDefaults(PhraseStore& store, const StarterSet& set, const IsInstalled& isInstalled, const Clock& clock);
+
+} // namespace starter
+} // namespace pm

@@ -1,0 +1,170 @@
+// The program's first launch on the test desktop of scripts/ci-services,
+// from a clean home folder, driven with the keyboard as a user would: the
+// onboarding window opens, nothing records before the user agreed, finishing
+// writes the completion and the starter phrases, listens (a starter trigger
+// spoken into the virtual microphone fires) and opens the settings window;
+// the next launch goes straight to the tray.
+
+#include "app/program/ProgramRun.h"
+#include "app/program/XProbe.h"
+#include "platform/linux/x11/Xlib.h"
+#include "platform/pulse/PulseSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pm::test {
+namespace {
+
+const QString welcomeTitle = QStringLiteral("Welcome to Parlomatic");
+const QString consentTitle = QStringLiteral("Parlomatic");
+const QString settingsTitle = QStringLiteral("Parlomatic Settings");
+
+// Asks the window manager to focus the window, then types Return into it.
+bool pressReturnIn(unsigned long window)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", x11::xlibFalse);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // from a pager: honoured at once
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), x11::xlibFalse, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
+    // Focus moves asynchronously.
+    const bool focused = QTest::qWaitFor(
+        [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            return focus == window;
+        },
+        3000);
+    const KeyCode ret = XKeysymToKeycode(d, XK_Return);
+    XTestFakeKeyEvent(d, ret, x11::xlibTrue, CurrentTime);
+    XTestFakeKeyEvent(d, ret, x11::xlibFalse, CurrentTime);
+    XFlush(d);
+    XCloseDisplay(d);
+    return focused;
+}
+
+std::optional<SeenWindow> waitForWindow(const QString& title, unsigned long notId = 0, int timeoutMs = 10'000)
+{
+    std::optional<SeenWindow> found;
+    QTest::qWaitFor(
+        [&] {
+            found = findWindow(title);
+            return found && found->id != notId;
+        },
+        timeoutMs);
+    return found && found->id != notId ? found : std::nullopt;
+}
+
+QJsonObject preferencesOf(const ProgramHome& home)
+{
+    QFile f(home.configHome() + QStringLiteral("/Parlomatic/preferences.json"));
+    f.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QStringList storedTriggers(const ProgramHome& home)
+{
+    QFile f(home.dataHome() + QStringLiteral("/Parlomatic/config.json"));
+    f.open(QIODevice::ReadOnly);
+    QStringList triggers;
+    for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).array())
+        triggers << v.toObject().value(QStringLiteral("trigger")).toString();
+    return triggers;
+}
+
+TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownAgain)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("PARLOMATIC_CI_MIC_FEED"))
+        FAIL() << "no test desktop: run under eval \"$(scripts/ci-services start)\"";
+    ProgramHome home;
+    // One starter application installed: a file manager of our own that does nothing.
+    QDir().mkpath(home.dataHome() + QStringLiteral("/applications"));
+    {
+        QFile entry(home.dataHome() + QStringLiteral("/applications/org.gnome.Nautilus.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Files\nExec=/bin/true\n");
+    }
+
+    {
+        ProgramRun run(home);
+        const auto welcome = waitForWindow(welcomeTitle);
+        ASSERT_TRUE(welcome) << run.output().toStdString();
+        QTest::qWait(500);
+        EXPECT_FALSE(findWindow(consentTitle)) << "nothing asked over the welcome page";
+
+        // Continue: the permissions page asks for the microphone, then speech.
+        ASSERT_TRUE(pressReturnIn(welcome->id));
+        const auto microphone = waitForWindow(consentTitle);
+        ASSERT_TRUE(microphone) << run.output().toStdString();
+        EXPECT_FALSE(run.hasLogged(QStringLiteral("Listening started OK"))) << "nothing records before agreeing";
+        ASSERT_TRUE(pressReturnIn(microphone->id)); // Allow
+        const auto speech = waitForWindow(consentTitle, microphone->id);
+        ASSERT_TRUE(speech) << run.output().toStdString();
+        ASSERT_TRUE(pressReturnIn(speech->id));
+        QTest::qWaitFor([&] { return !findWindow(consentTitle); }, 5000);
+        EXPECT_FALSE(run.hasLogged(QStringLiteral("Listening started OK")));
+
+        // Continue: the starter phrases, the ready page, which starts listening.
+        ASSERT_TRUE(pressReturnIn(welcome->id));
+        ASSERT_TRUE(run.waitForLog(QStringLiteral("Onboarding seed step: auto-starting listening")))
+            << run.output().toStdString();
+        ASSERT_TRUE(run.waitForLog(QStringLiteral("Listening started OK"))) << run.output().toStdString();
+        EXPECT_TRUE(run.hasLogged(QStringLiteral("seed: added 'open file manager' (org.gnome.Nautilus)")));
+
+        // Start listening: completion recorded, the window gone, the settings up.
+        ASSERT_TRUE(pressReturnIn(welcome->id));
+        ASSERT_TRUE(run.waitForLog(QStringLiteral("Onboarding finish tapped"))) << run.output().toStdString();
+        EXPECT_TRUE(waitForWindow(settingsTitle)) << run.output().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !findWindow(welcomeTitle); }, 5000));
+        EXPECT_TRUE(run.waitForLog(QStringLiteral("Post-onboarding start: mic=granted speech=granted")));
+        EXPECT_TRUE(preferencesOf(home).value(QStringLiteral("hasCompletedOnboarding")).toBool());
+        const QStringList triggers = storedTriggers(home);
+        for (const char* t : {"mute parlomatic", "open parlomatic", "take screenshot", "screenshot area",
+                 "record screen", "hide everything", "full screen", "lock screen", "open file manager"})
+            EXPECT_TRUE(triggers.contains(QString::fromUtf8(t))) << t;
+
+        // A starter trigger said into the microphone fires.
+        ASSERT_TRUE(run.waitForLog(QStringLiteral("Trigger model installed"), 30'000)) << run.output().toStdString();
+        Speaker speaker;
+        const QString spoken = speaker.say(QStringLiteral("open file manager"), QStringLiteral("starter"));
+        const QString padded = spoken + QStringLiteral(".padded.wav");
+        ASSERT_EQ(runTool(QStringLiteral("sox"), {spoken, padded, "pad", "0.4", "0.6"}).exitCode, 0);
+        speaker.play(padded);
+        EXPECT_TRUE(run.waitForLog(QStringLiteral("Match fired"), 30'000)) << run.output().toStdString();
+    }
+
+    // The next launch goes straight to the tray, listening by itself.
+    ProgramRun again(home);
+    ASSERT_TRUE(again.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << again.output().toStdString();
+    EXPECT_TRUE(again.waitForLog(QStringLiteral("Listening started OK"))) << again.output().toStdString();
+    QTest::qWait(1500);
+    EXPECT_FALSE(findWindow(welcomeTitle));
+    EXPECT_FALSE(findWindow(settingsTitle));
+    EXPECT_EQ(storedTriggers(home).size(), 9) << "no second seeding";
+}
+
+} // namespace
+} // namespace pm::test
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,429 @@
+// The onboarding window's content offscreen: each page rendered to PNG with
+// a few pixel and layout checks, the keyboard and the skip confirmations,
+// and the hand-over at the end.
+
+#include "app/PreferenceCatalog.h"
+#include "design/AnimationClock.h"
+#include "design/PMButton.h"
+#include "design/RenderSupport.h"
+#include "design/Theme.h"
+#include "onboarding/HandOver.h"
+#include "onboarding/OnboardingFakes.h"
+#include "onboarding/OnboardingFlow.h"
+#include "onboarding/OnboardingPages.h"
+#include "onboarding/OnboardingParts.h"
+#include "onboarding/OnboardingView.h"
+#include "platform/Logger.h"
+#include "platform/Preferences.h"
+#include "support/FakePhraseStore.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pm::test {
+namespace {
+
+constexpr QSize windowSize{720, 580};
+
+class OnboardingViewTest : public ::testing::Test {
+protected:
+    OnboardingViewTest()
+        : preferences(dir.filePath(QStringLiteral("preferences.json")))
+        , engine(log)
+        , runner(log)
+        , animations(clock, clock)
+        , scopedAnimations(animations)
+    {
+        LogStore::setStderrEnabled(false);
+        LogStore::setFilePath(dir.filePath(QStringLiteral("app.log")));
+        permissions.asksAgain = true;
+    }
+    ~OnboardingViewTest() override
+    {
+        delete view;
+        LogStore::setFilePath({});
+    }
+
+    void make(PermissionStatus mic, PermissionStatus speech, bool canPost = false)
+    {
+        permissions.microphone = mic;
+        permissions.speech = speech;
+        permissions.canPost = canPost;
+        delete view;
+        view = nullptr;
+        manager = makePermissionManager(permissions);
+        const WindowContext context{
+            store, runner, preferences, *manager, listening, nullptr, engine, [this] { ++settingsOpened; }};
+        OnboardingOptions options;
+        options.isInstalled = [](const QString& id) { return id == QLatin1String("org.gnome.Nautilus"); };
+        options.registerLoginItem = [this] {
+            ++loginItems;
+            return loginItemResult;
+        };
+        options.clock = &clock;
+        options.scheduler = &clock;
+        view = new OnboardingView(context, std::move(options));
+        view->setObjectName(QString::fromLatin1(onboardingWindowIdentifier));
+        view->resize(windowSize);
+        view->show();
+        settle();
+    }
+    void settle(int ms = 0)
+    {
+        clock.advance(std::chrono::milliseconds(ms));
+        QCoreApplication::processEvents();
+    }
+    // Lets every transition and spring come to rest.
+    void rest() { settle(1500); }
+    QPoint in(const QWidget* w, QPoint at) const { return w->mapTo(view, at); }
+    QColor pixel(const QImage& image, QPoint at) const { return image.pixelColor(at); }
+    std::vector<QString> logged() const
+    {
+        std::vector<QString> lines;
+        for (const LogEntry& e : LogStore::recent(300, QStringLiteral("com.tallowmere.parlomatic")))
+            lines.push_back(
+                (e.level == LogLevel::error ? QStringLiteral("error ") : QStringLiteral("info ")) + e.message);
+        return lines;
+    }
+    bool hasLogged(const QString& line, std::size_t since = 0) const
+    {
+        const auto lines = logged();
+        return std::find(lines.begin() + std::ptrdiff_t(std::min(since, lines.size())), lines.end(), line)
+            != lines.end();
+    }
+
+    QTemporaryDir dir;
+    Preferences preferences;
+    CallLog log;
+    FakeSpeechEngine engine;
+    FakeRunner runner;
+    FakePhraseStore store;
+    FakeListening listening;
+    FakePermissionState permissions;
+    std::unique_ptr<PermissionManager> manager;
+    ManualClock clock;
+    HostAnimationClock animations;
+    ScopedAnimationClock scopedAnimations;
+    OnboardingView* view = nullptr;
+    int settingsOpened = 0;
+    int loginItems = 0;
+    Status loginItemResult = succeeded();
+};
+
+TEST_F(OnboardingViewTest, TheFrameCentresItsContentOnABackgroundThatFillsTheWindow)
+{
+    make(PermissionStatus::notRequested, PermissionStatus::notRequested);
+    rest();
+    const QImage image = render(*view, QStringLiteral("onboarding-welcome"));
+    EXPECT_EQ(view->content()->geometry(), QRect(QPoint(40, 10), OnboardingView::contentSize));
+    // The gradient from top to bottom, beyond the content too.
+    EXPECT_COLOR_NEAR(pixel(image, {2, 2}), palette::srgb(0.04, 0.04, 0.05), 2);
+    const int footerTop = view->footer()->mapTo(view, QPoint(0, 0)).y();
+    EXPECT_COLOR_NEAR(pixel(image, {2, footerTop - 4}), palette::srgb(0.07, 0.07, 0.09), 3);
+    // The footer's shade reaches the edges beside and below it.
+    EXPECT_COLOR_NEAR(pixel(image, {2, windowSize.height() - 2}),
+        composite(palette::black(0.35), palette::srgb(0.07, 0.07, 0.09)), 3);
+    EXPECT_EQ(view->footer()->height(), 1 + 16 + view->primaryButton()->height() + 16);
+
+    // Three capsules; the first step's is the wide one, in the gradient.
+    StepIndicator* indicator = view->indicator();
+    EXPECT_EQ(indicator->capsuleRect(0).size(), QSizeF(22, 4));
+    EXPECT_EQ(indicator->capsuleRect(1).size(), QSizeF(8, 4));
+    EXPECT_EQ(indicator->capsuleRect(2).size(), QSizeF(8, 4));
+    EXPECT_EQ(indicator->capsuleRect(0).top(), 20);
+    const QPointF first = indicator->mapTo(view, indicator->capsuleRect(0).center().toPoint());
+    const QColor wide = pixel(image, QPoint(int(first.x()) - 8, int(first.y())));
+    EXPECT_GT(wide.red(), wide.green() + 40) << "the gradient's pink end";
+
+    // Welcome: no Back, no Skip; the primary button reads Continue.
+    EXPECT_FALSE(view->backButton()->isVisible());
+    EXPECT_FALSE(view->skipButton()->isVisible());
+    EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Continue"));
+    EXPECT_GT(view->primaryButton()->mapTo(view, QPoint(0, 0)).x(), windowSize.width() / 2);
+
+    // The icon 96 points square, 18 below the page's top; the card's pill.
+    WelcomePage* welcome = view->welcomePage();
+    EXPECT_EQ(welcome->icon()->size(), QSize(96, 96));
+    EXPECT_EQ(welcome->icon()->y(), 18);
+    auto* card = qobject_cast<DemoCard*>(welcome->card());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->height(), 80);
+    EXPECT_EQ(card->pillRect().size(), QSizeF(300, 56));
+    const QPoint pillLeft = in(card, card->pillRect().topLeft().toPoint() + QPoint(20, 28));
+    EXPECT_COLOR_NEAR(pixel(image, pillLeft), Theme::background, 3);
+    // Six chips in rows within the page, the first highlighted.
+    const auto chips = welcome->chips();
+    ASSERT_EQ(chips.size(), 6);
+    for (QWidget* chip : chips) {
+        EXPECT_EQ(chip->height(), 28);
+        EXPECT_GE(chip->mapTo(view, QPoint(0, 0)).x(), 40 + 24 - 1);
+        EXPECT_GE(chip->width(), chip->sizeHint().width()) << "never cut short";
+    }
+    EXPECT_TRUE(static_cast<DemoChip*>(chips[0])->highlighted());
+    EXPECT_FALSE(static_cast<DemoChip*>(chips[1])->highlighted());
+}
+
+TEST_F(OnboardingViewTest, TheDemonstrationCardAndTheHighlightedChipMoveTogether)
+{
+    make(PermissionStatus::notRequested, PermissionStatus::notRequested);
+    WelcomePage* welcome = view->welcomePage();
+    auto* card = qobject_cast<DemoCard*>(welcome->card());
+    EXPECT_FALSE(card->fired());
+    EXPECT_EQ(welcome->currentItem().phrase, QStringLiteral("open claude"));
+    settle(1000);
+    EXPECT_TRUE(card->fired());
+    rest(); // 1.5 s in: the second item, listening
+    EXPECT_EQ(welcome->currentItem().phrase, QStringLiteral("take screenshot"));
+    settle(400);
+    EXPECT_FALSE(card->fired());
+    EXPECT_TRUE(static_cast<DemoChip*>(welcome->chips()[1])->highlighted());
+    render(*view, QStringLiteral("onboarding-welcome-second-item"));
+    settle(600); // fired at 3 s, its transition over
+    const QImage fired = render(*view, QStringLiteral("onboarding-welcome-fired"));
+    // The green checkmark in the pill.
+    const QRectF pill = card->pillRect();
+    bool green = false;
+    for (int x = int(pill.left()); x < int(pill.right()); ++x)
+        green
+            = green || colorDistance(fired.pixelColor(in(card, QPoint(x, int(pill.center().y())))), Theme::green) < 40;
+    EXPECT_TRUE(green);
+    // Leaving the welcome page stops the demonstration.
+    view->flow().pressPrimary();
+    EXPECT_FALSE(view->flow().demoRunning());
+}
+
+TEST_F(OnboardingViewTest, ThePermissionsPageShowsEachStatusAndItsGrantButton)
+{
+    make(PermissionStatus::denied, PermissionStatus::notRequested);
+    view->flow().pressPrimary();
+    rest();
+    // Speech was never asked: the page asks for it, and only for it.
+    ASSERT_EQ(permissions.questions.size(), 1u);
+    EXPECT_EQ(permissions.questions[0], QList<PermissionKind>{PermissionKind::speech});
+    PermissionsPage* page = view->permissionsPage();
+    EXPECT_EQ(page->row(0)->statusText(), QStringLiteral("Denied — enable in Settings"));
+    EXPECT_EQ(page->row(1)->statusText(), QStringLiteral("Not granted yet"));
+    EXPECT_EQ(page->row(2)->statusText(), QStringLiteral("Not granted yet"));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(page->row(i)->width(), 420);
+        EXPECT_TRUE(page->row(i)->grantButton()->isVisible());
+    }
+    EXPECT_TRUE(view->skipButton()->isVisible());
+    EXPECT_TRUE(view->backButton()->isVisible());
+    EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Grant & Continue"));
+    const QImage asked = render(*view, QStringLiteral("onboarding-permissions"));
+    // The rows are centred and the disc of a missing permission is amber.
+    const QPoint rowLeft = page->row(0)->mapTo(view, QPoint(0, 0));
+    EXPECT_EQ(rowLeft.x(), (windowSize.width() - 420) / 2);
+    const QColor disc = pixel(asked, rowLeft + QPoint(16 + 4, page->row(0)->height() / 2));
+    EXPECT_GT(disc.red(), disc.blue() + 20) << "amber at 18 %";
+
+    // The page's request answered yes, then the rest granted: green rows, checks, Continue.
+    permissions.openPrompts[0](true);
+    permissions.microphone = PermissionStatus::granted;
+    permissions.canPost = true;
+    manager->refresh();
+    rest();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(page->row(i)->statusText(), QStringLiteral("Granted"));
+        EXPECT_FALSE(page->row(i)->grantButton()->isVisible());
+    }
+    EXPECT_FALSE(view->skipButton()->isVisible());
+    EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Continue"));
+    const QImage granted = render(*view, QStringLiteral("onboarding-permissions-granted"));
+    const QColor greenDisc = pixel(granted, rowLeft + QPoint(16 + 20, page->row(0)->height() / 2 - 12));
+    EXPECT_GT(greenDisc.green(), greenDisc.red() + 10) << "green at 18 %";
+
+    // The microphone row's Grant asks the microphone alone.
+    make(PermissionStatus::notRequested, PermissionStatus::granted);
+    view->flow().pressPrimary();
+    rest();
+    const auto before = permissions.questions.size();
+    view->permissionsPage()->row(0)->grantButton()->click();
+    EXPECT_EQ(permissions.questions.size(), before); // joined the page's own request
+    permissions.openPrompts.back()(true);
+    EXPECT_EQ(view->permissionsPage()->row(0)->statusText(), QStringLiteral("Granted"));
+}
+
+TEST_F(OnboardingViewTest, ReturnPressesThePrimaryButtonAndTheSkipPathNeedsBothConfirmations)
+{
+    make(PermissionStatus::denied, PermissionStatus::denied);
+    ASSERT_TRUE(focus(*view));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(view->flow().step(), 1);
+    rest();
+
+    // Cancel at the first, then at the second, then all the way.
+    view->skipButton()->click();
+    QMessageBox* box = view->openConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Parlomatic won't work without these"));
+    render(*box, QStringLiteral("onboarding-skip-first"));
+    auto button = [](QMessageBox* b, const char* text) {
+        for (QAbstractButton* candidate : b->buttons())
+            if (candidate->text() == QString::fromUtf8(text))
+                return candidate;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    button(box, "Go back and grant")->click();
+    settle();
+    EXPECT_EQ(view->openConfirmation(), nullptr);
+    EXPECT_EQ(view->flow().step(), 1);
+
+    view->skipButton()->click();
+    button(view->openConfirmation(), "Skip anyway")->click();
+    settle();
+    box = view->openConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Are you sure?"));
+    EXPECT_EQ(box->buttonRole(button(box, "Continue without (won't work)")), QMessageBox::DestructiveRole);
+    button(box, "Let me grant them")->click();
+    settle();
+    EXPECT_EQ(view->flow().step(), 1);
+    EXPECT_TRUE(store.phrases().isEmpty());
+
+    view->skipButton()->click();
+    button(view->openConfirmation(), "Skip anyway")->click();
+    settle();
+    button(view->openConfirmation(), "Continue without (won't work)")->click();
+    settle();
+    EXPECT_EQ(view->flow().step(), 2);
+    EXPECT_EQ(store.phrases().size(), 9) << "the fixed rows and the installed file manager";
+    EXPECT_EQ(permissions.promptsAsked, 0) << "nothing asked: both were refused before";
+    rest();
+
+    ReadyPage* ready = view->readyPage();
+    EXPECT_EQ(ready->title(), QStringLiteral("Open without listening"));
+    EXPECT_EQ(ready->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_FALSE(ready->showsExamples());
+    EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Open Parlomatic"));
+    render(*view, QStringLiteral("onboarding-ready-without-listening"));
+    EXPECT_EQ(listening.starts, 0);
+
+    ASSERT_TRUE(focus(*view)); // back from the confirmation
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
+}
+
+TEST_F(OnboardingViewTest, TheReadyPageShowsTheExamplesAndStartsListeningOnce)
+{
+    make(PermissionStatus::granted, PermissionStatus::granted);
+    view->flow().pressPrimary();
+    view->flow().pressPrimary();
+    rest();
+    ReadyPage* ready = view->readyPage();
+    EXPECT_EQ(ready->title(), QStringLiteral("You're ready"));
+    EXPECT_EQ(ready->symbol(), QStringLiteral("sparkles"));
+    ASSERT_TRUE(ready->showsExamples());
+    EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Start listening"));
+    EXPECT_EQ(listening.starts, 1);
+    EXPECT_TRUE(hasLogged(QStringLiteral("info Onboarding seed step: auto-starting listening")));
+    const QImage image = render(*view, QStringLiteral("onboarding-ready"));
+    const auto rows = ready->exampleRows();
+    ASSERT_EQ(rows.size(), 3);
+    for (QWidget* row : rows) {
+        EXPECT_EQ(row->width(), 320);
+        EXPECT_EQ(row->mapTo(view, QPoint(0, 0)).x(), (windowSize.width() - 320) / 2);
+    }
+    EXPECT_EQ(rows[1]->y() - rows[0]->geometry().bottom() - 1, 6);
+    // The row's fill: white at 5 % over the background.
+    const QPoint inside = rows[0]->mapTo(view, QPoint(rows[0]->width() / 2, 3));
+    EXPECT_GT(pixel(image, inside).red(), pixel(image, inside - QPoint(0, 8)).red());
+
+    // Back and forward again: no second start while listening, no new phrases.
+    const auto phrases = store.phrases();
+    view->flow().pressBack();
+    view->flow().pressPrimary();
+    rest();
+    EXPECT_EQ(listening.starts, 1);
+    EXPECT_EQ(store.phrases(), phrases);
+}
+
+TEST_F(OnboardingViewTest, FinishingRecordsCompletionRegistersTheLoginItemAndHandsOver)
+{
+    struct Case {
+        const char* name;
+        bool loginItemWorks;
+        bool fullScreen;
+    };
+    for (const Case c :
+        {Case{"plain", true, false}, Case{"login item refused", false, false}, Case{"in full screen", true, true}}) {
+        SCOPED_TRACE(c.name);
+        delete view;
+        view = nullptr;
+        preferences.remove(catalog::hasCompletedOnboarding.name());
+        listening.reset();
+        settingsOpened = loginItems = 0;
+        loginItemResult = c.loginItemWorks ? succeeded() : failed(QStringLiteral("no autostart folder"));
+        make(PermissionStatus::granted, PermissionStatus::granted);
+        const std::size_t since = logged().size();
+        // A settings window to be found, and a panel that must not be.
+        QWidget settings;
+        settings.setObjectName(QStringLiteral("parlomatic-settings"));
+        settings.show();
+        if (c.fullScreen) {
+            view->showFullScreen();
+            settle();
+        }
+        view->flow().pressPrimary();
+        view->flow().pressPrimary();
+        listening.listening = false; // as if the ready page's start had failed
+        view->flow().pressPrimary();
+
+        EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
+        EXPECT_EQ(loginItems, 1);
+        EXPECT_EQ(hasLogged(QStringLiteral("error Login item registration failed: no autostart folder"), since),
+            !c.loginItemWorks);
+        EXPECT_EQ(hasLogged(QStringLiteral("info Login item registered"), since), c.loginItemWorks);
+        QCoreApplication::processEvents();
+        settle();
+        EXPECT_FALSE(view->isVisible()) << "the window closes, out of full screen first";
+        EXPECT_EQ(listening.starts, 1) << "the ready page's start";
+        settle(299);
+        EXPECT_EQ(listening.starts, 1);
+        settle(1);
+        EXPECT_EQ(listening.starts, 2);
+        EXPECT_TRUE(hasLogged(QStringLiteral("info Post-onboarding start: mic=granted speech=granted"), since));
+        settle(399);
+        EXPECT_EQ(settingsOpened, 0);
+        settle(1);
+        EXPECT_EQ(settingsOpened, 1);
+        settle(200);
+        EXPECT_TRUE(hasLogged(QStringLiteral("info post-onboarding: bringing Settings to front"), since));
+    }
+}
+
+TEST(SettingsWindowSearch, TakesTheFirstKeyWindowAtTheNormalLevelThatIsNoPanelNorTheOnboarding)
+{
+    using W = WindowFacts;
+    struct Case {
+        const char* name;
+        QList<WindowFacts> windows;
+        int expected;
+    };
+    const W settings{QStringLiteral("parlomatic-settings"), QStringLiteral("QWidget"), true, true};
+    const Case cases[] = {
+        {"none", {}, -1},
+        {"only the onboarding", {W{QStringLiteral("parlomatic-onboarding"), QStringLiteral("QWidget"), true, true}},
+            -1},
+        {"the display's panel first",
+            {W{QString(), QStringLiteral("pm::NotchHUDPanel"), true, true}, W{{}, QStringLiteral("QMenu"), false, true},
+                settings},
+            2},
+        {"a tray's status bar window", {W{QString(), QStringLiteral("StatusBarWindow"), true, true}, settings}, 1},
+        {"above the normal level", {W{QString(), QStringLiteral("QWidget"), true, false}, settings}, 1},
+        {"a window without an identifier counts", {W{QString(), QStringLiteral("QWidget"), true, true}, settings}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pickSettingsWindow(c.windows), c.expected);
+    }
+}
+
+} // namespace
+} // namespace pm::test

@@ -1,0 +1,233 @@
+// The starter phrases: what an empty list receives on each host's table,
+// with some of the applications installed in a private XDG data folder.
+
+#include "core/PhraseStore.h"
+#include "onboarding/StarterPhrases.h"
+#include "platform/Applications.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "support/AppsSandbox.h"
+#include "support/FakePhraseStore.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pm::test {
+namespace {
+
+QStringList triggers(const QList<Phrase>& phrases)
+{
+    QStringList out;
+    for (const Phrase& p : phrases)
+        out << p.trigger;
+    return out;
+}
+
+QStringList fixedTriggers(const StarterSet& set)
+{
+    QStringList out;
+    for (const StarterRow& row : set.fixed)
+        out << row.trigger;
+    return out;
+}
+
+class StarterPhrases : public ::testing::Test {
+protected:
+    StarterPhrases()
+    {
+        LogStore::setStderrEnabled(false);
+        LogStore::setMinimumLevel(LogLevel::debug);
+        LogStore::setFilePath(logDir.filePath(QStringLiteral("app.log")));
+    }
+    ~StarterPhrases() override { LogStore::setFilePath({}); }
+
+    // Installs a desktop entry that the real lookup finds.
+    void install(const QString& id) const
+    {
+        apps.writeApp(apps.systemApps(0), id + QStringLiteral(".desktop"), "/bin/true");
+    }
+    static starter::IsInstalled installedEntries()
+    {
+        return [](const QString& id) { return apps::findDesktopEntry(id).has_value(); };
+    }
+    QStringList logLines() const
+    {
+        QStringList lines;
+        for (const LogEntry& e : LogStore::recent(200, QStringLiteral("com.tallowmere.parlomatic")))
+            lines << QStringLiteral("%1 %2").arg(
+                e.level == LogLevel::error ? QStringLiteral("error") : QStringLiteral("info"), e.message);
+        return lines;
+    }
+
+    QTemporaryDir logDir;
+    AppsSandbox apps;
+    ManualClock clock;
+};
+
+TEST_F(StarterPhrases, AnEmptyListGetsTheFixedRowsThenTheInstalledApplicationsInTableOrder)
+{
+    struct Case {
+        const char* name;
+        const StarterSet& set;
+        QStringList installed;
+        QStringList expectedApps; // trigger=id, in order
+    };
+    const Case cases[] = {
+        {"linux, none installed", starter::linuxSet(), {}, {}},
+        // The terminal's second candidate and a later file manager: the first
+        // installed ID of each row wins; Slack's row stays out.
+        {"linux, some installed", starter::linuxSet(),
+            {QStringLiteral("org.kde.konsole"), QStringLiteral("thunar"), QStringLiteral("pcmanfm"),
+                QStringLiteral("claude-desktop")},
+            {QStringLiteral("open claude=claude-desktop"), QStringLiteral("open terminal=org.kde.konsole"),
+                QStringLiteral("open file manager=thunar")}},
+        {"original, all installed", starter::originalSet(),
+            {QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("com.openai.chat"),
+                QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.apple.Terminal"),
+                QStringLiteral("com.apple.finder")},
+            {QStringLiteral("open claude=com.anthropic.claudefordesktop"),
+                QStringLiteral("open chatgpt=com.openai.chat"), QStringLiteral("open slack=com.tinyspeck.slackmacgap"),
+                QStringLiteral("open terminal=com.apple.Terminal"), QStringLiteral("open finder=com.apple.finder")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppsSandbox sandbox;
+        for (const QString& id : c.installed)
+            sandbox.writeApp(sandbox.systemApps(1), id + QStringLiteral(".desktop"), "/bin/true");
+        FakePhraseStore store;
+        const auto outcome = starter::seedDefaults(store, c.set, installedEntries(), clock);
+
+        const QList<Phrase>& phrases = store.phrases();
+        ASSERT_EQ(phrases.size(), c.set.fixed.size() + c.expectedApps.size());
+        EXPECT_EQ(outcome.added, phrases.size());
+        EXPECT_EQ(triggers(phrases.mid(0, c.set.fixed.size())), fixedTriggers(c.set));
+        for (int i = 0; i < c.set.fixed.size(); ++i)
+            EXPECT_EQ(phrases[i].action, c.set.fixed[i].action) << phrases[i].trigger.toStdString();
+        QStringList apps;
+        for (const Phrase& p : phrases.mid(c.set.fixed.size())) {
+            const auto* open = p.action.as<actions::OpenApp>();
+            ASSERT_NE(open, nullptr);
+            apps << p.trigger + u'=' + open->bundleID;
+        }
+        EXPECT_EQ(apps, c.expectedApps);
+        QSet<QUuid> ids;
+        for (const Phrase& p : phrases) {
+            EXPECT_TRUE(p.enabled);
+            EXPECT_EQ(p.cooldownSeconds, 2.0);
+            EXPECT_EQ(p.postLaunchDelayMs, 300);
+            EXPECT_FALSE(p.completion.has_value());
+            EXPECT_EQ(p.createdAt, floorToSecond(clock.wallNow()));
+            ids.insert(p.id);
+        }
+        EXPECT_EQ(ids.size(), phrases.size()) << "every phrase its own identifier";
+    }
+}
+
+TEST_F(StarterPhrases, AListWithAnyPhraseGetsNothingAndTwoCallsSeedOnce)
+{
+    install(QStringLiteral("org.gnome.Nautilus"));
+    // One disabled phrase is a phrase too.
+    Phrase mine = Phrase::make(
+        QUuid::createUuid(), QStringLiteral("my own"), Action::toggleMute(), false, 0, 0, clock.wallNow());
+    FakePhraseStore held({mine});
+    const auto skipped = starter::seedDefaults(held, starter::linuxSet(), installedEntries(), clock);
+    EXPECT_TRUE(skipped.skipped);
+    EXPECT_EQ(held.phrases(), QList<Phrase>{mine});
+    EXPECT_TRUE(logLines().contains(QStringLiteral("info seedDefaults: store non-empty, skipping.")));
+
+    FakePhraseStore empty;
+    const auto first = starter::seedDefaults(empty, starter::linuxSet(), installedEntries(), clock);
+    const QList<Phrase> seeded = empty.phrases();
+    const auto second = starter::seedDefaults(empty, starter::linuxSet(), installedEntries(), clock);
+    EXPECT_EQ(first.added, starter::linuxSet().fixed.size() + 1);
+    EXPECT_TRUE(second.skipped);
+    EXPECT_EQ(second.added, 0);
+    EXPECT_EQ(empty.phrases(), seeded);
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("info seed: added 'open file manager' (org.gnome.Nautilus)")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("info seedDefaults finished; final count=9")));
+}
+
+// A refused write is a failure in the log, never an "added" line; the rows
+// after it still go in.
+TEST_F(StarterPhrases, ARefusedWriteIsLoggedAsAFailureAndSeedingGoesOn)
+{
+    install(QStringLiteral("org.gnome.Terminal"));
+    class FlakyStore final : public PhraseStore {
+    public:
+        const QList<Phrase>& phrases() const override { return m_phrases; }
+        void load() override {}
+        void add(const Phrase& p) override
+        {
+            if (++m_calls % 2 == 0 || p.trigger == QLatin1String("open terminal"))
+                throw StoreError("disk full");
+            m_phrases.append(p);
+        }
+        void update(const Phrase&) override {}
+        void remove(const QUuid&) override {}
+        void setEnabled(const QUuid&, bool) override {}
+
+    private:
+        QList<Phrase> m_phrases;
+        int m_calls = 0;
+    } store;
+    const auto outcome = starter::seedDefaults(store, starter::linuxSet(), installedEntries(), clock);
+    EXPECT_EQ(outcome.added, 4);
+    EXPECT_EQ(outcome.failed, 5);
+    EXPECT_EQ(
+        triggers(store.phrases()), (QStringList{"mute parlomatic", "take screenshot", "record screen", "full screen"}));
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("error seed: could not add 'open terminal': disk full")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("info seed: added 'open terminal' (org.gnome.Terminal)")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("info seedDefaults finished; final count=4")));
+}
+
+// The Linux table keeps the original's triggers, except the one that names
+// the original platform's file manager, and runs nothing of that platform.
+TEST_F(StarterPhrases, TheLinuxTableKeepsTheTriggersAndNamesNothingOfTheOriginalPlatform)
+{
+    const StarterSet& linux = starter::linuxSet();
+    const StarterSet& original = starter::originalSet();
+    EXPECT_EQ(fixedTriggers(linux), fixedTriggers(original));
+    QStringList originalApps;
+    for (const StarterApp& app : original.apps)
+        originalApps << app.trigger;
+    for (const StarterApp& app : linux.apps) {
+        EXPECT_FALSE(app.trigger.contains(QLatin1String("finder"))) << app.trigger.toStdString();
+        EXPECT_TRUE(originalApps.contains(app.trigger) || app.trigger == QLatin1String("open file manager"))
+            << app.trigger.toStdString();
+        for (const QString& id : app.ids) {
+            EXPECT_TRUE(apps::isValidDesktopId(id)) << id.toStdString();
+            EXPECT_FALSE(id.startsWith(QLatin1String("com.apple."))) << id.toStdString();
+        }
+    }
+    for (const StarterRow& row : linux.fixed) {
+        // The phrase file's key table has no Print key; Linux chords that differ
+        // between desktops go through the system controls.
+        if (const auto* keys = row.action.as<actions::ShortcutAction>()) {
+            EXPECT_FALSE(keys->shortcut.modifiers.contains(ModifierSet::command())) << row.trigger.toStdString();
+        }
+    }
+    for (const StarterSet* set : {&linux, &original}) {
+        EXPECT_EQ(set->demoItems.size(), 6);
+        EXPECT_EQ(set->examples.size(), 3);
+        EXPECT_EQ(set->demoItems[0].phrase, QStringLiteral("open claude"));
+    }
+    for (const DemoItem& item : linux.demoItems)
+        EXPECT_FALSE(item.label.contains(QStringLiteral("⌘"))) << item.label.toStdString();
+}
+
+} // namespace
+} // namespace pm::test
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
