@@ -99,8 +99,9 @@ TEST(KeyMap, EveryKeyMapsBackToItsOwnCode)
     // Every Linux key of the map goes back to a code at that same key.
     for (int evdev = 1; evdev < 256; ++evdev) {
         const auto mac = keymap::macKeyForEvdev(evdev);
-        if (mac)
+        if (mac) {
             EXPECT_EQ(keymap::evdevForMacKey(*mac), evdev) << "evdev " << evdev;
+        }
     }
     EXPECT_EQ(keymap::macKeyForEvdev(KEY_KPENTER), 76);
     for (int evdev : {0, -1, KEY_FN, KEY_PRINT, 4000})
