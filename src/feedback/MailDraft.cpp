@@ -18,10 +18,10 @@ qsizetype openerLength(const QUrl& url) { return url.toString(QUrl::FullyEncoded
 
 } // namespace
 
-MailDraft mailDraft(const FeedbackForm& form, const ReportInfo& info, const QString& logs)
+FeedbackMail mailDraft(const FeedbackForm& form, const ReportInfo& info, const QString& logs)
 {
     const QString subject = trimmedText(form.subject);
-    MailDraft draft;
+    FeedbackMail draft;
     draft.subject = mailSubjectPrefix(form.category) + QLatin1Char(' ')
         + (subject.isEmpty() ? firstUserCharacters(form.message, subjectFromMessageCharacters) : subject);
     QStringList lines{trimmedText(form.message), QString(), QStringLiteral("—"),
@@ -33,7 +33,7 @@ MailDraft mailDraft(const FeedbackForm& form, const ReportInfo& info, const QStr
     return draft;
 }
 
-QUrl mailtoUrl(const QString& address, const MailDraft& draft)
+QUrl mailtoUrl(const QString& address, const FeedbackMail& draft)
 {
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));

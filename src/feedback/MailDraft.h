@@ -12,7 +12,7 @@ namespace pm {
 
 // The report as a message for the mail program: the subject and body, and
 // the mailto address the desktop's opener is handed.
-struct MailDraft {
+struct FeedbackMail {
     QString subject;
     QString body;
 };
@@ -23,10 +23,10 @@ inline constexpr qsizetype openerArgumentLimit = 128 * 1024 - 1;
 
 // `logs` is the excerpt, used only for a bug report with the diagnostics
 // switch on.
-MailDraft mailDraft(const FeedbackForm& form, const ReportInfo& info, const QString& logs);
+FeedbackMail mailDraft(const FeedbackForm& form, const ReportInfo& info, const QString& logs);
 
 // mailto:<address>?subject=…&body=…, every reserved character percent-encoded.
-QUrl mailtoUrl(const QString& address, const MailDraft& draft);
+QUrl mailtoUrl(const QString& address, const FeedbackMail& draft);
 
 // The URL for `form`, at most `limit` bytes long as handed to the opener:
 // when the excerpt makes it longer, its oldest lines are left out, with a

@@ -72,7 +72,7 @@ std::optional<QString> newestCrashReport(const QString& folder)
     return newest->path;
 }
 
-PermissionsPage::PermissionsPage(Services services, QWidget* parent)
+PermissionsTabContent::PermissionsTabContent(Services services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_send(new PMButton(ButtonStyle::secondary, QStringLiteral("Send crash log"), this))
@@ -126,7 +126,7 @@ PermissionsPage::PermissionsPage(Services services, QWidget* parent)
     m_send->setSymbol(QStringLiteral("paperplane.fill"));
     m_send->setSymbolFont(10, QFont::Bold);
     crashRow->addWidget(m_send, 0, Qt::AlignVCenter);
-    connect(m_send, &QAbstractButton::clicked, this, &PermissionsPage::sendCrashLog);
+    connect(m_send, &QAbstractButton::clicked, this, &PermissionsTabContent::sendCrashLog);
     troubleColumn->addLayout(crashRow);
     troubleColumn->addWidget(m_crashAnswer);
 
@@ -148,15 +148,15 @@ PermissionsPage::PermissionsPage(Services services, QWidget* parent)
 
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, &pm, &PermissionManager::refresh);
-    connect(&pm, &PermissionManager::changed, this, &PermissionsPage::showStatuses);
+    connect(&pm, &PermissionManager::changed, this, &PermissionsTabContent::showStatuses);
     showStatuses();
 }
 
-PermissionsPage::~PermissionsPage() = default;
+PermissionsTabContent::~PermissionsTabContent() = default;
 
-bool PermissionsPage::isPolling() const { return m_timer->isActive(); }
+bool PermissionsTabContent::isPolling() const { return m_timer->isActive(); }
 
-void PermissionsPage::showEvent(QShowEvent* event)
+void PermissionsTabContent::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     PermissionManager& pm = m_services.permissions;
@@ -166,13 +166,13 @@ void PermissionsPage::showEvent(QShowEvent* event)
         m_timer->start();
 }
 
-void PermissionsPage::hideEvent(QHideEvent* event)
+void PermissionsTabContent::hideEvent(QHideEvent* event)
 {
     m_timer->stop();
     QWidget::hideEvent(event);
 }
 
-void PermissionsPage::showStatuses()
+void PermissionsTabContent::showStatuses()
 {
     const PermissionManager& pm = m_services.permissions;
     const PermissionStatus statuses[3] = {pm.microphone(), pm.speech(), pm.postEvent()};
@@ -183,7 +183,7 @@ void PermissionsPage::showStatuses()
     m_note->setVisible(pm.postEvent() != PermissionStatus::granted);
 }
 
-void PermissionsPage::sendCrashLog()
+void PermissionsTabContent::sendCrashLog()
 {
     const std::optional<QString> report = newestCrashReport(m_services.crashesFolder);
     if (!report) {
@@ -211,7 +211,7 @@ void PermissionsPage::sendCrashLog()
     });
 }
 
-void PermissionsPage::openCrashesFolder(const QString& why)
+void PermissionsTabContent::openCrashesFolder(const QString& why)
 {
     const QString folder = QFileInfo(m_services.crashesFolder).absoluteFilePath();
     const QString told = QStringLiteral("%1, so the crashes folder opens instead: attach the newest file of %2 to a "
@@ -232,7 +232,7 @@ void PermissionsPage::openCrashesFolder(const QString& why)
 
 PermissionsTab::PermissionsTab(const WindowContext& context)
     : FramedTab(PMSettingsTab::permissions, context, [](const WindowContext& c) -> QWidget* {
-        return new PermissionsPage(
+        return new PermissionsTabContent(
             {c.permissions, c.mail, c.opener, catalog::supportEmail.read(c.preferences), Paths::crashesFolder()});
     })
 {

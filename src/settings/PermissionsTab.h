@@ -27,7 +27,7 @@ std::optional<QString> newestCrashReport(const QString& folder);
 // The permissions page's content: a card for each of the microphone, speech
 // recognition and event posting, read again every second while the page is
 // on screen, and the crash report handed to the mail program.
-class PermissionsPage final : public QWidget {
+class PermissionsTabContent final : public QWidget {
     Q_OBJECT
 public:
     struct Services {
@@ -37,8 +37,8 @@ public:
         QString supportAddress;
         QString crashesFolder;
     };
-    explicit PermissionsPage(Services services, QWidget* parent = nullptr);
-    ~PermissionsPage() override;
+    explicit PermissionsTabContent(Services services, QWidget* parent = nullptr);
+    ~PermissionsTabContent() override;
 
     void sendCrashLog();
     bool isPolling() const;

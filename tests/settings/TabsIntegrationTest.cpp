@@ -266,11 +266,11 @@ TEST_F(TabsIntegrationTest, TheCrashMailRunsXdgEmailWithTheReportAttached)
     test::FakePermissionState state;
     const auto manager = test::makePermissionManager(state);
     const std::unique_ptr<MailComposer> mail = makeMailComposer(makeChildProcesses());
-    auto page = std::make_unique<PermissionsPage>(
-        PermissionsPage::Services{*manager, mail.get(), nullptr, QStringLiteral("help@x.example"), crashes});
+    auto page = std::make_unique<PermissionsTabContent>(
+        PermissionsTabContent::Services{*manager, mail.get(), nullptr, QStringLiteral("help@x.example"), crashes});
     showPage(page.get());
     bool handled = false;
-    QObject::connect(page.get(), &PermissionsPage::crashLogHandled, [&] { handled = true; });
+    QObject::connect(page.get(), &PermissionsTabContent::crashLogHandled, [&] { handled = true; });
     QTest::mouseClick(page->sendCrashLogButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return handled; }, 10000));
     qputenv("PATH", savedPath);

@@ -291,7 +291,7 @@ TEST_F(TabsTest, PermissionCardsFollowTheAnswersAndThePollingEndsWithThePage)
     state.speech = PermissionStatus::denied;
     state.canPost = false;
     const auto manager = test::makePermissionManager(state);
-    auto* page = new PermissionsPage({*manager, nullptr, nullptr, QStringLiteral("help@x.example"), QString()});
+    auto* page = new PermissionsTabContent({*manager, nullptr, nullptr, QStringLiteral("help@x.example"), QString()});
     Shown shown(page, {640, 700});
     // Showing refreshes and asks for what was never asked.
     EXPECT_EQ(state.promptsAsked, 1);
@@ -337,7 +337,7 @@ TEST_F(TabsTest, TheNewestCrashReportGoesToTheMailProgramOrTheFolderOpens)
         = QFileInfo(QDir(crashes).filePath(QStringLiteral("crash-2026-12-17T08-00-00Z.log"))).canonicalFilePath();
     test::FakeMailComposer mail;
     test::FakeOpener opener;
-    auto* page = new PermissionsPage({*manager, &mail, &opener, QStringLiteral("help@x.example"), crashes});
+    auto* page = new PermissionsTabContent({*manager, &mail, &opener, QStringLiteral("help@x.example"), crashes});
     Shown shown(page);
     QTest::mouseClick(page->sendCrashLogButton(), Qt::LeftButton);
     ASSERT_EQ(mail.drafts.size(), 1u);
