@@ -57,7 +57,6 @@ protected:
 
 TEST_F(FeedbackPrivacy, ABugReportCarriesNothingOfWhatWasSaid)
 {
-    GTEST_SKIP() << "Known fault: crashes (SIGSEGV) before the report is sent; under investigation.";
     preferences.setValue(catalog::microphoneConsent.name(), true);
     preferences.setValue(catalog::speechRecognitionConsent.name(), true);
     preferences.setValue(catalog::debugLiveCaptions.name(), true); // the captions are logged too
@@ -83,7 +82,9 @@ TEST_F(FeedbackPrivacy, ABugReportCarriesNothingOfWhatWasSaid)
     // The words to look for: what was said and what the recogniser made of
     // it, the short ones left out (they occur in any text).
     QSet<QString> words;
-    for (const QString& text : QStringList(heard) << said)
+    QStringList texts = heard;
+    texts << said;
+    for (const QString& text : texts)
         for (const QString& w : text.toLower().split(QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts))
             if (w.size() >= 5)
                 words.insert(w);
