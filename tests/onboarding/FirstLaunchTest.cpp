@@ -90,8 +90,9 @@ QStringList storedTriggers(const ProgramHome& home)
 
 TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownAgain)
 {
-    GTEST_SKIP() << "Known fault: the program dies on an X BadWindow from XGetWindowAttributes during the first "
-                    "launch; under investigation.";
+    // Windows come and go while the test looks at them: an error about one
+    // that is gone is expected, not the end of the test.
+    XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("PARLOMATIC_CI_MIC_FEED"))
         FAIL() << "no test desktop: run under eval \"$(scripts/ci-services start)\"";
     ProgramHome home;
@@ -136,6 +137,10 @@ TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownA
         EXPECT_TRUE(QTest::qWaitFor([] { return !findWindow(welcomeTitle); }, 5000));
         EXPECT_TRUE(run.waitForLog(QStringLiteral("Post-onboarding start: mic=granted speech=granted")));
         EXPECT_TRUE(preferencesOf(home).value(QStringLiteral("hasCompletedOnboarding")).toBool());
+        // Launch at login was registered: the autostart entry names the program.
+        QFile autostart(home.configHome() + QStringLiteral("/autostart/parlomatic.desktop"));
+        ASSERT_TRUE(autostart.open(QIODevice::ReadOnly)) << "no autostart entry";
+        EXPECT_TRUE(autostart.readAll().contains("Exec="));
         const QStringList triggers = storedTriggers(home);
         for (const char* t : {"mute parlomatic", "open parlomatic", "take screenshot", "screenshot area",
                  "record screen", "hide everything", "full screen", "lock screen", "open file manager"})
