@@ -133,9 +133,14 @@ TEST_F(CaptureSpeechTest, ANewPhraseIsCapturedAsSaidAndAStoredTriggerFiresOnlyAf
 
     // Words in no stored trigger: the triggers' model could not say them.
     captureSpoken(goForward());
-    // Words the triggers' model could never report; the general model now
-    // and then hears "forward" as "for".
-    EXPECT_TRUE(trigger.startsWith(QStringLiteral("go ")) && trigger.endsWith(QStringLiteral(" ten meters")))
+    // The whole transcript, as the general model heard it, with nothing cut
+    // out: words the triggers' model could never report. The first utterance
+    // of a fresh decoder is its weakest, so which words it heard after "go"
+    // varies ("go forward ten meters", "go for work and ..."); that they all
+    // reach the field does not.
+    ASSERT_FALSE(finals.isEmpty());
+    EXPECT_EQ(trigger, finals.last().toLower()) << "finals: " << finals.join(" | ").toStdString();
+    EXPECT_TRUE(trigger.startsWith(QStringLiteral("go ")) && trigger.split(QLatin1Char(' ')).size() >= 4)
         << trigger.toStdString() << "; finals: " << finals.join(" | ").toStdString();
     EXPECT_TRUE(coordinator->isListening()) << "listening was on before the capture";
     EXPECT_FALSE(engine->captureMode());
