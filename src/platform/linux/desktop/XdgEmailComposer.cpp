@@ -1,3 +1,4 @@
+#include "ToolOutcome.h"
 #include "platform/ChildProcess.h"
 #include "platform/MailComposer.h"
 
@@ -19,25 +20,6 @@ bool isPlainAddress(const QString& address)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._%+][A-Za-z0-9._%+-]*@[A-Za-z0-9.-]+$"));
     return plain.match(address).hasMatch();
-}
-
-Status outcomeStatus(const ChildProcessOutcome& out)
-{
-    switch (out.ending) {
-    case ChildProcessOutcome::Ending::leftRunning:
-        return succeeded();
-    case ChildProcessOutcome::Ending::notStarted:
-        return failed(out.error);
-    case ChildProcessOutcome::Ending::signalled:
-        return failed(QStringLiteral("xdg-email was killed by signal %1").arg(out.signal));
-    case ChildProcessOutcome::Ending::exited:
-    case ChildProcessOutcome::Ending::timedOut:
-        break;
-    }
-    if (out.succeeded())
-        return succeeded();
-    const QString err = QString::fromUtf8(out.standardError).trimmed();
-    return failed(err.isEmpty() ? QStringLiteral("xdg-email failed with exit code %1").arg(out.exitCode) : err);
 }
 
 class XdgEmailComposer final : public MailComposer {
@@ -69,7 +51,9 @@ public:
         r.timeout = composerPatience;
         r.killAtTimeout = false;
         r.keepBytes = 16 * 1024;
-        return m_processes->start(std::move(r)).then([](const ChildProcessOutcome& out) { return outcomeStatus(out); });
+        return m_processes->start(std::move(r)).then([](const ChildProcessOutcome& out) {
+            return desktopToolStatus(out, QStringLiteral("xdg-email"));
+        });
     }
 
 private:

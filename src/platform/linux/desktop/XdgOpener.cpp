@@ -1,4 +1,5 @@
 #include "DBusCall.h"
+#include "ToolOutcome.h"
 #include "platform/ChildProcess.h"
 #include "platform/DesktopServices.h"
 #include "platform/HostWords.h"
@@ -29,22 +30,7 @@ Status runXdgOpen(const QUrl& url)
     r.timeout = openerPatience;
     r.killAtTimeout = false;
     r.keepBytes = 16 * 1024;
-    const ChildProcessOutcome out = runChildProcess(r);
-    switch (out.ending) {
-    case ChildProcessOutcome::Ending::leftRunning:
-        return succeeded();
-    case ChildProcessOutcome::Ending::notStarted:
-        return failed(out.error);
-    case ChildProcessOutcome::Ending::signalled:
-        return failed(QStringLiteral("xdg-open was killed by signal %1").arg(out.signal));
-    case ChildProcessOutcome::Ending::exited:
-    case ChildProcessOutcome::Ending::timedOut:
-        break;
-    }
-    if (out.succeeded())
-        return succeeded();
-    const QString err = QString::fromUtf8(out.standardError).trimmed();
-    return failed(err.isEmpty() ? QStringLiteral("xdg-open failed with exit code %1").arg(out.exitCode) : err);
+    return desktopToolStatus(runChildProcess(r), QStringLiteral("xdg-open"));
 }
 
 class XdgOpener final : public DesktopOpener {
