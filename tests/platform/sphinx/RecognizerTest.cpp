@@ -221,7 +221,8 @@ QString overNoise(const QTemporaryDir& dir, const QString& speech, double second
     // Speech normalised to -6 dBFS has an RMS near -20 dBFS; the noise is set by it.
     const double noiseDb = -20.0 - snr;
     const QString noise = dir.filePath(name + "-noise.raw");
-    run(QStringList{"-n"} + rawFormat
+    // Repeatable noise (-R seeds it): the same samples in every run.
+    run(QStringList{"-R", "-n"} + rawFormat
         + QStringList{noise, "synth", QString::number(seconds), "pinknoise", "norm",
             QString::number(noiseDb + 10)}); // a peak some 10 dB over its RMS
     if (speech.isEmpty())
