@@ -13,27 +13,33 @@ PMSettingsRow::PMSettingsRow(const QString& title, const QString& subtitle, QWid
     , m_title(new PMText(title, PMTheme::bodyFont(), PMTheme::textPrimary, this))
     , m_trailing(trailing)
 {
+    // The text column is centred on the control by stretches of its own: an
+    // alignment on the column would cap it at its one-line size hint, and a
+    // wrapped subtitle would be cut to that height.
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(0);
+    column->addStretch(1);
     column->addWidget(m_title);
     if (!subtitle.isEmpty()) {
         m_subtitle = new PMText(subtitle, fonts::font(11, QFont::Normal), PMTheme::textTertiary, this);
+        // Wrapped, it asks for the height of its lines at the width it gets.
         m_subtitle->setWrap(true);
+        column->addSpacing(2);
         column->addWidget(m_subtitle);
     }
+    column->addStretch(1);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(0);
-    row->addLayout(column, 0);
-    // 12 between items, with a flexible space of at least 16 between them.
-    row->addSpacing(12 + 16);
-    row->addStretch(1);
+    // The text takes the width the control leaves, so that a subtitle wraps
+    // within it and the row's height follows its lines.
+    row->addLayout(column, 1);
     if (trailing) {
-        row->addSpacing(12);
+        // 12 between items, with a flexible space of at least 16 between them.
+        row->addSpacing(12 + 16 + 12);
         row->addWidget(trailing, 0, Qt::AlignVCenter);
     }
-    row->setAlignment(column, Qt::AlignVCenter);
 }
 
 } // namespace pm

@@ -333,7 +333,11 @@ void AdvancedPage::shortcutChanged(std::optional<HotKey> shortcut)
 void AdvancedPage::showShortcutState()
 {
     m_hide->setEnabled(m_hasShortcut);
-    static_cast<QGraphicsOpacityEffect*>(m_hide->graphicsEffect())->setOpacity(m_hasShortcut ? 1.0 : 0.4);
+    auto* dimmed = static_cast<QGraphicsOpacityEffect*>(m_hide->graphicsEffect());
+    dimmed->setOpacity(m_hasShortcut ? 1.0 : 0.4);
+    // Fully opaque, the switch paints itself: the effect's opaque shortcut
+    // loses it when the page is drawn into an image.
+    dimmed->setEnabled(!m_hasShortcut);
     m_hideRow->subtitleView()->setText(hideSubtitle(m_hasShortcut));
 }
 

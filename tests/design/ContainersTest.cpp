@@ -8,11 +8,17 @@
 #include "design/SymbolView.h"
 #include "design/Theme.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace pm;
 
@@ -92,6 +98,82 @@ TEST(SettingsRow, CentresTitleOnTheTrailingControlAndKeepsTheGap)
     PMSettingsRow narrow(QStringLiteral("A rather long title for a narrow row"), QString(), toggle3);
     showAtHint(narrow, 200);
     EXPECT_GE(toggle3->geometry().left() - narrow.titleView()->geometry().right() - 1, 40);
+}
+
+// The rows of the subtitle's band `lines` (from 0) that hold ink, that is
+// any pixel away from the card colour.
+int inkedRows(const QImage& image, const QRect& subtitle, int line, double lineSpacing)
+{
+    int rows = 0;
+    const int top = subtitle.top() + int(line * lineSpacing);
+    for (int y = top; y < top + int(lineSpacing) && y <= subtitle.bottom(); ++y) {
+        for (int x = subtitle.left(); x <= subtitle.right(); ++x) {
+            if (test::colorDistance(image.pixelColor(x, y), PMTheme::card) > 24) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST(SettingsRow, AWrappedSubtitleGivesTheRowTheHeightOfAllItsLines)
+{
+    // A row in a card of a settings page 640 wide (568 inside the card's
+    // padding), its control as wide as a slider with its value label.
+    QWidget card;
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.setFixedSize(568, 400);
+    auto* layout = new QVBoxLayout(&card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* control = new QWidget;
+    control->setFixedSize(294, 20);
+    const QString caption = QStringLiteral("Wait this long when a longer phrase could still complete. Only applies "
+                                           "to overlapping phrases. Suggested 150–350 ms — about one word at a "
+                                           "normal speaking pace.");
+    auto* row = new PMSettingsRow(QStringLiteral("Hold-off for overlapping phrases"), caption, control);
+    layout->addWidget(row);
+    layout->addStretch(1);
+    card.show();
+    PMText* subtitle = row->subtitleView();
+    // Settled: the row and its subtitle have the heights their widths ask for
+    // (each widget's layout catches up in a turn of the event loop).
+    const auto laidOut = [&] {
+        return row->height() == row->heightForWidth(row->width())
+            && subtitle->height() == subtitle->heightForWidth(subtitle->width());
+    };
+    ASSERT_TRUE(QTest::qWaitFor(laidOut, 2000));
+    const double lineSpacing = QFontMetricsF(subtitle->font()).lineSpacing();
+    const auto expectAllLinesHeld = [&](const QString& name, int atLeastLines) {
+        SCOPED_TRACE(name.toStdString());
+        const QRect title = row->titleView()->geometry();
+        const QRect sub = subtitle->geometry();
+        EXPECT_EQ(sub.width(), 568 - 12 - 16 - 12 - 294) << "the text takes the width the control leaves";
+        const int lines = int(subtitle->linesFor(sub.width()).size());
+        EXPECT_GE(lines, atLeastLines);
+        EXPECT_GE(sub.height(), int(std::ceil(lines * lineSpacing))) << lines << " lines";
+        EXPECT_EQ(sub.top(), title.bottom() + 1 + 2);
+        EXPECT_EQ(row->height(), title.height() + 2 + sub.height() + 8) << "4 above and below";
+        EXPECT_NEAR(control->geometry().center().y(), row->height() / 2, 1) << "the control stays centred";
+        const QImage image = test::render(*row, name, PMTheme::card);
+        for (int line = 0; line < lines; ++line)
+            EXPECT_GE(inkedRows(image, sub, line, lineSpacing), 6) << "line " << line << " drawn whole";
+        return row->height();
+    };
+    const int first = expectAllLinesHeld(QStringLiteral("settings-row-wrapped"), 3);
+
+    // A longer text after the row is laid out grows it; a shorter one shrinks it back.
+    subtitle->setText(caption
+        + QStringLiteral(" Patient. Good if your overlapping phrases are long or you speak "
+                         "slowly, and the longer one should still win."));
+    ASSERT_TRUE(QTest::qWaitFor(laidOut, 2000));
+    const int longer = expectAllLinesHeld(QStringLiteral("settings-row-wrapped-longer"), 5);
+    EXPECT_GE(longer, first + int(2 * lineSpacing) - 1);
+    subtitle->setText(QStringLiteral("Off."));
+    ASSERT_TRUE(QTest::qWaitFor(laidOut, 2000));
+    EXPECT_EQ(expectAllLinesHeld(QStringLiteral("settings-row-wrapped-short"), 1),
+        row->titleView()->height() + 2 + int(std::ceil(lineSpacing)) + 8);
 }
 
 TEST(SidebarItem, SelectionHoverAndBadgeLooks)

@@ -49,7 +49,14 @@ public:
     Page* operator->() const { return m_page; }
     Page& operator*() const { return *m_page; }
     Page* get() const { return m_page; }
-    QImage render(const QString& name) const { return test::render(*m_page, name, PMTheme::windowBackground); }
+    // As the user sees it: after the layouts have caught up with the latest
+    // change (each widget's layout takes its turn of posted events).
+    QImage render(const QString& name) const
+    {
+        for (int level = 0; level < 12; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return test::render(*m_page, name, PMTheme::windowBackground);
+    }
 
 private:
     Page* m_page;
@@ -183,6 +190,10 @@ TEST_F(TabsTest, AdvancedShowsTheDefaultsAndItsSwitchesWriteTheirKeys)
     EXPECT_EQ(page->holdOffSlider()->value() * 50, 250);
     EXPECT_EQ(page->holdOffValue()->text(), QStringLiteral("250 ms"));
     EXPECT_TRUE(page->holdOffRow()->subtitleView()->text().startsWith(QStringLiteral("Wait this long")));
+    // The caption wraps beside the slider; every line of it is shown.
+    const PMText* caption = page->holdOffRow()->subtitleView();
+    EXPECT_GE(caption->linesFor(caption->width()).size(), 3);
+    EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()));
     EXPECT_TRUE(page->autoPauseSwitch()->isChecked());
     EXPECT_FALSE(page->liveCaptionsSwitch()->isChecked());
     EXPECT_FALSE(page->hideMenuBarSwitch()->isChecked());
@@ -260,7 +271,17 @@ TEST_F(TabsTest, RecordingAndClearingTheGlobalPauseShortcut)
     EXPECT_DOUBLE_EQ(static_cast<QGraphicsOpacityEffect*>(page->hideMenuBarSwitch()->graphicsEffect())->opacity(), 1.0);
     EXPECT_TRUE(page->hideMenuBarRow()->subtitleView()->text().startsWith(
         QStringLiteral("Keep Parlomatic fully hidden. Use the shortcut to toggle.")));
-    page.render(QStringLiteral("settings-advanced-shortcut"));
+    const QImage recorded = page.render(QStringLiteral("settings-advanced-shortcut"));
+    // The enabled switch is drawn (its knob is far from the card colour).
+    const QRect hideSwitch(page->hideMenuBarSwitch()->mapTo(page.get(), QPoint()), page->hideMenuBarSwitch()->size());
+    int drawn = 0;
+    for (int x = hideSwitch.left(); x <= hideSwitch.right(); ++x)
+        drawn += test::colorDistance(recorded.pixelColor(x, hideSwitch.center().y()), PMTheme::card) > 60 ? 1 : 0;
+    EXPECT_GE(drawn, 4) << "the switch is drawn";
+    // The longer subtitle wraps, and its row grows to hold every line.
+    const PMText* hideSubtitle = page->hideMenuBarRow()->subtitleView();
+    EXPECT_GE(hideSubtitle->linesFor(hideSubtitle->width()).size(), 2);
+    EXPECT_GE(hideSubtitle->height(), hideSubtitle->heightForWidth(hideSubtitle->width()));
 
     QTest::mouseClick(page->hideMenuBarSwitch(), Qt::LeftButton);
     EXPECT_EQ(catalog::hideMenuBarIcon.stored(prefs()), true);
