@@ -58,6 +58,23 @@ public:
             press(m, false);
     }
 
+    // Runs the event loop until no client holds the keyboard (our own grab
+    // succeeds, and is given back at once).
+    bool waitUntilFree()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const int grabbed = XGrabKeyboard(
+                    m_display, DefaultRootWindow(m_display), x11::xlibFalse, GrabModeAsync, GrabModeAsync, CurrentTime);
+                if (grabbed != GrabSuccess)
+                    return false;
+                XUngrabKeyboard(m_display, CurrentTime);
+                XSync(m_display, x11::xlibFalse);
+                return true;
+            },
+            5000);
+    }
+
 private:
     void press(KeySym sym, bool down)
     {
@@ -124,8 +141,6 @@ TEST_F(TabsIntegrationTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
 
 TEST_F(TabsIntegrationTest, TheRecordedGlobalPauseShortcutTogglesListeningAtOnce)
 {
-    GTEST_SKIP()
-        << "Known fault: the recorded combination does not reach the grab on the CI desktop yet (toggles stays 0).";
     Keyboard keys;
     ASSERT_NE(keys.display(), nullptr);
     bool listening = false;
@@ -147,6 +162,10 @@ TEST_F(TabsIntegrationTest, TheRecordedGlobalPauseShortcutTogglesListeningAtOnce
     EXPECT_EQ(shortcut.registered(), ctrlAltP);
     EXPECT_TRUE(page->shortcutAnswer()->isHidden());
 
+    // The recorder's keyboard grab ends when the program's event loop next
+    // turns, as it does before any user could press again; a chord sent
+    // before that would still go to the recorder, not to the new grab.
+    ASSERT_TRUE(keys.waitUntilFree());
     keys.chord({XK_Control_L, XK_Alt_L}, XK_P);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toggles == 1; }, 5000));
     EXPECT_TRUE(listening);
