@@ -74,10 +74,15 @@ TEST(ChildProcess, StandardInputIsEmpty)
     EXPECT_EQ(out.standardOutput, "end\n");
 }
 
+// A time-out long enough for the shell to reach its wait even on a loaded
+// machine (under the sanitiser, with parallel builds): one that strikes
+// earlier leaves no PID behind to check.
+constexpr std::chrono::milliseconds reachesItsWait = 3s;
+
 TEST(ChildProcess, TimeOutKillsTheWholeProcessGroup)
 {
     // The shell prints the PID of a background child, then waits for it.
-    const auto out = sh(QStringLiteral("sleep 60 & echo $!; wait"), 300ms);
+    const auto out = sh(QStringLiteral("sleep 60 & echo $!; wait"), reachesItsWait);
     EXPECT_EQ(out.ending, Ending::timedOut);
     const qint64 grandchild = out.standardOutput.trimmed().toLongLong();
     ASSERT_GT(grandchild, 0);
@@ -102,12 +107,12 @@ TEST(ChildProcess, AtTheTimeOutEverythingTheChildStartedEndsAndNothingElse)
     };
     const Case cases[] = {
         {"a child that left for a session of its own",
-            "setsid sh -c 'echo $$ > \"$1\"; exec sleep 60' sh \"$1\" & wait", 300ms, Ending::timedOut},
+            "setsid sh -c 'echo $$ > \"$1\"; exec sleep 60' sh \"$1\" & wait", reachesItsWait, Ending::timedOut},
         // The outcome comes when the script exits; what it left ends at the time-out.
         {"a child left behind by a script that exits at once", "sleep 60 & echo $! > \"$1\"", 2s, Ending::exited},
         {"a daemon that forked twice and left the session",
             "(setsid sh -c 'echo $$ > \"$1\"; exec sleep 60' sh \"$1\" &); exit 0", 2s, Ending::exited},
-        {"a stopped child", "sleep 60 & echo $! > \"$1\"; kill -STOP $!; wait", 300ms, Ending::timedOut},
+        {"a stopped child", "sleep 60 & echo $! > \"$1\"; kill -STOP $!; wait", reachesItsWait, Ending::timedOut},
     };
     QProcess bystander; // ours, not the child's
     bystander.start(QStringLiteral("sleep"), {QStringLiteral("60")});
