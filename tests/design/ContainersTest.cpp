@@ -155,7 +155,7 @@ TEST(SettingsRow, AWrappedSubtitleGivesTheRowTheHeightOfAllItsLines)
         EXPECT_GE(sub.height(), int(std::ceil(lines * lineSpacing))) << lines << " lines";
         EXPECT_EQ(sub.top(), title.bottom() + 1 + 2);
         EXPECT_EQ(row->height(), title.height() + 2 + sub.height() + 8) << "4 above and below";
-        EXPECT_NEAR(control->geometry().center().y(), row->height() / 2, 1) << "the control stays centred";
+        EXPECT_NEAR(control->geometry().center().y(), row->height() / 2.0, 1) << "the control stays centred";
         const QImage image = test::render(*row, name, PMTheme::card);
         for (int line = 0; line < lines; ++line)
             EXPECT_GE(inkedRows(image, sub, line, lineSpacing), 6) << "line " << line << " drawn whole";
