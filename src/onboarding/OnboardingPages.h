@@ -73,7 +73,7 @@ private:
 class WelcomePage final : public QWidget {
     Q_OBJECT
 public:
-    WelcomePage(OnboardingFlow& flow, const QList<DemoItem>& items, std::function<QWidget*(QWidget*)> makeDemo,
+    WelcomePage(OnboardingFlow& flow, const QList<DemoItem>& items, const std::function<QWidget*(QWidget*)>& makeDemo,
         QWidget* parent = nullptr);
     void refresh();
     QWidget* icon() const { return m_icon; }

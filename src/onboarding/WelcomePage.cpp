@@ -66,8 +66,8 @@ QString tagLineText()
 
 } // namespace
 
-WelcomePage::WelcomePage(
-    OnboardingFlow& flow, const QList<DemoItem>& items, std::function<QWidget*(QWidget*)> makeDemo, QWidget* parent)
+WelcomePage::WelcomePage(OnboardingFlow& flow, const QList<DemoItem>& items,
+    const std::function<QWidget*(QWidget*)>& makeDemo, QWidget* parent)
     : QWidget(parent)
     , m_flow(flow)
     , m_items(items)
