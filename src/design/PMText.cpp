@@ -74,6 +74,19 @@ void PMText::setMaxTextWidth(int width)
     updateGeometry();
 }
 
+void PMText::setLineSpacing(double extra)
+{
+    m_lineSpacing = std::max(0.0, extra);
+    updateGeometry();
+    update();
+}
+
+double PMText::linesHeight(int lines) const
+{
+    const QFontMetricsF fm(font());
+    return lines * fm.lineSpacing() + std::max(0, lines - 1) * m_lineSpacing;
+}
+
 int PMText::naturalWidth() const
 {
     const QFontMetricsF fm(font());
@@ -125,9 +138,8 @@ QStringList PMText::linesFor(int width) const
 
 int PMText::heightForWidth(int width) const
 {
-    const QFontMetricsF fm(font());
     const int lines = m_wrap ? int(linesFor(std::min(width, m_maxTextWidth)).size()) : 1;
-    return int(std::ceil(std::max(1, lines) * fm.lineSpacing()));
+    return int(std::ceil(linesHeight(std::max(1, lines))));
 }
 
 QSize PMText::sizeHint() const
@@ -157,7 +169,7 @@ void PMText::paintEvent(QPaintEvent*)
     const QFontMetricsF fm(font());
     const int width = std::min(this->width(), m_maxTextWidth);
     const QStringList lines = linesFor(width);
-    const double total = lines.size() * fm.lineSpacing();
+    const double total = linesHeight(int(lines.size()));
     double y = 0;
     if (m_alignment & Qt::AlignVCenter)
         y = (height() - total) / 2.0;
@@ -172,7 +184,7 @@ void PMText::paintEvent(QPaintEvent*)
             x = this->width() - advance;
         // drawText with a point never interprets markup.
         p.drawText(QPointF(x, y + fm.ascent()), line);
-        y += fm.lineSpacing();
+        y += fm.lineSpacing() + m_lineSpacing;
     }
 }
 

@@ -31,6 +31,9 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // Caps the width the text asks for (and wraps within).
     void setMaxTextWidth(int width);
+    // Points added between two lines, beyond the font's own line spacing.
+    void setLineSpacing(double extra);
+    double lineSpacing() const { return m_lineSpacing; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,6 +49,7 @@ protected:
 
 private:
     int naturalWidth() const;
+    double linesHeight(int lines) const;
 
     QString m_text;
     QColor m_color;
@@ -54,6 +58,7 @@ private:
     Qt::TextElideMode m_elide = Qt::ElideRight;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     int m_maxTextWidth = QWIDGETSIZE_MAX;
+    double m_lineSpacing = 0;
 };
 
 } // namespace pm

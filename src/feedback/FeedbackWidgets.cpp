@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pm {
@@ -30,6 +31,23 @@ QPen dashedPen(const QColor& color, double width)
     return pen;
 }
 
+// Eases towards the look on screen; off screen the look is set at once.
+void easeOrJump(CurveAnimator& look, bool onScreen, bool on)
+{
+    const double target = on ? 1.0 : 0.0;
+    if (onScreen)
+        look.setTarget(target);
+    else
+        look.jumpTo(target);
+}
+
+QColor between(const QColor& from, const QColor& to, double t)
+{
+    auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+        lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}
+
 } // namespace
 
 // ---- CategoryTile ----
@@ -37,11 +55,13 @@ QPen dashedPen(const QColor& color, double width)
 CategoryTile::CategoryTile(const QString& symbol, const QString& title, QWidget* parent)
     : QAbstractButton(parent)
     , m_symbol(symbol)
+    , m_look(curves::easeInOut(feedbackLookSeconds))
 {
     setText(title);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    m_look.setOnFrame([this] { update(); });
 }
 
 QSize CategoryTile::sizeHint() const
@@ -53,17 +73,30 @@ QSize CategoryTile::sizeHint() const
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
+double CategoryTile::selectedLook() const { return std::clamp(m_look.value(), 0.0, 1.0); }
+
+void CategoryTile::checkStateSet()
+{
+    // Only what is on screen moves; a tile set up before it is shown starts
+    // in its look.
+    easeOrJump(m_look, isVisible(), isChecked());
+}
+
 void CategoryTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
-    const bool selected = isChecked();
-    if (selected)
-        p.fillPath(shapes::continuousRoundedRect(r, 7), PMTheme::accentGradient(r));
-    else
+    const double selected = selectedLook();
+    // The gradient is opaque: it fades in over the plain look.
+    if (selected < 1)
         shapes::fillAndBorder(p, r, 7, PMTheme::field, PMTheme::hairline, 1);
-    const QColor content = selected ? QColor(Qt::white) : PMTheme::textSecondary;
+    if (selected > 0) {
+        p.setOpacity(selected);
+        p.fillPath(shapes::continuousRoundedRect(r, 7), PMTheme::accentGradient(r));
+        p.setOpacity(1);
+    }
+    const QColor content = between(PMTheme::textSecondary, QColor(Qt::white), selected);
     const double side = symbols::boxSide(tileSymbolSize);
     const QFontMetricsF fm(tileFont());
     const double width = side + 6 + fm.horizontalAdvance(text());
@@ -78,11 +111,12 @@ void CategoryTile::paintEvent(QPaintEvent*)
 
 // ---- DropZone ----
 
-DropZone::DropZone(QWidget* parent) : QAbstractButton(parent)
+DropZone::DropZone(QWidget* parent) : QAbstractButton(parent), m_look(curves::easeInOut(feedbackLookSeconds))
 {
     setCursor(Qt::PointingHandCursor);
     setFixedSize(76, 76);
     setAccessibleName(QStringLiteral("Add screenshot"));
+    m_look.setOnFrame([this] { update(); });
 }
 
 void DropZone::setTargeted(bool targeted)
@@ -90,34 +124,48 @@ void DropZone::setTargeted(bool targeted)
     if (m_targeted == targeted)
         return;
     m_targeted = targeted;
+    easeOrJump(m_look, isVisible(), targeted);
     update();
 }
 
 QString DropZone::label() const { return m_targeted ? QStringLiteral("Drop") : QStringLiteral("Add"); }
 
+double DropZone::targetedLook() const { return std::clamp(m_look.value(), 0.0, 1.0); }
+
 void DropZone::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double borderWidth = m_targeted ? 1.5 : 1;
-    const QRectF r = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-    const QPainterPath shape = shapes::continuousRoundedRect(r, 8);
-    p.fillPath(shape, m_targeted ? palette::withAlpha(PMTheme::accent, 0.1) : PMTheme::field);
-    p.setPen(dashedPen(m_targeted ? palette::withAlpha(PMTheme::accent, 0.5) : PMTheme::hairline, borderWidth));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(shape);
+    // The two looks cross-fade: fill, dashed border and content.
+    const double targeted = targetedLook();
+    for (const bool look : {false, true}) {
+        const double opacity = look ? targeted : 1 - targeted;
+        if (opacity <= 0)
+            continue;
+        p.setOpacity(opacity);
+        const double borderWidth = look ? 1.5 : 1;
+        const QRectF r = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+        const QPainterPath shape = shapes::continuousRoundedRect(r, 8);
+        p.fillPath(shape, look ? palette::withAlpha(PMTheme::accent, 0.1) : PMTheme::field);
+        p.setPen(dashedPen(look ? palette::withAlpha(PMTheme::accent, 0.5) : PMTheme::hairline, borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shape);
+        paintContent(p, look, look ? PMTheme::accent : PMTheme::textTertiary);
+    }
+}
 
-    const QColor content = m_targeted ? PMTheme::accent : PMTheme::textTertiary;
+void DropZone::paintContent(QPainter& p, bool targeted, const QColor& color) const
+{
     const QFont font = fonts::font(11, QFont::Medium);
     const QFontMetricsF fm(font);
     const double side = symbols::boxSide(18);
     const double total = side + 6 + fm.height();
     const double top = height() / 2.0 - total / 2;
-    symbols::paint(p, m_targeted ? QStringLiteral("arrow.down.circle") : QStringLiteral("plus"),
-        QRectF(width() / 2.0 - side / 2, top, side, side), 18, QFont::Medium, content);
+    symbols::paint(p, targeted ? QStringLiteral("arrow.down.circle") : QStringLiteral("plus"),
+        QRectF(width() / 2.0 - side / 2, top, side, side), 18, QFont::Medium, color);
     p.setFont(font);
-    p.setPen(content);
-    const QString text = label();
+    p.setPen(color);
+    const QString text = targeted ? QStringLiteral("Drop") : QStringLiteral("Add");
     p.drawText(QPointF(width() / 2.0 - fm.horizontalAdvance(text) / 2, top + side + 6 + fm.ascent()), text);
 }
 

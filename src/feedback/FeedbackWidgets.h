@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Animator.h"
 #include "design/PMButton.h"
 
 #include <QAbstractButton>
@@ -14,24 +15,33 @@ namespace pm {
 
 class PMText;
 
+// How long a tile's selection and the drop zone's look take to change.
+inline constexpr double feedbackLookSeconds = 0.15;
+
 // One category tile: symbol and title on the accent gradient when selected,
-// on the field colour with a hairline border otherwise.
+// on the field colour with a hairline border otherwise. A change of
+// selection on screen eases over feedbackLookSeconds.
 class CategoryTile : public QAbstractButton {
     Q_OBJECT
 public:
     CategoryTile(const QString& symbol, const QString& title, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // 0 plain ... 1 selected, as drawn now.
+    double selectedLook() const;
 
 protected:
+    void checkStateSet() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_symbol;
+    CurveAnimator m_look;
 };
 
 // The 76-point add button of the screenshots row; while a drag is over the
-// row it shows "Drop" in the accent look.
+// row it shows "Drop" in the accent look. The change eases over
+// feedbackLookSeconds while the zone is on screen.
 class DropZone : public QAbstractButton {
     Q_OBJECT
 public:
@@ -39,6 +49,8 @@ public:
     void setTargeted(bool targeted);
     bool isTargeted() const { return m_targeted; }
     QString label() const;
+    // 0 the add look ... 1 the drop look, as drawn now.
+    double targetedLook() const;
     QSize sizeHint() const override { return {76, 76}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -46,7 +58,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintContent(QPainter& p, bool targeted, const QColor& color) const;
+
     bool m_targeted = false;
+    CurveAnimator m_look;
 };
 
 // A screenshot's thumbnail with its remove button over the top-right corner.

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class QGraphicsOpacityEffect;
+
 namespace pm {
 
 class ChipFlowLayout;
@@ -71,11 +73,12 @@ private:
 class WelcomePage final : public QWidget {
     Q_OBJECT
 public:
-    WelcomePage(OnboardingFlow& flow, const QList<DemoItem>& items, std::function<QWidget*(QWidget*)> makeDemo,
+    WelcomePage(OnboardingFlow& flow, const QList<DemoItem>& items, const std::function<QWidget*(QWidget*)>& makeDemo,
         QWidget* parent = nullptr);
     void refresh();
     QWidget* icon() const { return m_icon; }
     QWidget* card() const { return m_card; }
+    PMText* tagLine() const { return m_tagLine; }
     QList<QWidget*> chips() const { return m_chips; }
     // The demonstration's item now, from the flow.
     DemoItem currentItem() const;
@@ -87,6 +90,7 @@ private:
     OnboardingFlow& m_flow;
     QList<DemoItem> m_items;
     QWidget* m_icon;
+    PMText* m_tagLine;
     QWidget* m_card;
     QList<QWidget*> m_chips;
 };
@@ -101,6 +105,8 @@ public:
     bool fired() const { return m_fired; }
     // The pill's rectangle inside the card's frame.
     QRectF pillRect() const;
+    // How much of the level bars shows: 1 listening ... 0 fired.
+    double barsOpacity() const;
     QSize sizeHint() const override { return {300, 80}; }
 
 protected:
@@ -111,6 +117,7 @@ private:
     DemoItem m_item;
     bool m_fired = false;
     SiriEqualizer* m_bars;
+    QGraphicsOpacityEffect* m_barsFade;
     CurveAnimator m_stage; // 0 listening ... 1 fired
 };
 
@@ -169,10 +176,12 @@ public:
     PermissionsPage(OnboardingFlow& flow, PermissionManager& permissions, QWidget* parent = nullptr);
     void refresh();
     PermissionRow* row(int i) const { return m_rows.value(i); }
+    PMText* introLine() const { return m_intro; }
 
 private:
     OnboardingFlow& m_flow;
     PermissionManager& m_permissions;
+    PMText* m_intro = nullptr;
     QList<PermissionRow*> m_rows;
 };
 
@@ -190,6 +199,7 @@ public:
     QString symbol() const;
     bool showsExamples() const;
     QList<QWidget*> exampleRows() const { return m_rows; }
+    PMText* line() const { return m_line; }
 
 private:
     OnboardingFlow& m_flow;

@@ -1,7 +1,9 @@
 #include "onboarding/OnboardingParts.h"
 
 #include "design/Fonts.h"
+#include "design/PMText.h"
 #include "design/Shapes.h"
+#include "design/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -20,6 +22,15 @@ QWidget* gap(int height, QWidget* parent)
     w->setFixedHeight(height);
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     return w;
+}
+
+PMText* centredLines(const QString& text, QWidget* parent)
+{
+    auto* lines = new PMText(text, typeface(13), Theme::textSecondary, parent);
+    lines->setWrap(true);
+    lines->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lines->setLineSpacing(bodyLineSpacing);
+    return lines;
 }
 
 void paintRow(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const QColor& outline)

@@ -8,6 +8,10 @@
 
 #include <functional>
 
+namespace pm {
+class PMText;
+}
+
 namespace pm::onboarding {
 
 // Small pieces the three pages share.
@@ -17,6 +21,11 @@ QFont typeface(double size, QFont::Weight weight = QFont::Normal, bool rounded =
 
 // A fixed gap in a vertical stack.
 QWidget* gap(int height, QWidget* parent);
+
+// The pages' explanatory lines: 13-point secondary text, wrapped, each line
+// centred, 2 points between lines.
+inline constexpr double bodyLineSpacing = 2;
+PMText* centredLines(const QString& text, QWidget* parent);
 
 // A rounded row's background: a fill and a 1-point outline centred on it.
 void paintRow(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const QColor& outline);

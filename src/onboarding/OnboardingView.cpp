@@ -8,7 +8,6 @@
 #include "onboarding/OnboardingFlow.h"
 #include "onboarding/OnboardingPages.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -23,6 +22,9 @@
 namespace pm {
 
 namespace {
+
+constexpr int footerInset = 24;
+constexpr int footerSpacing = 12;
 
 const QColor backgroundTop = palette::srgb(0.04, 0.04, 0.05);
 const QColor backgroundBottom = palette::srgb(0.07, 0.07, 0.09);
@@ -79,7 +81,10 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
     m_pages->addPage(m_ready);
     column->addWidget(m_pages, 1);
 
-    m_footer = new QWidget(m_content);
+    // The footer lies over the window's width, in the slot the content keeps
+    // for it, so that its buttons can use the window's margin beside the
+    // content when they need more than the content's width.
+    m_footer = new QWidget(this);
     auto* footerColumn = new QVBoxLayout(m_footer);
     footerColumn->setContentsMargins(0, 0, 0, 0);
     footerColumn->setSpacing(0);
@@ -91,9 +96,10 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
     line.setColor(QPalette::Window, Theme::hairline);
     divider->setPalette(line);
     footerColumn->addWidget(divider);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(24, 16, 24, 16);
-    buttons->setSpacing(12);
+    m_buttons = new QHBoxLayout;
+    QHBoxLayout* buttons = m_buttons;
+    buttons->setContentsMargins(footerInset, 16, footerInset, 16);
+    buttons->setSpacing(footerSpacing);
     m_back = new PMButton(ButtonStyle::secondaryPill, QStringLiteral("Back"), m_footer);
     m_skip = new PMButton(ButtonStyle::secondaryPill, QStringLiteral("Skip for now"), m_footer);
     m_primary = new PMButton(ButtonStyle::siriGradient, QString(), m_footer);
@@ -101,19 +107,19 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
     m_back->setObjectName(QStringLiteral("back"));
     m_skip->setObjectName(QStringLiteral("skip"));
     m_primary->setObjectName(QStringLiteral("primary"));
-    // The primary button keeps its size; with three buttons in the footer
-    // the two pills give up some of their minimum width instead.
-    m_primary->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    for (PMButton* b : {m_back, m_skip}) {
-        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        b->setMinimumWidth(QFontMetrics(b->labelFont()).horizontalAdvance(b->text()) + 48);
-    }
+    // Every button keeps the size its label asks for; only the space
+    // between them gives.
+    for (PMButton* b : {m_back, m_skip, m_primary})
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buttons->addWidget(m_back);
     buttons->addWidget(m_skip);
     buttons->addStretch(1);
     buttons->addWidget(m_primary);
     footerColumn->addLayout(buttons);
-    column->addWidget(m_footer);
+    m_footerSlot = new QWidget(m_content);
+    m_footerSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_footerSlot->setFixedHeight(m_footer->sizeHint().height());
+    column->addWidget(m_footerSlot);
 
     connect(m_primary, &QAbstractButton::clicked, m_flow, &OnboardingFlow::pressPrimary);
     connect(m_back, &QAbstractButton::clicked, m_flow, &OnboardingFlow::pressBack);
@@ -149,7 +155,28 @@ void OnboardingView::refresh()
     m_welcome->refresh();
     m_permissions->refresh();
     m_ready->refresh();
+    placeFooter();
     syncConfirmations();
+}
+
+void OnboardingView::placeFooter()
+{
+    // The buttons keep their sizes. When they need more than the content's
+    // width less its insets, the row spreads evenly into the window's margin.
+    int needed = 0;
+    int shown = 0;
+    for (PMButton* b : {m_back, m_skip, m_primary}) {
+        if (b->isHidden())
+            continue;
+        needed += b->sizeHint().width();
+        ++shown;
+    }
+    needed += std::max(0, shown - 1) * footerSpacing;
+    const int beside = std::max(0, (width() - contentSize.width()) / 2);
+    const int overflow = std::max(0, needed - (contentSize.width() - 2 * footerInset) + 1) / 2;
+    const int inset = beside + footerInset - std::min(overflow, beside + footerInset);
+    m_buttons->setContentsMargins(inset, 16, inset, 16);
+    m_footer->setGeometry(0, m_content->y() + m_footerSlot->y(), width(), m_footerSlot->height());
 }
 
 void OnboardingView::showStep(int step)
@@ -244,6 +271,8 @@ void OnboardingView::paintEvent(QPaintEvent*)
 void OnboardingView::resizeEvent(QResizeEvent*)
 {
     m_content->move((width() - contentSize.width()) / 2, (height() - contentSize.height()) / 2);
+    m_content->layout()->activate();
+    placeFooter();
 }
 
 void OnboardingView::mousePressEvent(QMouseEvent* event)

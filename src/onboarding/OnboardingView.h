@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QMessageBox;
 
 namespace pm {
@@ -80,6 +81,7 @@ private:
     void refresh();
     void showStep(int step);
     void syncConfirmations();
+    void placeFooter();
     QMessageBox* confirmation(bool first);
 
     WindowContext m_context;
@@ -92,6 +94,8 @@ private:
     PermissionsPage* m_permissions;
     ReadyPage* m_ready;
     QWidget* m_footer;
+    QWidget* m_footerSlot;
+    QHBoxLayout* m_buttons;
     PMButton* m_back;
     PMButton* m_skip;
     PMButton* m_primary;

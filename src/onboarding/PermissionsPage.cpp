@@ -9,6 +9,7 @@
 #include "onboarding/OnboardingParts.h"
 #include "platform/HostWords.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -199,13 +200,10 @@ PermissionsPage::PermissionsPage(OnboardingFlow& flow, PermissionManager& permis
         QStringLiteral("Grant a few permissions"), typeface(22, QFont::DemiBold, true), Theme::textPrimary, this);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addWidget(gap(10, this));
-    auto* line = new PMText(
-        QString::fromUtf8(intro).arg(hostWord(HostWord::computer)), typeface(13), Theme::textSecondary, this);
-    line->setWrap(true);
-    line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_intro = onboarding::centredLines(QString::fromUtf8(intro).arg(hostWord(HostWord::computer)), this);
     auto* lineBox = new QHBoxLayout;
     lineBox->setContentsMargins(28, 0, 28, 0);
-    lineBox->addWidget(line);
+    lineBox->addWidget(m_intro);
     column->addLayout(lineBox);
     column->addWidget(gap(22, this));
 

@@ -63,9 +63,7 @@ ReadyPage::ReadyPage(OnboardingFlow& flow, const QList<ExampleRow>& examples, QW
     m_title = new PMText(QString(), typeface(22, QFont::DemiBold, true), Theme::textPrimary, this);
     column->addWidget(m_title, 0, Qt::AlignHCenter);
     column->addWidget(gap(10, this));
-    m_line = new PMText(QString(), typeface(13), Theme::textSecondary, this);
-    m_line->setWrap(true);
-    m_line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_line = onboarding::centredLines(QString(), this);
     auto* lineBox = new QHBoxLayout;
     lineBox->setContentsMargins(24, 0, 24, 0);
     lineBox->addWidget(m_line);

@@ -38,8 +38,13 @@ StarterSet makeLinuxSet()
         {QStringLiteral("full screen"), keys(keyF11, ModifierSet())},
         {QStringLiteral("lock screen"), Action::systemControl(SystemAction::lockScreen)},
     };
+    // The entries as the packages install them: Debian 12's for the
+    // terminals and file managers (caja's own entry starts the desktop
+    // too, its browser entry only a window); the vendor's package, then the
+    // community one, for Claude; the vendor's package and Flathub's for
+    // Slack. ChatGPT has no Linux build.
     set.apps = {
-        {QStringLiteral("open claude"), {QStringLiteral("claude-desktop")}},
+        {QStringLiteral("open claude"), {QStringLiteral("com.anthropic.Claude"), QStringLiteral("claude-desktop")}},
         {QStringLiteral("open slack"), {QStringLiteral("slack"), QStringLiteral("com.slack.Slack")}},
         {QStringLiteral("open terminal"),
             {QStringLiteral("org.gnome.Terminal"), QStringLiteral("org.gnome.Console"),
@@ -47,7 +52,7 @@ StarterSet makeLinuxSet()
                 QStringLiteral("debian-xterm")}},
         {QStringLiteral("open ") + hostWord(HostWord::fileManager),
             {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("org.kde.dolphin"), QStringLiteral("thunar"),
-                QStringLiteral("nemo"), QStringLiteral("caja"), QStringLiteral("pcmanfm")}},
+                QStringLiteral("nemo"), QStringLiteral("caja-browser"), QStringLiteral("pcmanfm")}},
     };
     set.demoItems = {
         {QStringLiteral("open claude"), QStringLiteral("Claude"), QStringLiteral("sparkles")},

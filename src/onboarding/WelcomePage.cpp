@@ -10,6 +10,7 @@
 #include "platform/HostWords.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -57,7 +58,7 @@ protected:
     }
 };
 
-QString tagLine()
+QString tagLineText()
 {
     return QStringLiteral("Voice shortcuts for your %1.\nNo wake word — no “Hey Siri”.")
         .arg(hostWord(HostWord::computer));
@@ -65,8 +66,8 @@ QString tagLine()
 
 } // namespace
 
-WelcomePage::WelcomePage(
-    OnboardingFlow& flow, const QList<DemoItem>& items, std::function<QWidget*(QWidget*)> makeDemo, QWidget* parent)
+WelcomePage::WelcomePage(OnboardingFlow& flow, const QList<DemoItem>& items,
+    const std::function<QWidget*(QWidget*)>& makeDemo, QWidget* parent)
     : QWidget(parent)
     , m_flow(flow)
     , m_items(items)
@@ -88,10 +89,8 @@ WelcomePage::WelcomePage(
         [](const QRectF& bounds) { return QBrush(Theme::gradient(bounds)); }, this);
     column->addWidget(slogan, 0, Qt::AlignHCenter);
     column->addWidget(gap(10, this));
-    auto* tag = new PMText(tagLine(), typeface(13), Theme::textSecondary, this);
-    tag->setWrap(true);
-    tag->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    column->addWidget(tag, 0, Qt::AlignHCenter);
+    m_tagLine = onboarding::centredLines(tagLineText(), this);
+    column->addWidget(m_tagLine, 0, Qt::AlignHCenter);
     column->addWidget(gap(24, this));
 
     m_card = makeDemo ? makeDemo(this) : nullptr;
@@ -146,6 +145,9 @@ DemoCard::DemoCard(QWidget* parent) : QWidget(parent), m_stage(curves::easeInOut
     m_bars->setAmplitude(0.22f);
     m_bars->setBarCount(5);
     m_bars->resize(30, 20);
+    // The bars come and go as a plain fade.
+    m_barsFade = new QGraphicsOpacityEffect(m_bars);
+    m_bars->setGraphicsEffect(m_barsFade);
     m_stage.setOnFrame([this] {
         resizeEvent(nullptr);
         update();
@@ -177,8 +179,11 @@ void DemoCard::resizeEvent(QResizeEvent*)
     const QRectF pill = pillRect();
     const double listening = 1 - std::clamp(m_stage.value(), 0.0, 1.0);
     m_bars->move(int(pill.center().x() - total / 2), int(pill.center().y() - 10));
-    m_bars->setVisible(listening > 0.01);
+    m_barsFade->setOpacity(listening);
+    m_bars->setVisible(listening > 0);
 }
+
+double DemoCard::barsOpacity() const { return m_bars->isVisible() ? m_barsFade->opacity() : 0.0; }
 
 void DemoCard::paintEvent(QPaintEvent*)
 {

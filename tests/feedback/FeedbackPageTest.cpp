@@ -1,8 +1,10 @@
+#include "design/AnimationClock.h"
 #include "design/PMInlineToggle.h"
 #include "design/PMText.h"
 #include "design/PMTextField.h"
 #include "design/RenderSupport.h"
 #include "design/Theme.h"
+#include "feedback/CraftedPng.h"
 #include "feedback/FeedbackPage.h"
 #include "feedback/FeedbackWidgets.h"
 #include "feedback/LoopbackServer.h"
@@ -96,9 +98,17 @@ protected:
         page->messageEdit()->selectAll();
         page->messageEdit()->insertPlainText(text);
     }
-    // The whole form, as tall as it is, for a render.
-    QImage renderAll(const QString& name)
+    // Moves the page's animations on; frames run inside.
+    void advance(std::chrono::milliseconds by)
     {
+        animations.advance(by);
+        QCoreApplication::processEvents();
+    }
+    // The whole form, as tall as it is, by default once its animations have ended.
+    QImage renderAll(const QString& name, bool settled = true)
+    {
+        if (settled)
+            advance(1s);
         page->resize(719, 680);
         QWidget* content = page->scrollArea()->widget();
         QCoreApplication::processEvents();
@@ -125,6 +135,9 @@ protected:
         return data;
     }
 
+    // Before the page, which takes it as the default clock, and after it goes.
+    ManualAnimationClock animations;
+    ScopedAnimationClock scopedAnimations{animations};
     QTemporaryDir dir;
     LoopbackServer server;
     QString serviceAddress = server.address();
@@ -371,6 +384,103 @@ TEST_F(FeedbackPageTest, ReturnSendsFromOutsideTheMessage)
     QTest::keyClick(page->subjectField()->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(page->form().sendState, SendState::sending);
     ASSERT_TRUE(waitFor([&] { return page->form().sendState == SendState::sent; }));
+}
+
+TEST_F(FeedbackPageTest, ASelectionMovesFromTileToTileOverAFifteenthOfASecond)
+{
+    advance(1s);
+    CategoryTile* bug = page->categoryTiles()[0];
+    CategoryTile* feature = page->categoryTiles()[1];
+    EXPECT_EQ(bug->selectedLook(), 1.0) << "the first selection is drawn as it is, not animated in";
+    EXPECT_EQ(feature->selectedLook(), 0.0);
+    QTest::mouseClick(feature, Qt::LeftButton);
+    EXPECT_EQ(page->form().category, FeedbackCategory::feature) << "the state changes at once, the look follows";
+    EXPECT_TRUE(feature->isChecked());
+
+    const QPoint featureEdge = feature->mapTo(page.get(), QPoint(3, feature->height() / 2));
+    const QPoint bugEdge = bug->mapTo(page.get(), QPoint(3, bug->height() / 2));
+    struct Step {
+        int atMs;
+        double low;
+        double high;
+    };
+    // Eased in and out: slow at both ends, half way at half time.
+    const Step steps[] = {{0, 0.0, 0.0}, {15, 0.0, 0.06}, {75, 0.45, 0.55}, {149, 0.99, 1.0}, {150, 1.0, 1.0}};
+    int at = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.atMs);
+        advance(std::chrono::milliseconds(step.atMs - at));
+        at = step.atMs;
+        EXPECT_GE(feature->selectedLook(), step.low);
+        EXPECT_LE(feature->selectedLook(), step.high);
+        EXPECT_DOUBLE_EQ(bug->selectedLook(), 1 - feature->selectedLook()) << "the two looks cross over together";
+        if (step.atMs != 75)
+            continue;
+        // Half way: neither tile is on the field colour nor on the gradient.
+        const QImage middle = test::render(*page, QStringLiteral("feedback-tiles-half-way"), PMTheme::windowBackground);
+        for (const QPoint edge : {featureEdge, bugEdge}) {
+            const int red = middle.pixelColor(edge).red();
+            EXPECT_GT(red, PMTheme::field.red() + 40);
+            EXPECT_LT(red, 150);
+        }
+    }
+    const QImage settled = test::render(*page, QStringLiteral("feedback-tiles-settled"), PMTheme::windowBackground);
+    EXPECT_GT(settled.pixelColor(featureEdge).red(), 150) << "the gradient's pink end";
+    EXPECT_COLOR_NEAR(settled.pixelColor(bugEdge), PMTheme::field, 3);
+}
+
+TEST_F(FeedbackPageTest, TheDropZoneEasesIntoTheDropLookAndBack)
+{
+    advance(1s);
+    DropZone* zone = page->addButton();
+    const QColor addFill = PMTheme::field;
+    const QColor dropFill = test::composite(palette::withAlpha(PMTheme::accent, 0.1), PMTheme::card);
+    auto fillAt = [&](const QString& name) {
+        return renderAll(name, false).pixelColor(zone->mapTo(page.get(), QPoint(38, 68)));
+    };
+    EXPECT_COLOR_NEAR(fillAt(QStringLiteral("feedback-drop-zone-add")), addFill, 3);
+
+    auto drag = std::make_unique<QMimeData>();
+    drag->setUrls({QUrl::fromLocalFile(dir.filePath("x.png"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, drag.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page->screenshotsRow(), &enter);
+    EXPECT_TRUE(zone->isTargeted());
+    EXPECT_EQ(zone->label(), QStringLiteral("Drop"));
+    EXPECT_EQ(zone->targetedLook(), 0.0);
+    advance(75ms);
+    EXPECT_NEAR(zone->targetedLook(), 0.5, 0.05);
+    const QColor middle = fillAt(QStringLiteral("feedback-drop-zone-half-way"));
+    EXPECT_GT(test::colorDistance(middle, addFill), 4);
+    EXPECT_GT(test::colorDistance(middle, dropFill), 4);
+    advance(75ms);
+    EXPECT_EQ(zone->targetedLook(), 1.0);
+    EXPECT_COLOR_NEAR(fillAt(QStringLiteral("feedback-drop-zone-drop")), dropFill, 12);
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(page->screenshotsRow(), &leave);
+    EXPECT_EQ(zone->label(), QStringLiteral("Add"));
+    advance(75ms);
+    EXPECT_NEAR(zone->targetedLook(), 0.5, 0.05) << "back the same way";
+    advance(75ms);
+    EXPECT_EQ(zone->targetedLook(), 0.0);
+    EXPECT_COLOR_NEAR(fillAt(QStringLiteral("feedback-drop-zone-add-again")), addFill, 3);
+}
+
+TEST_F(FeedbackPageTest, AFileThatClaimsAHugeSizeAddsNothing)
+{
+    // 60000 x 60000 pixels claimed by a file of a few kilobytes.
+    const QString path = dir.filePath(QStringLiteral("huge.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::pngClaiming({60000, 60000}, 2));
+    file.close();
+    std::unique_ptr<QMimeData> drop(filesDrop({path}));
+    EXPECT_TRUE(page->handleDrop(*drop)) << "taken, then its decoding refuses it";
+    ASSERT_TRUE(waitFor([&] { return page->pendingLoads() == 0; }));
+    EXPECT_TRUE(page->form().attachments.empty());
+    EXPECT_TRUE(page->addButton()->isVisible());
+    page->addPickedFiles({path});
+    EXPECT_TRUE(page->form().attachments.empty()) << "nor through the picker";
 }
 
 // ---- renders ----

@@ -1,14 +1,18 @@
+#include "feedback/CraftedPng.h"
 #include "feedback/Screenshots.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace pm {
 namespace {
@@ -166,6 +170,46 @@ TEST(Screenshots, OnlyRegularPngAndJpegFilesLoad)
     EXPECT_FALSE(loadScreenshotFile(dir.filePath(QStringLiteral("junk.png"))));
     EXPECT_FALSE(loadScreenshotFile(dir.filePath(QStringLiteral("missing.png"))));
     EXPECT_FALSE(loadScreenshotFile(QStringLiteral("/dev/zero.png")));
+}
+
+// The most this process has held in memory so far, in megabytes.
+long peakMemoryMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+TEST(Screenshots, DecodingStopsAtTheAllocationLimit)
+{
+    QTemporaryDir dir;
+    auto file = [&](const QString& name, QSize size, int rows) {
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(test::pngClaiming(size, rows));
+        return path;
+    };
+    // First, while this process is still small: a file of a few kilobytes
+    // whose header claims 60000 x 60000 (13.4 GB decoded) is refused
+    // without taking the memory.
+    const QString huge = file(QStringLiteral("huge.png"), {60000, 60000}, 2);
+    EXPECT_LT(QFileInfo(huge).size(), 4096);
+    const long before = peakMemoryMB();
+    EXPECT_FALSE(loadScreenshotFile(huge));
+    EXPECT_FALSE(loadScreenshot(huge));
+    EXPECT_LT(peakMemoryMB() - before, 64);
+
+    // 8192 x 8192 at four bytes a pixel is exactly the limit; one row more
+    // is past it. Both files carry all their rows.
+    static_assert(8192LL * 8192 * 4 == imageAllocationLimitMB * 1024LL * 1024);
+    const QString atLimit = file(QStringLiteral("at-limit.png"), {8192, 8192}, 8192);
+    const QString pastLimit = file(QStringLiteral("past-limit.PNG"), {8192, 8193}, 8193);
+    EXPECT_FALSE(loadScreenshotFile(pastLimit));
+    const auto shot = loadScreenshot(atLimit);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->preview.size(), QSize(8192, 8192));
+    EXPECT_EQ(decoded(shot->jpegData).size(), QSize(1280, 1280));
 }
 
 TEST(Screenshots, DroppedLinksToOtherMachinesAreRefused)

@@ -5,6 +5,7 @@
 #include "app/PreferenceCatalog.h"
 #include "design/AnimationClock.h"
 #include "design/PMButton.h"
+#include "design/PMText.h"
 #include "design/RenderSupport.h"
 #include "design/Theme.h"
 #include "onboarding/HandOver.h"
@@ -18,12 +19,15 @@
 #include "support/FakePhraseStore.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace pm::test {
 namespace {
@@ -195,6 +199,125 @@ TEST_F(OnboardingViewTest, TheDemonstrationCardAndTheHighlightedChipMoveTogether
     // Leaving the welcome page stops the demonstration.
     view->flow().pressPrimary();
     EXPECT_FALSE(view->flow().demoRunning());
+}
+
+TEST_F(OnboardingViewTest, TheLevelBarsFadeOutWhenThePhraseFiresAndBackInForTheNext)
+{
+    make(PermissionStatus::notRequested, PermissionStatus::notRequested);
+    auto* card = qobject_cast<DemoCard*>(view->welcomePage()->card());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->barsOpacity(), 1.0);
+    // The stage changes each second; its transition takes 0.22 s, eased.
+    struct Step {
+        int atMs;
+        bool fired;
+        double low;
+        double high;
+    };
+    const Step steps[] = {
+        {1000, true, 0.95, 1.0},
+        {1120, true, 0.4, 0.6},
+        {1240, true, 0.0, 0.0},
+        {2000, false, 0.0, 0.05},
+        {2120, false, 0.4, 0.6},
+        {2240, false, 1.0, 1.0},
+    };
+    int at = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.atMs);
+        settle(step.atMs - at);
+        at = step.atMs;
+        EXPECT_EQ(card->fired(), step.fired);
+        EXPECT_GE(card->barsOpacity(), step.low);
+        EXPECT_LE(card->barsOpacity(), step.high);
+        if (step.atMs == 1120)
+            render(*view, QStringLiteral("onboarding-welcome-bars-fading"));
+    }
+}
+
+TEST_F(OnboardingViewTest, TheExplanatoryLinesKeepTwoPointsBetweenLines)
+{
+    make(PermissionStatus::denied, PermissionStatus::denied);
+    rest();
+    const QImage welcome = render(*view, QStringLiteral("onboarding-welcome-lines"));
+    view->flow().pressPrimary();
+    rest();
+    view->flow().pressSkip();
+    view->flow().answerFirstSkip(true);
+    view->flow().answerFinalSkip(true);
+    rest();
+    ASSERT_EQ(view->flow().step(), 2);
+    const struct {
+        const char* name;
+        PMText* text;
+    } lines[] = {
+        {"welcome", view->welcomePage()->tagLine()},
+        {"permissions", view->permissionsPage()->introLine()},
+        {"ready without listening", view->readyPage()->line()},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        ASSERT_NE(line.text, nullptr);
+        EXPECT_EQ(line.text->lineSpacing(), 2.0);
+        const int count = int(line.text->linesFor(line.text->width()).size());
+        EXPECT_GE(count, 2);
+        const double pitch = QFontMetricsF(line.text->font()).lineSpacing();
+        EXPECT_EQ(line.text->height(), int(std::ceil(count * pitch + (count - 1) * 2)));
+    }
+
+    // In the picture: the tag line's two lines stand one line and two points apart.
+    PMText* tag = view->welcomePage()->tagLine();
+    const QRect box(tag->mapTo(view, QPoint(0, 0)), tag->size());
+    QList<int> inkTops;
+    bool inInk = false;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        bool ink = false;
+        for (int x = box.left(); x <= box.right() && !ink; ++x)
+            ink = welcome.pixelColor(x, y).green() > 60;
+        if (ink && !inInk)
+            inkTops << y;
+        inInk = ink;
+    }
+    ASSERT_EQ(inkTops.size(), 2);
+    EXPECT_NEAR(inkTops[1] - inkTops[0], QFontMetricsF(tag->font()).lineSpacing() + 2, 1.0);
+}
+
+TEST_F(OnboardingViewTest, WithThreeFooterButtonsEachKeepsItsSize)
+{
+    make(PermissionStatus::notRequested, PermissionStatus::notRequested);
+    view->flow().pressPrimary();
+    rest();
+    PMButton* back = view->backButton();
+    PMButton* skip = view->skipButton();
+    PMButton* primary = view->primaryButton();
+    ASSERT_TRUE(back->isVisible() && skip->isVisible());
+    EXPECT_EQ(primary->text(), QStringLiteral("Grant & Continue"));
+    render(*view, QStringLiteral("onboarding-footer-three-buttons"));
+    auto left = [&](const QWidget* b) { return b->mapTo(view, QPoint(0, 0)).x(); };
+    auto right = [&](const QWidget* b) { return left(b) + b->width(); };
+    for (PMButton* b : {back, skip, primary}) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_EQ(b->size(), b->sizeHint());
+        EXPECT_GE(b->width(), b->minimumSizeHint().width());
+        EXPECT_GE(left(b), 0);
+        EXPECT_LE(right(b), windowSize.width());
+    }
+    EXPECT_EQ(left(skip), right(back) + 12);
+    EXPECT_GE(left(primary), right(skip) + 12);
+    // Wider together than the content less its insets: spread evenly into the window's margin.
+    EXPECT_NEAR(left(back), windowSize.width() - right(primary), 1);
+    EXPECT_LT(left(back), view->content()->x() + 24);
+
+    // With two buttons the row keeps the content's insets.
+    permissions.microphone = PermissionStatus::granted;
+    permissions.speech = PermissionStatus::granted;
+    manager->refresh();
+    rest();
+    ASSERT_FALSE(skip->isVisible());
+    EXPECT_EQ(primary->text(), QStringLiteral("Continue"));
+    EXPECT_EQ(left(back), view->content()->x() + 24);
+    EXPECT_EQ(right(primary), view->content()->x() + OnboardingView::contentSize.width() - 24);
+    render(*view, QStringLiteral("onboarding-footer-two-buttons"));
 }
 
 TEST_F(OnboardingViewTest, ThePermissionsPageShowsEachStatusAndItsGrantButton)

@@ -84,6 +84,15 @@ TEST_F(StarterPhrases, AnEmptyListGetsTheFixedRowsThenTheInstalledApplicationsIn
                 QStringLiteral("claude-desktop")},
             {QStringLiteral("open claude=claude-desktop"), QStringLiteral("open terminal=org.kde.konsole"),
                 QStringLiteral("open file manager=thunar")}},
+        // What packages put in the applications folders, several entries
+        // each: the one that opens a window is taken.
+        {"linux, as the packages install them", starter::linuxSet(),
+            {QStringLiteral("caja"), QStringLiteral("caja-browser"), QStringLiteral("caja-home"),
+                QStringLiteral("debian-uxterm"), QStringLiteral("debian-xterm"),
+                QStringLiteral("org.gnome.Terminal.Preferences"), QStringLiteral("com.anthropic.Claude"),
+                QStringLiteral("com.slack.Slack")},
+            {QStringLiteral("open claude=com.anthropic.Claude"), QStringLiteral("open slack=com.slack.Slack"),
+                QStringLiteral("open terminal=debian-xterm"), QStringLiteral("open file manager=caja-browser")}},
         {"original, all installed", starter::originalSet(),
             {QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("com.openai.chat"),
                 QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("com.apple.Terminal"),
