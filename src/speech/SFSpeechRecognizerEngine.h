@@ -112,6 +112,7 @@ private:
     std::shared_ptr<const CustomModelConfig> m_sessionModel; // the model it listens with
     SessionSlot m_slot; // the session that takes audio, shared with the capture thread
     std::uint64_t m_taskGeneration = 0; // tells results of the current session from earlier ones
+    std::uint64_t m_handedOverGeneration = 0; // the session last handed over at a rotation, if any
     BufferHub::Subscription m_bufferSubscription;
     RepeatingTimer m_rotationTimer;
     std::deque<MonotonicTime> m_restartTimestamps;

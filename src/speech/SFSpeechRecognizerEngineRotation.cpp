@@ -37,9 +37,11 @@ void SFSpeechRecognizerEngine::startTask()
 void SFSpeechRecognizerEngine::endTask(Cut cut)
 {
     m_slot.close();
+    m_handedOverGeneration = 0;
     if (!m_session)
         return;
     if (cut == Cut::handOver) {
+        m_handedOverGeneration = m_taskGeneration;
         m_session->handOver();
     } else {
         m_session->endAudio();
@@ -52,9 +54,18 @@ void SFSpeechRecognizerEngine::endTask(Cut cut)
 void SFSpeechRecognizerEngine::handleUpdate(std::uint64_t generation, const RecognitionUpdate& update)
 {
     // Results and errors of sessions already rotated out (their cancellation
-    // among them) change nothing.
-    if (!m_session || generation != m_taskGeneration)
+    // among them) change nothing; but a session handed over at a rotation may
+    // have ended its utterance just before: that final result is speech like
+    // any other, published once, and rotates nothing.
+    if (!m_session || generation != m_taskGeneration) {
+        if (m_session && generation == m_handedOverGeneration && update.result && update.result->isFinal) {
+            m_handedOverGeneration = 0;
+            const RecognizedText text{update.result->text, true, m_clock.wallNow()};
+            m_text.push(text);
+            emit textRecognized(text);
+        }
         return;
+    }
     if (update.result) {
         m_consecutiveErrorRotations = 0;
         const RecognizedText text{update.result->text, update.result->isFinal, m_clock.wallNow()};

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pm::test {
 namespace {
 
@@ -156,8 +158,6 @@ const Pref<bool> consentKey{"speechConsent", false, WhenAbsent::meansFalse};
 // model follows the enabled phrases without waiting for a save.
 TEST(SettingsSpeech, APhraseSwitchedOnFromItsRowIsRecognised)
 {
-    GTEST_SKIP() << "Known fault: since the gate publishes the words as heard, the switched-on trigger comes out as "
-                    "\"open\" alone; under investigation.";
     PM_REQUIRE_SOUND_SERVER();
     ensureApplication();
     XdgSandbox xdg;
@@ -166,9 +166,15 @@ TEST(SettingsSpeech, APhraseSwitchedOnFromItsRowIsRecognised)
     auto recognizer = std::make_shared<SphinxRecognizer>(preferences, consentKey);
     ASSERT_TRUE(recognizer->isAvailable()) << "the en-us model is missing (pocketsphinx-en-us)";
     PulseAudioInput input;
-    bool built = false;
     auto model = std::make_unique<CustomLanguageModel>(*recognizer, xdg.path(QStringLiteral("lm/triggers.bin")));
-    model->onBuildFinished = [&built](bool installed) { built = installed; };
+    const CustomLanguageModel* installedModel = model.get();
+    // Whether the model the engine hands to its sessions holds the trigger.
+    const auto installedHolds = [installedModel](const QString& trigger) {
+        const auto config = installedModel->config();
+        return config && std::any_of(config->triggers.begin(), config->triggers.end(), [&](const SpokenTrigger& t) {
+            return t.written == trigger;
+        });
+    };
     SFSpeechRecognizerEngine engine(recognizer,
         std::make_unique<AudioTap>(input, nullptr, SystemClock::instance(), QtScheduler::instance()),
         std::make_unique<TriggerModelProvider>(std::move(model)), SystemClock::instance(), QtScheduler::instance());
@@ -204,7 +210,8 @@ TEST(SettingsSpeech, APhraseSwitchedOnFromItsRowIsRecognised)
     const WindowContext context{store, runner, preferences, *permissions, listening, nullptr, engine, {}};
 
     engine.setContextualStrings(store.enabledTriggers());
-    ASSERT_TRUE(eventually([&] { return built; }, 60'000)) << "the first trigger model was not built";
+    ASSERT_TRUE(eventually([&] { return installedHolds(QStringLiteral("lock screen")); }, 60'000))
+        << "the first trigger model was not built";
     QStringList finals;
     QObject::connect(&engine, &SpeechEngine::textRecognized, [&](const RecognizedText& t) {
         if (t.isFinal)
@@ -226,11 +233,12 @@ TEST(SettingsSpeech, APhraseSwitchedOnFromItsRowIsRecognised)
             row = r;
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(engine.contextualStrings().contains(QStringLiteral("open mail")));
-    built = false;
+    ASSERT_FALSE(installedHolds(QStringLiteral("open mail")));
     QTest::mouseClick(row->toggle(), Qt::LeftButton);
     ASSERT_TRUE(store.phrases()[1].enabled);
     EXPECT_TRUE(engine.contextualStrings().contains(QStringLiteral("open mail")));
-    ASSERT_TRUE(eventually([&] { return built; }, 60'000)) << "the switch did not rebuild the trigger model";
+    ASSERT_TRUE(eventually([&] { return installedHolds(QStringLiteral("open mail")); }, 60'000))
+        << "the switch did not rebuild the trigger model";
 
     finals.clear();
     speaker.play(speaker.say(QStringLiteral("open mail"), QStringLiteral("switched-on")));

@@ -151,6 +151,39 @@ TEST_F(EngineFixture, ResultsOfRotatedSessionsChangeNothing)
     EXPECT_EQ(engine->state(), S::listening());
 }
 
+// The timer's rotation can come just after a session ended its utterance,
+// before its final result reached the engine: that result is what was said,
+// published once, and asks for no rotation. Its partials, and anything from
+// a session dropped rather than handed over, change nothing.
+TEST_F(EngineFixture, AFinalResultOfASessionJustHandedOverIsPublishedOnce)
+{
+    startEngine();
+    FakeSession& handed = lastSession();
+    advance(E::rotationInterval);
+    ASSERT_TRUE(handed.handedOver());
+    const std::size_t sessions = sessionCount();
+    std::vector<RecognizedText> heard;
+    QObject::connect(engine.get(), &SpeechEngine::textRecognized, [&](const RecognizedText& t) { heard.push_back(t); });
+
+    handed.partial(QStringLiteral("open"));
+    handed.final(QStringLiteral("open mail"));
+    handed.final(QStringLiteral("open mail"));
+    advance(2s);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0].isFinal);
+    EXPECT_EQ(heard[0].text, QStringLiteral("open mail"));
+    EXPECT_EQ(sessionCount(), sessions) << "nothing asked for a rotation";
+
+    // A restart drops its session: a late final of that one is not published.
+    FakeSession& dropped = lastSession();
+    engine->restart();
+    turn();
+    ASSERT_FALSE(dropped.handedOver());
+    dropped.final(QStringLiteral("lock screen"));
+    advance(10ms);
+    EXPECT_EQ(heard.size(), 1u);
+}
+
 TEST_F(EngineFixture, SixteenErrorsInARowGiveTheErrorStateAndATenSecondRetry)
 {
     startEngine();

@@ -352,12 +352,13 @@ TEST_F(RealRecognizer, TriggersInSentencesFireAndNoiseFiresNothing)
     }
 }
 
-// A session handed over in the middle of speech: the next session, started
-// at once, hears the utterance whole when the triggers' model listens (its
+// A session handed over in the middle of speech, or just as speech begins
+// (before the voice detector has declared it): the next session, started at
+// once, hears the utterance whole when the triggers' model listens (its
 // partial results carry no trigger, so nothing is reported twice). With the
 // general model, after a cancel, or when the next session starts after a
-// pause, that one begins afresh; a session that only ends its audio gets its
-// own final result.
+// pause, that one begins afresh; a session that only ends its audio, or is
+// handed over with the general model, gets its own final result.
 TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
 {
     ManualClock clock; // the pause is the clock's, whatever the worker's pace
@@ -374,17 +375,21 @@ TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
         int pauseMs;
         bool firstGetsFinal;
         bool secondHearsAll;
+        int cutMs = 900; // inside "forward"
     };
     const Case cases[] = {
         {"handed over", true, End::handOver, 0, false, true},
-        {"handed over, general model", false, End::handOver, 0, false, false},
+        // "go" starts at 0.5 s: 80 ms of it are in, too few to count as speech yet.
+        {"handed over as speech begins", true, End::handOver, 0, false, true, 580},
+        // Not taken over: its utterance ends with what it heard so far.
+        {"handed over, general model", false, End::handOver, 0, true, false},
         {"handed over, next after a pause", true, End::handOver, 1500, false, false},
         {"cancelled", true, End::cancel, 0, false, false},
         {"end of audio alone", true, End::audioOnly, 0, true, false},
     };
     const auto samples = recording("goforward.raw", 0); // it has its own lead-in
-    const std::size_t cut = 16000 * 9 / 10; // inside "forward"
     for (const Case& c : cases) {
+        const std::size_t cut = std::size_t(16 * c.cutMs);
         SCOPED_TRACE(c.name);
         const RecognitionRequest request = c.triggersModel ? triggers : RecognitionRequest{};
         std::vector<RecognitionResult> first, second;

@@ -86,10 +86,12 @@ public:
     // (a final result comes out of feed()), or finish() ends it.
     void begin();
     bool inUtterance() const { return m_inUtterance; }
-    // Whether the running utterance has heard speech that a later session
-    // may take over: its partial results carried no trigger, so none is
-    // reported twice.
-    bool canHandOver() const { return m_inUtterance && m_heardSpeech && m_gate.triggersInFinalsOnly(); }
+    // Whether a later session may take the running utterance over: it heard
+    // no speech yet, or its partial results carried no trigger, so none is
+    // reported twice. One that heard no speech is taken over too: speech
+    // just beginning is still in the voice detector's lead-in, and a fresh
+    // utterance would lose its first syllables.
+    bool canHandOver() const { return m_inUtterance && canReplay(); }
     bool heardSpeech() const { return m_inUtterance && m_heardSpeech; }
     // Whether the running utterance's audio may be decoded again with
     // another search without reporting anything twice: it heard no speech

@@ -323,11 +323,9 @@ public:
         end(false);
     }
 
-    void handOver() override
-    {
-        m_state->cancelled = true;
-        end(true);
-    }
+    // Not a cancel: an utterance that cannot be taken over ends with its
+    // final result, which still reaches this session's handler.
+    void handOver() override { end(true); }
 
     void useCustomModel(std::shared_ptr<const CustomModelConfig> model) override
     {
