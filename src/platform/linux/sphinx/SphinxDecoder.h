@@ -39,15 +39,17 @@ struct DecoderSetup {
     // it; partial results carry no trigger, since how sure the decoder is
     // shows only at the end. Ordinary speech makes the trigger model hear
     // triggers inside long utterances, often with posteriors near 1: on the
-    // benchmark's full corpus a trigger with more than four other words
-    // around it fired tens of times an hour, and no posterior floor stopped
-    // that without losing most triggers said in sentences. Within four words
-    // a floor of 0.3 costs few of those. A floor for triggers said alone
-    // cost detection and gained nothing.
+    // benchmark's full corpus, with no limit on the words around a trigger,
+    // ordinary speech fired about 40 times an hour, clean or over noise,
+    // whatever the floor short of losing most triggers said in sentences.
+    // Within four words a floor of 0.6 left none on clean speech and about
+    // 2 an hour over noise, for the same in-sentence detection as before
+    // (0.65; 0.81 with a floor of 0.3, but 7 an hour over noise). A floor
+    // for triggers said alone cost detection and gained nothing.
     int maxExtraWords = 4;
     bool triggersInFinalsOnly = true;
     double alonePosterior = 0;
-    double inSentencePosterior = 0.3;
+    double inSentencePosterior = 0.6;
     GateRules gateRules() const { return {maxExtraWords, triggersInFinalsOnly, alonePosterior, inSentencePosterior}; }
     // Runs the speex preprocessor (noise suppression) in front of the decoder.
     bool denoise = false;
