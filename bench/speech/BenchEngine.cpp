@@ -12,10 +12,10 @@
 #include "speech/TriggerSet.h"
 #include "support/FakePhraseStore.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <ctime>
 
 namespace pm::bench {
 
@@ -60,6 +60,15 @@ public:
 private:
     sphinx::Decoder& m_decoder;
 };
+
+// Compute is this thread's CPU time, not the wall clock's: on a machine busy
+// with other work the wall clock would count their time as the recogniser's.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 double envDouble(const char* name, double fallback)
 {
@@ -122,6 +131,17 @@ public:
             }
             if (!m_decoder->useCustomModel(model.value(), error))
                 return false;
+            if (m_trace) {
+                // The trace shows every final, also those the product's gate
+                // drops, so that floors can be chosen from one run: the
+                // decoder reports them all and the product's rules are
+                // applied here, with the same outcome.
+                m_productGate = sphinx::TriggerGate(model.value()->triggers, setup.gateRules());
+                sphinx::DecoderSetup open = setup;
+                open.alonePosterior = 0;
+                open.inSentencePosterior = 0;
+                m_decoder->setGate(sphinx::TriggerGate(model.value()->triggers, open.gateRules()));
+            }
             m_describe = QStringLiteral("engine=parlomatic lw=%1 final_lw=%5 beams=%6/%7/%8/%9 pad_words=%2 "
                                         "pad_mass=%3 backoff=%4")
                              .arg(setup.customLanguageWeight)
@@ -184,10 +204,20 @@ public:
     {
         QStringList words;
         for (const sphinx::HeardWord& w : m_decoder->finalWords())
-            words.append(QStringLiteral("%1:%2:%3").arg(w.text).arg(w.posterior, 0, 'f', 3).arg(w.frames));
+            words.append(
+                QStringLiteral("%1:%2:%3:%4").arg(w.text).arg(w.posterior, 0, 'f', 3).arg(w.frames).arg(w.phones));
         return QStringLiteral("at=%1 text=%2 words=%3")
             .arg(m_clock.wallNow().toMSecsSinceEpoch())
             .arg(text, words.join(QLatin1Char(' ')));
+    }
+
+    bool passesProductGate() const
+    {
+        const QList<sphinx::HeardWord> heard = m_decoder->finalWords();
+        QStringList words;
+        for (const sphinx::HeardWord& w : heard)
+            words.append(w.text);
+        return m_productGate->shape(words, true, [&] { return heard; }).has_value();
     }
 
     CaseOutcome run(const Audio& audio, double speechEndSeconds) override
@@ -251,18 +281,25 @@ public:
             }
             if (!listening)
                 continue;
-            QElapsedTimer timer;
-            timer.start();
+            const double started = threadSeconds();
+            double tracing = 0; // the trace's own work is not the recogniser's
             const auto results = m_decoder->feed({audio.samples.data() + at, n});
             for (const RecognitionResult& r : results) {
-                matcher.ingest(RecognizedText{r.text, r.isFinal, m_clock.wallNow()});
-                if (r.isFinal) {
-                    listening = false;
-                    if (m_trace)
-                        outcome.finals.push_back(traced(r.text));
+                if (r.isFinal && m_trace) {
+                    const double t = threadSeconds();
+                    outcome.finals.push_back(traced(r.text));
+                    const bool passes = !m_productGate || passesProductGate();
+                    tracing += threadSeconds() - t;
+                    if (!passes) {
+                        m_decoder->begin(); // as the decoder does with an utterance it drops
+                        continue;
+                    }
                 }
+                matcher.ingest(RecognizedText{r.text, r.isFinal, m_clock.wallNow()});
+                if (r.isFinal)
+                    listening = false;
             }
-            const double spent = double(timer.nsecsElapsed()) / 1e9;
+            const double spent = threadSeconds() - started - tracing;
             outcome.computeSeconds += spent;
             collect(spent * 1000);
             if (!listening)
@@ -290,6 +327,8 @@ private:
     std::unique_ptr<sphinx::Decoder> m_decoder;
     QString m_describe;
     const bool m_trace = std::getenv("PARLOMATIC_BENCH_TRACE") != nullptr;
+    // With the trace on: the product's gate, applied to the decoder's finals.
+    std::optional<sphinx::TriggerGate> m_productGate;
 };
 
 } // namespace

@@ -45,7 +45,21 @@ TEST(TriggerGate, ReportsTheTranscriptOrDropsTheUtteranceWhole)
         std::optional<QString> reported;
     };
     const std::optional<QString> dropped;
+    // Ordinary speech hears triggers inside long utterances: a trigger fires
+    // with as many words around it as the gate allows, not with one more.
+    ASSERT_GE(rules.maxExtraWords, 2);
+    const QStringList before(rules.maxExtraWords, QStringLiteral("so/20/2/S"));
+    const QString most = before.join(' ') + " open/30/4/S mail/30/3/S";
+    const QString tooMany = "well/20/3/S " + most;
+    auto text = [](const QString& said) {
+        QStringList words;
+        for (const QString& w : said.split(' '))
+            words.append(w.section('/', 0, 0));
+        return words.join(' ');
+    };
     const Row rows[] = {
+        {most, true, text(most)},
+        {tooMany, true, dropped},
         {"desktop/40/7/S two/20/2/S", true, "desktop 2"},
         {"please/30/4/S open/30/4/S mail/30/3/S now/20/2/S", true, "please open mail now"}, // in a sentence
         {"open/30/4/S mail/30/3/S now/20/2/S", true, "open mail now"}, // the longest trigger wins

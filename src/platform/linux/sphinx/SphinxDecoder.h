@@ -35,13 +35,18 @@ struct DecoderSetup {
     // Silence after speech that ends an utterance, in 10 ms frames.
     int endSilenceFrames = 30;
     // Which triggers heard with a custom model are reported (TriggerGate).
-    // No limit on the words around a trigger: a trigger inside a sentence
-    // fires when the decoder is sure of it. Partial results carry no
-    // trigger, since how sure the decoder is shows only at the end. On the
-    // benchmark's small corpus a floor of 0.6 for triggers among other words
-    // kept ordinary speech from firing; a floor for triggers said alone cost
-    // detection and gained nothing there.
-    int maxExtraWords = -1;
+    // A trigger inside a short sentence fires when the decoder is sure of
+    // it; partial results carry no trigger, since how sure the decoder is
+    // shows only at the end. Ordinary speech makes the trigger model hear
+    // triggers inside long utterances, often with posteriors near 1: on the
+    // benchmark's full corpus, with no limit on the words around a trigger,
+    // ordinary speech fired about 40 times an hour, clean or over noise,
+    // whatever the floor short of losing most triggers said in sentences.
+    // Within four words a floor of 0.6 left none on clean speech and about
+    // 2 an hour over noise, for the same in-sentence detection as before
+    // (0.65; 0.81 with a floor of 0.3, but 7 an hour over noise). A floor
+    // for triggers said alone cost detection and gained nothing.
+    int maxExtraWords = 4;
     bool triggersInFinalsOnly = true;
     double alonePosterior = 0;
     double inSentencePosterior = 0.6;
