@@ -3,6 +3,9 @@
 #include "core/EngineTypes.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace pm {
 
@@ -20,6 +23,21 @@ public:
     virtual bool isTrusted() = 0;
     virtual ActionResult postChord(const QString& chord) = 0;
 };
+
+// Which desktop's own chords apply, from XDG_CURRENT_DESKTOP's form: the
+// desktop and what it derives from ("ubuntu:GNOME").
+enum class DesktopFamily { gnome, kde, other };
+inline DesktopFamily desktopFamily(const QString& desktop)
+{
+    const QStringList names = desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const auto is = [&](QLatin1String name) {
+        return std::any_of(
+            names.begin(), names.end(), [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    if (is(QLatin1String("GNOME")) || is(QLatin1String("Unity")))
+        return DesktopFamily::gnome;
+    return is(QLatin1String("KDE")) ? DesktopFamily::kde : DesktopFamily::other;
+}
 
 namespace chords {
 inline constexpr const char* mediaPlayPause = "XF86AudioPlay";

@@ -1,5 +1,6 @@
 #include "actions/KeySequence.h"
 
+#include "actions/ActionErrorText.h"
 #include "platform/Keyboard.h"
 
 #include <chrono>
@@ -9,8 +10,6 @@ namespace pm {
 namespace {
 
 constexpr auto keyDownGap = std::chrono::milliseconds(3);
-
-ActionResult fail(const QString& text) { return ActionResult::failure(ActionError::unknown(text)); }
 
 // Releases in reverse order, each one tried even when an earlier one failed.
 QString releaseAll(KeyInjector& injector, std::vector<int>& pressed)
@@ -33,7 +32,7 @@ ActionResult pressKeySequence(KeyInjector& injector, const std::vector<int>& mod
     pressed.reserve(modifiers.size() + 1);
     auto abort = [&](const QString& why) {
         releaseAll(injector, pressed);
-        return fail(why);
+        return failureText(why);
     };
     for (int code : modifiers) {
         pressed.push_back(code); // a press that failed half-way is released too
@@ -48,7 +47,7 @@ ActionResult pressKeySequence(KeyInjector& injector, const std::vector<int>& mod
         return abort(s.error());
     std::this_thread::sleep_for(keyDownGap);
     if (const QString error = releaseAll(injector, pressed); !error.isEmpty())
-        return fail(error);
+        return failureText(error);
     return ActionResult::success();
 }
 

@@ -1,5 +1,6 @@
 #include "actions/RealAppLauncher.h"
 
+#include "actions/ActionErrorText.h"
 #include "actions/AppWindows.h"
 #include "actions/WindowActivation.h"
 #include "platform/Applications.h"
@@ -19,18 +20,16 @@ using namespace std::chrono_literals;
 constexpr auto pollInterval = 50ms;
 constexpr auto activationPatience = 1000ms;
 
-ActionResult fail(const QString& text) { return ActionResult::failure(ActionError::unknown(text)); }
-
 ActionResult activateFront(WindowSystem& windows, const AppIdentity& app, std::chrono::milliseconds patience)
 {
     auto list = windows.clientWindows();
     if (!list)
-        return fail(list.error());
+        return failureText(list.error());
     const auto front = frontWindowOf(app, *list);
     if (!front)
-        return fail(QStringLiteral("%1 has no window to bring forward").arg(app.desktopId));
+        return failureText(QStringLiteral("%1 has no window to bring forward").arg(app.desktopId));
     if (Status s = activateAndConfirm(windows, front->id, patience); !s)
-        return fail(QStringLiteral("Could not activate %1: %2").arg(app.desktopId, s.error()));
+        return failureText(QStringLiteral("Could not activate %1: %2").arg(app.desktopId, s.error()));
     return ActionResult::success();
 }
 
@@ -75,23 +74,23 @@ QFuture<ActionResult> RealAppLauncher::launchAndWait(const QString& bundleID, do
                 std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
         auto windows = impl->makeWindows();
         if (Status s = windows->available(); !s)
-            return fail(s.error());
+            return failureText(s.error());
         AppIdentity app = identityOf(*entry, *impl->apps);
 
         auto list = windows->clientWindows();
         if (!list)
-            return fail(list.error());
+            return failureText(list.error());
         if (frontWindowOf(app, *list))
             return activateFront(*windows, app, activationPatience);
 
         auto pid = impl->apps->launch(*entry);
         if (!pid)
-            return fail(pid.error());
+            return failureText(pid.error());
         app.launchedPids.push_back(*pid);
         for (;;) {
             list = windows->clientWindows();
             if (!list)
-                return fail(list.error());
+                return failureText(list.error());
             if (frontWindowOf(app, *list)) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now());

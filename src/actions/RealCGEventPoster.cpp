@@ -1,5 +1,6 @@
 #include "actions/RealCGEventPoster.h"
 
+#include "actions/ActionErrorText.h"
 #include "actions/KeyMap.h"
 #include "actions/KeySequence.h"
 #include "platform/Keyboard.h"
@@ -8,8 +9,6 @@
 
 namespace pm {
 namespace {
-
-ActionResult fail(const QString& text) { return ActionResult::failure(ActionError::unknown(text)); }
 
 // Chord modifier names and the keysyms that press them.
 QString keysymOfChordPart(const QString& part)
@@ -54,14 +53,14 @@ ActionResult RealCGEventPoster::post(std::uint16_t keyCode, ModifierSet modifier
     }
     const auto key = keymap::evdevForMacKey(keyCode);
     if (!key)
-        return fail(QStringLiteral("Key code %1 has no key on this desktop").arg(keyCode));
+        return failureText(QStringLiteral("Key code %1 has no key on this desktop").arg(keyCode));
     if (!m_injector->canPostEvents())
-        return fail(m_injector->unavailableReason());
+        return failureText(m_injector->unavailableReason());
     for (int code : modifierCodes)
         if (Status s = m_injector->checkCode(code); !s)
-            return fail(s.error());
+            return failureText(s.error());
     if (Status s = m_injector->checkCode(*key); !s)
-        return fail(QStringLiteral("Key code %1: %2").arg(keyCode).arg(s.error()));
+        return failureText(QStringLiteral("Key code %1: %2").arg(keyCode).arg(s.error()));
     return pressKeySequence(*m_injector, modifierCodes, *key);
 }
 
@@ -70,16 +69,16 @@ ActionResult RealCGEventPoster::postChord(const QString& chord)
     std::lock_guard lock(m_mutex);
     const QStringList parts = chord.split(u'+');
     if (parts.contains(QString()))
-        return fail(QStringLiteral("Not a key chord: \"%1\"").arg(chord));
+        return failureText(QStringLiteral("Not a key chord: \"%1\"").arg(chord));
     if (!m_injector->canPostEvents())
-        return fail(m_injector->unavailableReason());
+        return failureText(m_injector->unavailableReason());
     std::vector<int> codes;
     for (const QString& part : parts) {
         auto code = m_injector->codeForKeysym(keysymOfChordPart(part));
         if (!code)
-            return fail(code.error());
+            return failureText(code.error());
         if (Status s = m_injector->checkCode(*code); !s)
-            return fail(s.error());
+            return failureText(s.error());
         codes.push_back(*code);
     }
     const int key = codes.back();

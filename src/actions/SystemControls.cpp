@@ -27,21 +27,15 @@ ActionResult failedBecause(SystemAction action, const QString& why)
     return failureText(QStringLiteral("%1 failed: %2").arg(title(action), why));
 }
 
-bool desktopIs(const QString& desktop, QLatin1String name)
-{
-    const QStringList names = desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return std::any_of(
-        names.begin(), names.end(), [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
-}
-
 } // namespace
 
 SystemControls::SystemControls(SystemControlServices services) : m_services(std::move(services)) {}
 
 QString SystemControls::desktopChord(SystemAction action, const QString& desktop)
 {
-    const bool gnome = desktopIs(desktop, QLatin1String("GNOME")) || desktopIs(desktop, QLatin1String("Unity"));
-    const bool kde = desktopIs(desktop, QLatin1String("KDE"));
+    const DesktopFamily family = desktopFamily(desktop);
+    const bool gnome = family == DesktopFamily::gnome;
+    const bool kde = family == DesktopFamily::kde;
     switch (action) {
     // What applications agree on, whatever the desktop.
     case SystemAction::pastePlainText:

@@ -1,5 +1,6 @@
 #include "actions/WindowSystemCommands.h"
 
+#include "actions/ActionErrorText.h"
 #include "actions/KeyChords.h"
 
 #include <QStringList>
@@ -9,27 +10,18 @@
 namespace pm {
 namespace {
 
-ActionResult fail(const QString& text) { return ActionResult::failure(ActionError::unknown(text)); }
-
 ActionResult unavailable(WindowAction action, const QString& why = {})
 {
     QString text = QStringLiteral("%1 is not available on this desktop").arg(title(action));
     if (!why.isEmpty())
         text += QStringLiteral(" (%1)").arg(why);
-    return fail(text);
+    return failureText(text);
 }
 
 const ClientWindow* find(const std::vector<ClientWindow>& list, WindowId id)
 {
     auto it = std::find_if(list.begin(), list.end(), [id](const ClientWindow& w) { return w.id == id; });
     return it == list.end() ? nullptr : &*it;
-}
-
-bool desktopIs(const QString& desktop, QLatin1String name)
-{
-    const QStringList names = desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return std::any_of(
-        names.begin(), names.end(), [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 } // namespace
@@ -45,8 +37,9 @@ WindowSystemCommands::WindowSystemCommands(
 
 QString WindowSystemCommands::desktopChord(WindowAction action, const QString& desktop)
 {
-    const bool gnome = desktopIs(desktop, QLatin1String("GNOME")) || desktopIs(desktop, QLatin1String("Unity"));
-    const bool kde = desktopIs(desktop, QLatin1String("KDE"));
+    const DesktopFamily family = desktopFamily(desktop);
+    const bool gnome = family == DesktopFamily::gnome;
+    const bool kde = family == DesktopFamily::kde;
     switch (action) {
     // GNOME's overview is its Super key alone (the Super+S binding went in
     // GNOME 45); it has no overview of one application's windows. KWin's
@@ -138,7 +131,7 @@ ActionResult WindowSystemCommands::hideFrontApp()
 {
     auto list = m_windows.clientWindows();
     if (!list)
-        return fail(list.error());
+        return failureText(list.error());
     forgetShownWindows(*list);
     const auto front = frontApp(*list);
     if (!front || (front->pid > 0 && front->pid == m_ownPid))
@@ -147,7 +140,7 @@ ActionResult WindowSystemCommands::hideFrontApp()
         if (!front->owns(w) || w.hidden)
             continue;
         if (Status s = m_windows.iconify(w.id); !s)
-            return fail(s.error());
+            return failureText(s.error());
         m_hidden.insert(w.id);
     }
     activateNextApp(*front);
@@ -158,15 +151,15 @@ ActionResult WindowSystemCommands::minimizeFrontWindow(std::optional<AppKey>& re
 {
     auto list = m_windows.clientWindows();
     if (!list)
-        return fail(list.error());
+        return failureText(list.error());
     auto active = m_windows.activeWindow();
     if (!active)
-        return fail(active.error());
+        return failureText(active.error());
     const ClientWindow* w = find(*list, *active);
     if (!w)
-        return fail(QStringLiteral("No frontmost application"));
+        return failureText(QStringLiteral("No frontmost application"));
     if (Status s = m_windows.iconify(w->id); !s)
-        return fail(QStringLiteral("Could not minimize (%1)").arg(s.error()));
+        return failureText(QStringLiteral("Could not minimize (%1)").arg(s.error()));
     reactivate = AppKey::of(*w);
     return ActionResult::success();
 }
@@ -175,11 +168,11 @@ ActionResult WindowSystemCommands::closeFrontWindow()
 {
     auto active = m_windows.activeWindow();
     if (!active)
-        return fail(active.error());
+        return failureText(active.error());
     if (*active == 0)
         return ActionResult::success(); // nothing to close
     if (Status s = m_windows.close(*active); !s)
-        return fail(QStringLiteral("Could not close the window (%1)").arg(s.error()));
+        return failureText(QStringLiteral("Could not close the window (%1)").arg(s.error()));
     return ActionResult::success();
 }
 
@@ -187,7 +180,7 @@ ActionResult WindowSystemCommands::unminimizeLast()
 {
     auto list = m_windows.clientWindows();
     if (!list)
-        return fail(list.error());
+        return failureText(list.error());
     forgetShownWindows(*list);
     // The front application's windows first, then the others in list order.
     std::vector<const ClientWindow*> candidates;
@@ -204,21 +197,21 @@ ActionResult WindowSystemCommands::unminimizeLast()
         if (m_windows.activate(w->id))
             return ActionResult::success();
     }
-    return fail(QStringLiteral("No minimized windows found"));
+    return failureText(QStringLiteral("No minimized windows found"));
 }
 
 ActionResult WindowSystemCommands::hideOthers()
 {
     auto list = m_windows.clientWindows();
     if (!list)
-        return fail(list.error());
+        return failureText(list.error());
     forgetShownWindows(*list);
     const auto front = frontApp(*list);
     for (const ClientWindow& w : *list) {
         if (w.hidden || !w.ordinary || (front && front->owns(w)) || (w.pid > 0 && w.pid == m_ownPid))
             continue;
         if (Status s = m_windows.iconify(w.id); !s)
-            return fail(s.error());
+            return failureText(s.error());
         m_hidden.insert(w.id);
     }
     return ActionResult::success();
@@ -228,7 +221,7 @@ ActionResult WindowSystemCommands::showAll()
 {
     auto list = m_windows.clientWindows();
     if (!list)
-        return fail(list.error());
+        return failureText(list.error());
     forgetShownWindows(*list);
     if (m_hidden.empty())
         return ActionResult::success();
@@ -248,7 +241,7 @@ ActionResult WindowSystemCommands::showAll()
         if (front && !front->hidden)
             m_windows.activate(*active);
     }
-    return firstError.isEmpty() ? ActionResult::success() : fail(firstError);
+    return firstError.isEmpty() ? ActionResult::success() : failureText(firstError);
 }
 
 ActionResult WindowSystemCommands::showDesktop()
@@ -257,9 +250,9 @@ ActionResult WindowSystemCommands::showDesktop()
         return unavailable(WindowAction::showDesktop);
     auto showing = m_windows.showingDesktop();
     if (!showing)
-        return fail(showing.error());
+        return failureText(showing.error());
     if (Status s = m_windows.setShowingDesktop(!*showing); !s)
-        return fail(s.error());
+        return failureText(s.error());
     return ActionResult::success();
 }
 
@@ -278,7 +271,7 @@ ActionResult WindowSystemCommands::switchDesktop(int step)
     if (target < 0 || target >= *count)
         return ActionResult::success(); // at the end: stays where it is
     if (Status s = m_windows.setCurrentDesktop(target); !s)
-        return fail(s.error());
+        return failureText(s.error());
     return ActionResult::success();
 }
 
