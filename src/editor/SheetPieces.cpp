@@ -130,12 +130,12 @@ QIcon stepApplicationIcon(const ActionFormState& form, const ApplicationCatalog*
     return entry ? AppIconImage::iconForKey(entry->icon) : QIcon();
 }
 
-void paintStepIcon(QPainter& p, const QRectF& frame, const ActionFormState& form, const QIcon& appIcon)
+void paintStepIcon(QPainter& p, const QRectF& frame, const ActionFormState& form, const QIcon& applicationIcon)
 {
-    if (!appIcon.isNull()) {
+    if (!applicationIcon.isNull()) {
         p.save();
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        appIcon.paint(&p, frame.toAlignedRect(), Qt::AlignCenter);
+        applicationIcon.paint(&p, frame.toAlignedRect(), Qt::AlignCenter);
         p.restore();
         return;
     }

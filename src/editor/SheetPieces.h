@@ -51,7 +51,7 @@ QHBoxLayout* formRow(const QString& caption, QWidget* control, QWidget* parent);
 // the accent shadow that the step rows add, when asked.
 QWidget* stepNumberBadge(int index, bool withShadow, QWidget* parent);
 // The badge's circle painted into `circle` (26 by 26), the shadow under it.
-void paintStepNumberBadge(QPainter& painter, const QRectF& circle, int index, bool withShadow);
+void paintStepNumberBadge(QPainter& p, const QRectF& circle, int index, bool withShadow);
 // A 36-point accent-tint tile with a symbol: the kind's at `symbolSize` or a
 // command's at 18.
 QWidget* kindIconBadge(ActionKind kind, double symbolSize, QWidget* parent);
@@ -64,7 +64,7 @@ QWidget* stepIcon(const ActionFormState& form, const ApplicationCatalog* applica
 QIcon stepApplicationIcon(const ActionFormState& form, const ApplicationCatalog* applications);
 // The same icon painted into `frame` (36 by 36), given what
 // stepApplicationIcon() found; the demonstration draws its rows with it.
-void paintStepIcon(QPainter& painter, const QRectF& frame, const ActionFormState& form, const QIcon& applicationIcon);
+void paintStepIcon(QPainter& p, const QRectF& frame, const ActionFormState& form, const QIcon& applicationIcon);
 
 // The kind's title (13 semibold) over the form's one-line summary (11, tertiary).
 QWidget* stepTexts(const ActionFormState& form, const SummaryContext& host, QWidget* parent);
