@@ -35,7 +35,12 @@ void SpringAnimator::setTarget(double target)
 {
     if (target == m_spring.target())
         return;
-    m_spring.setTarget(target, clock().now());
+    const double now = clock().now();
+    // At rest the value shown is the target itself: start from there, not
+    // from the spring's last invisible residue.
+    if (m_spring.isSettled(now))
+        m_spring.reset(m_spring.target(), now);
+    m_spring.setTarget(target, now);
     startFrames();
 }
 

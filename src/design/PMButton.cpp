@@ -125,6 +125,13 @@ void PMButton::setSymbol(const QString& name)
     update();
 }
 
+void PMButton::setTrailingSymbol(const QString& name)
+{
+    m_trailingSymbol = name;
+    updateGeometry();
+    update();
+}
+
 void PMButton::setSymbolFont(double pointSize, QFont::Weight weight)
 {
     m_symbolSize = pointSize;
@@ -185,11 +192,15 @@ QSizeF PMButton::labelSize() const
     const QFontMetricsF fm(m_labelFont);
     double w = std::ceil(fm.horizontalAdvance(text()));
     double h = std::ceil(fm.height());
-    if (!m_symbol.isEmpty()) {
-        const double side = symbols::boxSide(m_symbolSize);
+    const double side = symbols::boxSide(m_symbolSize);
+    for (const QString* symbol : {&m_symbol, &m_trailingSymbol}) {
+        if (symbol->isEmpty())
+            continue;
         w += side + (text().isEmpty() ? 0 : 6);
         h = std::max(h, side);
     }
+    if (text().isEmpty() && !m_symbol.isEmpty() && !m_trailingSymbol.isEmpty())
+        w += 6;
     return {w, h};
 }
 
@@ -320,6 +331,12 @@ void PMButton::paintButton(QPainter& p) const
         p.setPen(color);
         const double baseline = shape.center().y() - fm.height() / 2 + fm.ascent();
         p.drawText(QPointF(x, baseline), text());
+        x += fm.horizontalAdvance(text()) + 6;
+    }
+    if (!m_trailingSymbol.isEmpty()) {
+        const double side = symbols::boxSide(m_symbolSize);
+        symbols::paint(p, m_trailingSymbol, QRectF(x, shape.center().y() - side / 2, side, side), m_symbolSize,
+            m_symbolWeight, color);
     }
 }
 

@@ -30,6 +30,10 @@ public:
     // A symbol drawn before the label, 6 points apart.
     void setSymbol(const QString& name);
     QString symbol() const { return m_symbol; }
+    // A symbol drawn after the label, 6 points apart (Next's chevron). Both
+    // symbols share the symbol font.
+    void setTrailingSymbol(const QString& name);
+    QString trailingSymbol() const { return m_trailingSymbol; }
     void setSymbolFont(double pointSize, QFont::Weight weight);
     void setLabelFont(const QFont& font);
     QFont labelFont() const { return m_labelFont; }
@@ -68,6 +72,7 @@ private:
 
     ButtonStyle m_style;
     QString m_symbol;
+    QString m_trailingSymbol;
     double m_symbolSize;
     QFont::Weight m_symbolWeight;
     QFont m_labelFont;

@@ -9,9 +9,13 @@
 #include "editor/SheetModel.h"
 #include "editor/SheetPieces.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pm {
 namespace {
@@ -20,6 +24,11 @@ const ActionStepModel& stepAt(const StepFormHost& host, int index)
 {
     return host.model->steps.at(static_cast<std::size_t>(index));
 }
+
+// The spring of a picker opening and shutting.
+constexpr SpringSpec pickerSpring{0.3, 0.85};
+
+bool showsPicker(const ActionStepModel& step) { return !step.hasSelection || step.pickerOpen; }
 
 QWidget* padded(QWidget* content, QWidget* parent)
 {
@@ -74,7 +83,59 @@ private:
 
 } // namespace
 
-StepCard::StepCard(const StepFormHost& host, int index, QWidget* parent) : QWidget(parent), m_host(host), m_index(index)
+// Shows the top part of its content, as tall as the fraction of the
+// content's own height, faded by the same fraction.
+class RevealBox final : public QWidget {
+public:
+    RevealBox(QWidget* content, QWidget* parent) : QWidget(parent), m_content(content)
+    {
+        content->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setFraction(double fraction)
+    {
+        fraction = std::clamp(fraction, 0.0, 1.0);
+        if (fraction == m_fraction)
+            return;
+        m_fraction = fraction;
+        if (fraction >= 1.0) {
+            m_content->setGraphicsEffect(nullptr);
+        } else {
+            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_content->graphicsEffect());
+            if (!fade) {
+                fade = new QGraphicsOpacityEffect(m_content);
+                m_content->setGraphicsEffect(fade);
+            }
+            fade->setOpacity(fraction);
+        }
+        setVisible(heightForWidth(width()) > 0);
+        updateGeometry();
+    }
+    double fraction() const { return m_fraction; }
+    QSize sizeHint() const override { return {m_content->sizeHint().width(), heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return int(std::lround(naturalHeight(w) * m_fraction)); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_content->setGeometry(0, 0, width(), naturalHeight(width())); }
+
+private:
+    int naturalHeight(int w) const
+    {
+        const int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : -1;
+        return h >= 0 ? h : m_content->sizeHint().height();
+    }
+
+    QWidget* m_content;
+    double m_fraction = 1.0;
+};
+
+StepCard::StepCard(const StepFormHost& host, int index, QWidget* parent, double pickerReveal)
+    : QWidget(parent)
+    , m_host(host)
+    , m_index(index)
+    , m_id(stepAt(host, index).id)
 {
     const ActionStepModel& step = stepAt(host, index);
     const int count = static_cast<int>(host.model->steps.size());
@@ -134,18 +195,30 @@ StepCard::StepCard(const StepFormHost& host, int index, QWidget* parent) : QWidg
     }
     column->addWidget(top);
 
-    if (!step.hasSelection || step.pickerOpen) {
-        column->addWidget(hairlineDivider(this));
+    const bool live = showsPicker(step);
+    if (live || pickerReveal > 0.0) {
+        auto* section = new QWidget;
+        auto* sectionColumn = new QVBoxLayout(section);
+        sectionColumn->setContentsMargins(0, 0, 0, 0);
+        sectionColumn->setSpacing(0);
+        sectionColumn->addWidget(hairlineDivider(section));
         auto* picker = new KindPicker(index > 0);
         // A kind the picker does not offer here (wait first, a nested macro,
         // application and key) shows no card selected.
         picker->setSelectedKind(step.hasSelection ? std::optional<ActionKind>(step.form.kind) : std::nullopt);
-        connect(picker, &KindPicker::kindChosen, this, [host, index](ActionKind kind) {
-            host.model->selectKind(kind, index);
-            host.rebuild();
-        });
-        m_picker = picker;
-        column->addWidget(padded(picker, this));
+        sectionColumn->addWidget(padded(picker, section));
+        if (live) {
+            connect(picker, &KindPicker::kindChosen, this, [host, index](ActionKind kind) {
+                host.model->selectKind(kind, index);
+                host.rebuild();
+            });
+            m_picker = picker;
+        } else {
+            section->setEnabled(false); // shutting: seen, not used
+        }
+        m_pickerBox = new RevealBox(section, this);
+        m_pickerBox->setFraction(pickerReveal);
+        column->addWidget(m_pickerBox);
     }
     if (step.hasSelection) {
         column->addWidget(hairlineDivider(this));
@@ -158,6 +231,14 @@ StepCard::StepCard(const StepFormHost& host, int index, QWidget* parent) : QWidg
         }
     }
 }
+
+void StepCard::setPickerReveal(double fraction)
+{
+    if (m_pickerBox)
+        m_pickerBox->setFraction(fraction);
+}
+
+double StepCard::pickerReveal() const { return m_pickerBox ? m_pickerBox->fraction() : 0.0; }
 
 void StepCard::refreshSummary()
 {
@@ -220,7 +301,61 @@ protected:
 
 } // namespace
 
-ActionStepsPage::ActionStepsPage(StepFormHost host, QWidget* parent) : QWidget(parent)
+// The pictures of moved cards sliding from where they stood to their new
+// places, over the real cards (already there, hidden under the page's
+// colour until the slide ends). Clicks reach the real cards.
+class MoveLayer final : public QWidget {
+public:
+    struct Slide {
+        QPixmap picture;
+        QPoint from;
+        QPoint to;
+    };
+    explicit MoveLayer(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    void start(std::vector<Slide> slides, QRegion covered)
+    {
+        m_slides = std::move(slides);
+        m_covered = std::move(covered);
+        setGeometry(parentWidget()->rect());
+        show();
+        raise();
+    }
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        update();
+    }
+    void finish()
+    {
+        m_slides.clear();
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        for (const QRect& r : m_covered)
+            p.fillRect(r, PMTheme::windowBackground);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const Slide& slide : m_slides) {
+            const QPointF at = QPointF(slide.from) + (QPointF(slide.to) - QPointF(slide.from)) * m_progress;
+            p.drawPixmap(at, slide.picture);
+        }
+    }
+
+private:
+    std::vector<Slide> m_slides;
+    QRegion m_covered;
+    double m_progress = 1.0;
+};
+
+ActionStepsPage::ActionStepsPage(StepFormHost host, QWidget* parent) : QWidget(parent), m_moveSpring(pickerSpring, 1.0)
 {
     // Edits refresh the card's summary in place; shape changes rebuild.
     m_host = std::move(host);
@@ -255,6 +390,26 @@ ActionStepsPage::ActionStepsPage(StepFormHost host, QWidget* parent) : QWidget(p
 void ActionStepsPage::rebuild()
 {
     const std::size_t count = m_host.model->steps.size();
+    // A move keeps the same steps in another order: the moved cards slide.
+    // Adding and removing change the list without animation.
+    std::map<QUuid, std::pair<int, QRect>> stood;
+    std::map<QUuid, QPixmap> pictures;
+    bool moved = isVisible() && m_cards.size() == count && count > 1;
+    for (StepCard* card : m_cards)
+        stood.emplace(card->stepId(), std::make_pair(card->index(), card->geometry()));
+    for (std::size_t i = 0; moved && i < count; ++i)
+        moved = stood.count(m_host.model->steps[i].id) == 1;
+    if (moved) {
+        moved = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& [oldIndex, geometry] = stood.at(m_host.model->steps[i].id);
+            if (oldIndex != int(i)) {
+                moved = true;
+                pictures.emplace(m_host.model->steps[i].id, m_cards[std::size_t(oldIndex)]->grab());
+            }
+        }
+    }
+
     m_title->setText(
         count < 2 ? QStringLiteral("What should happen?") : QStringLiteral("%1 steps will run in order").arg(count));
     // The old cards may be running the click that got here.
@@ -263,11 +418,77 @@ void ActionStepsPage::rebuild()
         card->deleteLater();
     }
     m_cards.clear();
+    // Each step's picker moves towards what the step shows now; a step seen
+    // for the first time starts there.
+    std::map<QUuid, std::unique_ptr<SpringAnimator>> reveals;
+    for (const ActionStepModel& step : m_host.model->steps) {
+        const double target = showsPicker(step) ? 1.0 : 0.0;
+        auto it = m_reveals.find(step.id);
+        std::unique_ptr<SpringAnimator> spring;
+        if (it != m_reveals.end()) {
+            spring = std::move(it->second);
+            spring->setTarget(target);
+        } else {
+            spring = std::make_unique<SpringAnimator>(pickerSpring, target);
+        }
+        const QUuid id = step.id;
+        spring->setOnFrame([this, id] {
+            for (StepCard* card : m_cards)
+                if (m_host.model->steps.at(std::size_t(card->index())).id == id)
+                    card->setPickerReveal(m_reveals.at(id)->value());
+        });
+        reveals.emplace(step.id, std::move(spring));
+    }
+    m_reveals = std::move(reveals);
     for (std::size_t i = 0; i < count; ++i) {
-        auto* card = new StepCard(m_host, static_cast<int>(i), this);
+        const double reveal = m_reveals.at(m_host.model->steps[i].id)->value();
+        auto* card = new StepCard(m_host, static_cast<int>(i), this, reveal);
         m_cardColumn->addWidget(card);
         m_cards.push_back(card);
     }
+    if (!moved)
+        return;
+    // The new cards' places: laid out now, shown so that the layout counts them.
+    for (StepCard* card : m_cards)
+        card->show();
+    layout()->activate();
+    std::vector<MoveLayer::Slide> slides;
+    QRegion covered;
+    for (StepCard* card : m_cards) {
+        const auto picture = pictures.find(card->stepId());
+        if (picture == pictures.end())
+            continue;
+        const QRect from = stood.at(card->stepId()).second;
+        slides.push_back({picture->second, from.topLeft(), card->geometry().topLeft()});
+        covered += from;
+        covered += card->geometry();
+    }
+    if (!m_moveLayer) {
+        m_moveLayer = new MoveLayer(this);
+        m_moveLayer->setObjectName(QStringLiteral("moveLayer"));
+        m_moveSpring.setOnFrame([this] {
+            m_moveLayer->setProgress(moveProgress());
+            if (!m_moveSpring.isAnimating())
+                m_moveLayer->finish();
+        });
+    }
+    // The gaps between the moved cards belong to them too.
+    m_moveLayer->start(std::move(slides), QRegion(covered.boundingRect()));
+    m_moveSpring.jumpTo(0.0);
+    m_moveSpring.setTarget(1.0);
+    m_moveLayer->setProgress(0.0);
+}
+
+double ActionStepsPage::moveProgress() const { return m_moveSpring.value(); }
+
+ActionStepsPage::~ActionStepsPage() = default;
+
+double ActionStepsPage::pickerReveal(int index) const
+{
+    if (index < 0 || std::size_t(index) >= m_host.model->steps.size())
+        return 0.0;
+    const auto it = m_reveals.find(m_host.model->steps[std::size_t(index)].id);
+    return it == m_reveals.end() ? 0.0 : std::clamp(it->second->value(), 0.0, 1.0);
 }
 
 } // namespace pm

@@ -1,12 +1,12 @@
 #include "editor/PhraseDemo.h"
 
 #include "core/Text.h"
-#include "design/AppIconImage.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
+#include "editor/SheetPieces.h"
 #include "hud/SiriEqualizer.h"
 
 #include <QFontMetricsF>
@@ -126,57 +126,18 @@ QColor mix(const QColor& a, const QColor& b, double t)
         float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-// The accent tile with a symbol: a kind's, or a command's.
-void paintSymbolTile(QPainter& p, const QRectF& frame, const QString& symbol, double size)
-{
-    p.setPen(Qt::NoPen);
-    p.setBrush(PMTheme::accentSoft);
-    p.drawPath(shapes::continuousRoundedRect(frame, 8));
-    symbols::paint(p, symbol, frame, size, QFont::Medium, PMTheme::accent);
-}
-
-void paintStepIcon(QPainter& p, const QRectF& frame, const ActionFormState& form)
-{
-    switch (form.kind) {
-    case ActionKind::openApp:
-    case ActionKind::openAppThenShortcut: {
-        const QIcon icon = AppIconImage::iconForDesktopEntry(form.bundleID);
-        if (!icon.isNull()) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            icon.paint(&p, frame.toAlignedRect());
-            return;
-        }
-        break;
-    }
-    case ActionKind::windowAction:
-        return paintSymbolTile(p, frame, symbolName(form.windowAction), 18);
-    case ActionKind::systemControl:
-        return paintSymbolTile(p, frame, symbolName(form.systemAction), 18);
-    default:
-        break;
-    }
-    paintSymbolTile(p, frame, icon(form.kind), 22);
-}
-
-void paintNumberBadge(QPainter& p, const QRectF& frame, int index)
-{
-    QPainterPath circle;
-    circle.addEllipse(frame);
-    shapes::paintShadow(p, circle, palette::withAlpha(PMTheme::accent, 0.35), 4, {0, 1});
-    p.setPen(Qt::NoPen);
-    p.setBrush(PMTheme::accentGradient(frame));
-    p.drawPath(circle);
-    p.setPen(Qt::white);
-    p.setFont(fonts::font(12, QFont::Bold, FontDesign::rounded));
-    p.drawText(frame, Qt::AlignCenter, QString::number(index + 1));
-}
-
 } // namespace
 
 struct PhraseDemo::Row {
-    explicit Row(AnimationClock* clock) : active(rowSpring, 0, clock), ticked(rowSpring, 0, clock) {}
+    Row(AnimationClock* clock, QIcon applicationIcon)
+        : active(rowSpring, 0, clock)
+        , ticked(rowSpring, 0, clock)
+        , icon(std::move(applicationIcon))
+    {
+    }
     SpringAnimator active; // 0 ... 1: fill, border and scale
     SpringAnimator ticked; // 0 ... 1: the tick; the ring from 0.2
+    QIcon icon; // an application step's own, looked up once
 };
 
 PhraseDemo::PhraseDemo(QString trigger, std::vector<ActionFormState> steps, Scheduler& scheduler, QWidget* parent,
@@ -197,7 +158,7 @@ PhraseDemo::PhraseDemo(QString trigger, std::vector<ActionFormState> steps, Sche
 {
     m_arrow.setOnFrame([this] { update(); });
     for (std::size_t i = 0; i < m_steps.size(); ++i) {
-        m_rows.push_back(std::make_unique<Row>(&m_clock));
+        m_rows.push_back(std::make_unique<Row>(&m_clock, stepApplicationIcon(m_steps[i], m_applications)));
         m_rows.back()->active.setOnFrame([this] { update(); });
         m_rows.back()->ticked.setOnFrame([this] { update(); });
     }
@@ -380,9 +341,9 @@ void PhraseDemo::paintRow(QPainter& p, int index) const
 
     const double cy = r.center().y();
     double x = r.left() + rowPadding;
-    paintNumberBadge(p, QRectF(x, cy - 13, 26, 26), index);
+    paintStepNumberBadge(p, QRectF(x, cy - 13, 26, 26), index, true);
     x += 26 + 12;
-    paintStepIcon(p, QRectF(x, cy - 18, 36, 36), form);
+    paintStepIcon(p, QRectF(x, cy - 18, 36, 36), form, row.icon);
     x += 36 + 12;
 
     const QRectF mark(r.right() - rowPadding - 22, cy - 11, 22, 22);

@@ -6,6 +6,7 @@
 #include "design/PMButton.h"
 #include "design/PMText.h"
 #include "design/PMTextField.h"
+#include "design/ScaleFadeEffect.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
@@ -25,6 +26,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pm {
 namespace {
@@ -77,20 +80,114 @@ QWidget* plainConfirmation(const std::function<void()>& close, QWidget* parent)
     return box;
 }
 
+// The sheet's outline in its frame: the rounded rectangle, or the plain one.
+QPainterPath frameShape(const QRectF& r, bool rounded)
+{
+    if (rounded)
+        return shapes::continuousRoundedRect(r, PhraseEditSheet::cornerRadius);
+    QPainterPath path;
+    path.addRect(r);
+    return path;
+}
+
 // The layer over the sheet while the confirmation shows.
 class Overlay : public QWidget {
 public:
-    using QWidget::QWidget;
+    Overlay(bool rounded, QWidget* parent) : QWidget(parent), m_rounded(rounded) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(
-            shapes::continuousRoundedRect(QRectF(rect()), 16), palette::withAlpha(PMTheme::windowBackground, 0.95));
+        p.fillPath(frameShape(QRectF(rect()), m_rounded), palette::withAlpha(PMTheme::windowBackground, 0.95));
     }
+
+private:
+    bool m_rounded;
 };
+
+// The header and footer bars: the panel colour, with the sheet's top or
+// bottom corners rounded in a rounded frame.
+class EdgeBar : public QWidget {
+public:
+    EdgeBar(Qt::Edge edge, const bool& rounded, QWidget* parent) : QWidget(parent), m_edge(edge), m_rounded(rounded) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The shape runs past the far edge so only this bar's corners round.
+        const double reach = 4 * PhraseEditSheet::cornerRadius;
+        const QRectF r(rect());
+        const QRectF shape = m_edge == Qt::TopEdge ? r.adjusted(0, 0, 0, reach) : r.adjusted(0, -reach, 0, 0);
+        p.fillPath(frameShape(shape, m_rounded), PMTheme::panel);
+    }
+
+private:
+    Qt::Edge m_edge;
+    const bool& m_rounded;
+};
+
+// The 1-point hairline border inside the sheet's edge, over its content.
+class FrameBorder : public QWidget {
+public:
+    FrameBorder(const bool& rounded, QWidget* parent) : QWidget(parent), m_rounded(rounded)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (!m_rounded) {
+            const QRect r = rect();
+            p.fillRect(QRect(r.left(), r.top(), r.width(), 1), PMTheme::hairline);
+            p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), PMTheme::hairline);
+            p.fillRect(QRect(r.left(), r.top(), 1, r.height()), PMTheme::hairline);
+            p.fillRect(QRect(r.right(), r.top(), 1, r.height()), PMTheme::hairline);
+            return;
+        }
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(PMTheme::hairline, 1));
+        p.setBrush(Qt::NoBrush);
+        const QRectF inside = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.drawPath(shapes::continuousRoundedRect(inside, PhraseEditSheet::cornerRadius - 0.5));
+    }
+
+private:
+    const bool& m_rounded;
+};
+
+// Page changes and the step dots move on the wizard's springs; the
+// confirmation comes on a livelier one and leaves on a short ease.
+constexpr SpringSpec pageSpring{0.3, 0.85};
+constexpr SpringSpec dotSpring{0.3, 0.825};
+constexpr SpringSpec confirmationSpring{0.5, 0.7};
+constexpr double confirmationOutDuration = 0.25;
+constexpr double confirmationHiddenScale = 0.96;
+
+// Shows the confirmation layer at `presence` (0 ... 1); at 1 the layer draws
+// itself again, without the effect.
+void applyPresence(QWidget* layer, double presence, bool settled)
+{
+    if (!layer)
+        return;
+    if (settled && presence >= 1.0) {
+        layer->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<ScaleFadeEffect*>(layer->graphicsEffect());
+    if (!effect) {
+        effect = new ScaleFadeEffect(layer);
+        layer->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(presence);
+    effect->setScale(confirmationHiddenScale + (1.0 - confirmationHiddenScale) * presence);
+}
 
 QString defaultChooseFolder(QWidget* parent)
 {
@@ -98,6 +195,36 @@ QString defaultChooseFolder(QWidget* parent)
 }
 
 } // namespace
+
+// The page that was shown, drawn over the new one while it fades out. Clicks
+// and keys go to the new page underneath.
+class PhraseEditSheet::PageFadeLayer final : public QWidget {
+public:
+    explicit PageFadeLayer(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    void setPicture(const QPixmap& picture) { m_picture = picture; }
+    void setOpacity(double opacity)
+    {
+        m_opacity = std::clamp(opacity, 0.0, 1.0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_opacity);
+        p.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_opacity = 0;
+};
 
 PhraseEditSheet::PhraseEditSheet(const WindowContext& context, const Phrase& phrase, bool isNew,
     PhraseEditorOptions options, SaveCallback onSave, std::function<void()> onCancel, QWidget* parent)
@@ -109,6 +236,12 @@ PhraseEditSheet::PhraseEditSheet(const WindowContext& context, const Phrase& phr
     , m_onCancel(std::move(onCancel))
     , m_model(SheetModel::open(phrase, isNew))
     , m_synthesis(context.synthesis)
+    , m_pageSpring(pageSpring, 1.0)
+    , m_dotLevels{SpringAnimator(dotSpring, m_model.step == WizardStep::phrase ? 1.0 : 0.0),
+          SpringAnimator(dotSpring, m_model.step == WizardStep::actions ? 1.0 : 0.0),
+          SpringAnimator(dotSpring, m_model.step == WizardStep::review ? 1.0 : 0.0)}
+    , m_confirmationIn(confirmationSpring, 0.0)
+    , m_confirmationOut(curves::easeInOut(confirmationOutDuration), 0.0)
 {
     setFixedSize(width, height);
     setFocusPolicy(Qt::StrongFocus);
@@ -132,6 +265,13 @@ PhraseEditSheet::PhraseEditSheet(const WindowContext& context, const Phrase& phr
     m_scroll->viewport()->setAutoFillBackground(true);
     m_scroll->viewport()->setPalette(pal);
     column->addWidget(m_scroll, 1);
+    m_pageFade = new PageFadeLayer(m_scroll->viewport());
+    m_pageFade->setObjectName(QStringLiteral("pageFade"));
+    m_pageSpring.setOnFrame([this] { onPageFrame(); });
+    for (SpringAnimator& dot : m_dotLevels)
+        dot.setOnFrame([this] { m_dots->update(); });
+    m_confirmationIn.setOnFrame([this] { onConfirmationFrame(); });
+    m_confirmationOut.setOnFrame([this] { onConfirmationFrame(); });
 
     m_errorStrip = filled(palette::withAlpha(PMTheme::red, 0.12), this);
     auto* errorRow = new QHBoxLayout(m_errorStrip);
@@ -145,6 +285,9 @@ PhraseEditSheet::PhraseEditSheet(const WindowContext& context, const Phrase& phr
 
     column->addWidget(hairlineDivider(this));
     column->addWidget(buildFooter());
+    m_border = new FrameBorder(m_rounded, this);
+    m_border->setGeometry(rect());
+    m_border->raise();
 
     if (m_capture) {
         // A capture that ends by itself (silence, the time limit) leaves the
@@ -184,7 +327,7 @@ PhraseEditSheet::~PhraseEditSheet()
 
 QWidget* PhraseEditSheet::buildHeader()
 {
-    auto* header = filled(PMTheme::panel, this);
+    auto* header = new EdgeBar(Qt::TopEdge, m_rounded, this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(0);
@@ -207,14 +350,19 @@ QWidget* PhraseEditSheet::buildHeader()
     m_dots = new PaintedBox(
         QSize(8 * 3 + 6 * 2, 8),
         [this](QPainter& p, const QRectF& r) {
+            // The current page's gradient comes over the hairline as its dot
+            // springs in, and fades as it springs out.
             for (int i = 0; i < 3; ++i) {
                 QPainterPath dot;
                 const QRectF box(r.left() + i * 14, r.top(), 8, 8);
                 dot.addEllipse(box);
-                if (i == static_cast<int>(m_model.step))
-                    p.fillPath(dot, PMTheme::accentGradientHorizontal(box));
-                else
-                    p.fillPath(dot, PMTheme::hairline);
+                p.fillPath(dot, PMTheme::hairline);
+                const double level = std::clamp(dotLevel(i), 0.0, 1.0);
+                if (level <= 0.0)
+                    continue;
+                p.setOpacity(level);
+                p.fillPath(dot, PMTheme::accentGradientHorizontal(box));
+                p.setOpacity(1.0);
             }
         },
         header);
@@ -246,7 +394,7 @@ QWidget* PhraseEditSheet::buildHeader()
 
 QWidget* PhraseEditSheet::buildFooter()
 {
-    auto* footer = filled(PMTheme::panel, this);
+    auto* footer = new EdgeBar(Qt::BottomEdge, m_rounded, this);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(20, 12, 20, 12);
     row->setSpacing(8);
@@ -264,6 +412,8 @@ QWidget* PhraseEditSheet::buildFooter()
         ButtonStyle::primary, m_model.isNew ? QStringLiteral("Save phrase") : QStringLiteral("Save changes"), footer);
     row->addWidget(m_save);
     m_next = new PMButton(ButtonStyle::primary, QStringLiteral("Next"), footer);
+    m_next->setTrailingSymbol(QStringLiteral("chevron.right"));
+    m_next->setSymbolFont(10, QFont::Bold);
     row->addWidget(m_next);
     connect(m_cancel, &QAbstractButton::clicked, this, &PhraseEditSheet::cancel);
     connect(m_back, &QAbstractButton::clicked, this, &PhraseEditSheet::goBack);
@@ -284,10 +434,62 @@ void PhraseEditSheet::endCapture(bool evenWhenIdle)
         m_capture->stopRecording(std::nullopt);
 }
 
+double PhraseEditSheet::pageTransition() const { return std::clamp(m_pageSpring.value(), 0.0, 1.0); }
+
+double PhraseEditSheet::dotLevel(int page) const
+{
+    if (page < 0 || page >= int(m_dotLevels.size()))
+        return 0.0;
+    return m_dotLevels[std::size_t(page)].value();
+}
+
+double PhraseEditSheet::confirmationPresence() const
+{
+    if (m_overlay)
+        return std::clamp(m_confirmationIn.value(), 0.0, 1.0);
+    if (m_leaving)
+        return std::clamp(m_confirmationOut.value(), 0.0, 1.0);
+    return 0.0;
+}
+
+void PhraseEditSheet::beginPageTransition()
+{
+    // Only a page that has been seen fades out; the first page just shows.
+    if (!m_scroll->widget() || !isVisible())
+        return;
+    // The viewport as it looks now, a fade already under way included.
+    m_pageFade->setPicture(m_scroll->viewport()->grab());
+    m_pageFade->setGeometry(m_scroll->viewport()->rect());
+    m_pageFade->setOpacity(1.0);
+    m_pageFade->show();
+    m_pageSpring.jumpTo(0.0);
+    m_pageSpring.setTarget(1.0);
+}
+
+void PhraseEditSheet::onPageFrame()
+{
+    m_pageFade->setOpacity(1.0 - pageTransition());
+    if (!m_pageSpring.isAnimating()) {
+        m_pageFade->hide();
+        m_pageFade->setPicture(QPixmap());
+    }
+}
+
+void PhraseEditSheet::onConfirmationFrame()
+{
+    applyPresence(m_overlay, confirmationPresence(), !m_confirmationIn.isAnimating());
+    if (m_leaving) {
+        applyPresence(m_leaving, confirmationPresence(), false);
+        if (!m_confirmationOut.isAnimating())
+            m_leaving->deleteLater();
+    }
+}
+
 void PhraseEditSheet::showPage()
 {
     // The capture belongs to the phrase page; any page change ends it.
     endCapture();
+    beginPageTransition();
     m_phrasePage = nullptr;
     m_actionsPage = nullptr;
     m_reviewPage = nullptr;
@@ -324,6 +526,7 @@ void PhraseEditSheet::showPage()
     }
     m_scroll->setWidget(page); // deletes the previous page
     m_scroll->verticalScrollBar()->setValue(0);
+    m_pageFade->raise();
     // Keys keep reaching the sheet: the trigger field on the first page,
     // the sheet itself on the others.
     if (m_phrasePage)
@@ -338,6 +541,8 @@ void PhraseEditSheet::refreshChrome()
     const bool idle = m_model.saveState == SaveState::idle;
     const bool review = m_model.step == WizardStep::review;
     m_caption->setText(stepName(m_model.step).toUpper());
+    for (int i = 0; i < int(m_dotLevels.size()); ++i)
+        m_dotLevels[std::size_t(i)].setTarget(i == static_cast<int>(m_model.step) ? 1.0 : 0.0);
     m_dots->update();
     m_back->setVisible(m_model.step != WizardStep::phrase);
     m_test->setVisible(review);
@@ -412,7 +617,7 @@ void PhraseEditSheet::save()
 
 void PhraseEditSheet::showConfirmation()
 {
-    auto* overlay = new Overlay(this);
+    auto* overlay = new Overlay(m_rounded, this);
     overlay->setObjectName(QStringLiteral("confirmationOverlay"));
     overlay->setGeometry(rect());
     auto* layout = new QVBoxLayout(overlay);
@@ -430,9 +635,12 @@ void PhraseEditSheet::showConfirmation()
     if (!content)
         content = plainConfirmation(close, overlay);
     layout->addWidget(content);
+    m_overlay = overlay;
+    m_confirmationIn.jumpTo(0.0);
+    m_confirmationIn.setTarget(1.0);
+    applyPresence(overlay, 0.0, false);
     overlay->show();
     overlay->raise();
-    m_overlay = overlay;
     setFocus();
 }
 
@@ -442,9 +650,17 @@ void PhraseEditSheet::closeConfirmation()
         return;
     m_model.saveState = SaveState::idle;
     if (m_overlay) {
-        m_overlay->hide();
-        m_overlay->deleteLater();
+        // It fades out from where it stands, and takes no more clicks.
+        if (m_leaving)
+            m_leaving->deleteLater();
+        const double presence = confirmationPresence();
+        m_leaving = m_overlay;
         m_overlay = nullptr;
+        m_leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_confirmationOut.jumpTo(presence);
+        m_confirmationOut.setTarget(0.0);
+        applyPresence(m_leaving, presence, false);
+        setFocus();
     }
     refreshChrome();
     if (m_onCancel)
@@ -487,19 +703,32 @@ void PhraseEditSheet::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void PhraseEditSheet::setRoundedFrame(bool rounded)
+{
+    if (rounded == m_rounded)
+        return;
+    m_rounded = rounded;
+    // The confirmation, when one shows, keeps the shape it was made with.
+    update();
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->update();
+}
+
 void PhraseEditSheet::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), PMTheme::panel);
-    // The rounded corners' border, drawn over the content's edge.
+    p.fillPath(frameShape(QRectF(rect()), m_rounded), PMTheme::panel);
 }
 
 void PhraseEditSheet::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_border->setGeometry(rect());
     if (m_overlay)
         m_overlay->setGeometry(rect());
+    if (m_leaving)
+        m_leaving->setGeometry(rect());
 }
 
 } // namespace pm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Animator.h"
 #include "editor/SheetModel.h"
 #include "editor/SheetParts.h"
 
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -76,12 +78,29 @@ public:
     QWidget* confirmation() const { return m_overlay; }
     TriggerCapturing* capture() const { return m_capture; }
 
+    // The animations as they stand now, for tests. A page change fades the
+    // old page out over the new one: 0 just changed ... 1 the new page alone.
+    double pageTransition() const;
+    // How far each step dot shows as the current page's (0 ... 1).
+    double dotLevel(int page) const;
+    // The confirmation layer: 0 gone ... 1 shown; its opacity follows and its
+    // scale runs from 0.96 to 1.
+    double confirmationPresence() const;
+
+    // The rounded frame: the panel and its hairline border follow a rounded
+    // rectangle of radius 16 and the corners outside it stay clear (for a
+    // translucent window). Square by default, for an opaque one.
+    void setRoundedFrame(bool rounded);
+    bool roundedFrame() const { return m_rounded; }
+    static constexpr double cornerRadius = 16;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class PageFadeLayer;
     void showPage();
     void refreshChrome();
     void endCapture(bool evenWhenIdle = false);
@@ -89,6 +108,9 @@ private:
     void closeConfirmation();
     QWidget* buildHeader();
     QWidget* buildFooter();
+    void beginPageTransition();
+    void onPageFrame();
+    void onConfirmationFrame();
 
     PhraseStore& m_store;
     ActionRunner& m_runner;
@@ -115,7 +137,16 @@ private:
     ActionStepsPage* m_actionsPage = nullptr;
     ReviewPage* m_reviewPage = nullptr;
     QWidget* m_overlay = nullptr;
+    // The confirmation after Close, fading out; deleted when gone.
+    QPointer<QWidget> m_leaving;
     std::unique_ptr<LevelThrottle> m_levels;
+    PageFadeLayer* m_pageFade = nullptr;
+    QWidget* m_border = nullptr;
+    bool m_rounded = false;
+    SpringAnimator m_pageSpring;
+    std::array<SpringAnimator, 3> m_dotLevels;
+    SpringAnimator m_confirmationIn;
+    CurveAnimator m_confirmationOut;
 };
 
 } // namespace pm

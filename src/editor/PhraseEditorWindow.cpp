@@ -2,13 +2,17 @@
 
 #include "app/WindowContext.h"
 #include "core/PhraseStore.h"
+#include "design/Shapes.h"
+#include "design/Theme.h"
 #include "editor/PhraseEditSheet.h"
 #include "speech/SpeechEngine.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,19 +35,25 @@ PhraseEditorWindow* PhraseEditorWindow::open(QWidget* parent, const WindowContex
     auto* window = new PhraseEditorWindow(parent, context, phrase, isNew, std::move(options), std::move(onSave));
     if (onClosed)
         connect(window, &QDialog::finished, window, [onClosed = std::move(onClosed)] { onClosed(); });
+    window->placeOverOwner();
     window->show();
     return window;
 }
 
 PhraseEditorWindow::PhraseEditorWindow(QWidget* parent, const WindowContext& context, const Phrase& phrase, bool isNew,
     PhraseEditorOptions options, SaveCallback onSave)
-    : QDialog(parent, Qt::Sheet | Qt::Dialog)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , m_translucent(options.translucentWindows && options.translucentWindows())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     setWindowTitle(isNew ? QStringLiteral("Add New Phrase") : QStringLiteral("Edit Phrase"));
+    // Without a compositing manager a translucent window shows black where
+    // it is clear, so the frame is square and opaque there.
+    if (m_translucent)
+        setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(m_translucent ? shadowMargins() : QMargins());
     QPointer<PhraseEditorWindow> self(this);
     m_sheet = new PhraseEditSheet(
         context, phrase, isNew, std::move(options), std::move(onSave),
@@ -53,8 +63,48 @@ PhraseEditorWindow::PhraseEditorWindow(QWidget* parent, const WindowContext& con
         },
         this);
     layout->addWidget(m_sheet);
-    setFixedSize(PhraseEditSheet::width, PhraseEditSheet::height);
+    m_sheet->setRoundedFrame(m_translucent);
+    const QMargins room = layout->contentsMargins();
+    setFixedSize(
+        PhraseEditSheet::width + room.left() + room.right(), PhraseEditSheet::height + room.top() + room.bottom());
+    if (m_translucent) {
+        m_shadow = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        m_shadow.fill(Qt::transparent);
+        QPainter p(&m_shadow);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF sheetRect(
+            QPointF(room.left(), room.top()), QSizeF(PhraseEditSheet::width, PhraseEditSheet::height));
+        shapes::paintShadow(p, shapes::continuousRoundedRect(sheetRect, PhraseEditSheet::cornerRadius),
+            palette::black(0.5), 30, {0, 10});
+    }
     m_sheet->setFocus();
+}
+
+void PhraseEditorWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (m_translucent)
+        p.drawImage(0, 0, m_shadow);
+    else
+        p.fillRect(rect(), PMTheme::panel);
+}
+
+void PhraseEditorWindow::placeOverOwner()
+{
+    // No title bar to hold it by: it stands over its parent, centred across
+    // and a little below the parent's top, as a sheet does. Placed before it
+    // is first shown, so that the window manager takes the place as asked.
+    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect frame = owner->frameGeometry();
+        const QMargins room = m_translucent ? shadowMargins() : QMargins();
+        QPoint at(frame.center().x() - width() / 2, frame.top() + 28 - room.top());
+        if (const QScreen* screen = owner->screen()) {
+            const QRect area = screen->availableGeometry();
+            at.setX(std::clamp(at.x(), area.left() - room.left(), std::max(area.left(), area.right() - width() + 1)));
+            at.setY(std::clamp(at.y(), area.top() - room.top(), std::max(area.top(), area.bottom() - height() + 1)));
+        }
+        move(at);
+    }
 }
 
 void PhraseEditorWindow::keyPressEvent(QKeyEvent* event)

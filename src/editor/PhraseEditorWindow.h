@@ -3,6 +3,8 @@
 #include "editor/SheetParts.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QMargins>
 
 #include <optional>
 
@@ -13,9 +15,12 @@ class PhraseStore;
 class SpeechEngine;
 struct WindowContext;
 
-// The phrase editor as a window-modal sheet over its parent window. It
-// closes itself when the sheet is cancelled or its confirmation closed, and
-// deletes itself when closed; a capture still running ends with it.
+// The phrase editor as a window-modal sheet over its parent window, in a
+// frameless window of its own: where the desktop shows translucent windows,
+// the sheet's rounded corners and its shadow; elsewhere a square opaque
+// window of the sheet's size. It stands centred over its parent, closes
+// itself when the sheet is cancelled or its confirmation closed, and deletes
+// itself when closed; a capture still running ends with it.
 class PhraseEditorWindow : public QDialog {
     Q_OBJECT
 public:
@@ -29,15 +34,24 @@ public:
         PhraseEditorOptions options, SaveCallback onSave, std::function<void()> onClosed = {});
 
     PhraseEditSheet* sheet() const { return m_sheet; }
+    // Rounded and shadowed (true) or square (false), as decided on opening.
+    bool translucent() const { return m_translucent; }
+    // The room around the sheet for its shadow when translucent: black at
+    // 0.5, blur radius 30, 10 down.
+    static QMargins shadowMargins() { return {30, 20, 30, 40}; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     PhraseEditorWindow(QWidget* parent, const WindowContext& context, const Phrase& phrase, bool isNew,
         PhraseEditorOptions options, SaveCallback onSave);
+    void placeOverOwner();
 
     PhraseEditSheet* m_sheet;
+    bool m_translucent = false;
+    QImage m_shadow; // drawn once: the window repaints under every animation frame
 };
 
 // Saves as the phrase list does: adds a new phrase, updates an existing one,

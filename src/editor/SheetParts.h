@@ -72,6 +72,10 @@ struct PhraseEditorOptions {
     QString soundsFolder;
     // Asks for a folder; empty when cancelled. Unset: the desktop's dialog.
     std::function<QString(QWidget* parent)> chooseFolder;
+    // Whether the desktop shows translucent windows as such (a compositing
+    // manager runs): the sheet's window then has rounded corners and a
+    // shadow; else, and when unset, it is square and opaque.
+    std::function<bool()> translucentWindows;
 };
 
 } // namespace pm

@@ -73,38 +73,44 @@ QHBoxLayout* formRow(const QString& caption, QWidget* control, QWidget* parent)
     return row;
 }
 
+void paintStepNumberBadge(QPainter& p, const QRectF& circle, int index, bool withShadow)
+{
+    QPainterPath path;
+    path.addEllipse(circle);
+    if (withShadow)
+        shapes::paintShadow(p, path, palette::withAlpha(PMTheme::accent, 0.35), 4, {0, 1});
+    p.fillPath(path, PMTheme::accentGradient(circle));
+    p.setPen(Qt::white);
+    p.setFont(fonts::font(12, QFont::Bold, FontDesign::rounded));
+    p.drawText(circle, Qt::AlignCenter, QString::number(index + 1));
+}
+
 QWidget* stepNumberBadge(int index, bool withShadow, QWidget* parent)
 {
     // The shadow needs room beyond the 26-point circle.
     const int margin = withShadow ? 5 : 0;
-    const QString number = QString::number(index + 1);
     return new PaintedBox(
         QSize(26 + 2 * margin, 26 + 2 * margin),
         [=](QPainter& p, const QRectF& r) {
-            const QRectF circle = r.adjusted(margin, margin, -margin, -margin);
-            QPainterPath path;
-            path.addEllipse(circle);
-            if (withShadow)
-                shapes::paintShadow(p, path, palette::withAlpha(PMTheme::accent, 0.35), 4, {0, 1});
-            p.fillPath(path, PMTheme::accentGradient(circle));
-            p.setPen(Qt::white);
-            p.setFont(fonts::font(12, QFont::Bold, FontDesign::rounded));
-            p.drawText(circle, Qt::AlignCenter, number);
+            paintStepNumberBadge(p, r.adjusted(margin, margin, -margin, -margin), index, withShadow);
         },
         parent);
 }
 
 namespace {
+
+void paintTile(QPainter& p, const QRectF& r, const QString& symbol, double size)
+{
+    shapes::fillAndBorder(p, r, 8, PMTheme::accentSoft, Qt::transparent, 0);
+    symbols::paint(p, symbol, r, size, QFont::Medium, PMTheme::accent);
+}
+
 QWidget* tile(const QString& symbol, double size, QWidget* parent)
 {
     return new PaintedBox(
-        QSize(36, 36),
-        [=](QPainter& p, const QRectF& r) {
-            shapes::fillAndBorder(p, r, 8, PMTheme::accentSoft, Qt::transparent, 0);
-            symbols::paint(p, symbol, r, size, QFont::Medium, PMTheme::accent);
-        },
-        parent);
+        QSize(36, 36), [=](QPainter& p, const QRectF& r) { paintTile(p, r, symbol, size); }, parent);
 }
+
 } // namespace
 
 QWidget* kindIconBadge(ActionKind kind, double symbolSize, QWidget* parent)
@@ -114,31 +120,42 @@ QWidget* kindIconBadge(ActionKind kind, double symbolSize, QWidget* parent)
 
 QWidget* symbolTile(const QString& symbol, QWidget* parent) { return tile(symbol, 18, parent); }
 
+QIcon stepApplicationIcon(const ActionFormState& form, const ApplicationCatalog* applications)
+{
+    if (form.kind != ActionKind::openApp && form.kind != ActionKind::openAppThenShortcut)
+        return {};
+    if (!applications)
+        return AppIconImage::iconForDesktopEntry(form.bundleID);
+    const std::optional<DesktopEntry> entry = applications->find(form.bundleID);
+    return entry ? AppIconImage::iconForKey(entry->icon) : QIcon();
+}
+
+void paintStepIcon(QPainter& p, const QRectF& frame, const ActionFormState& form, const QIcon& applicationIcon)
+{
+    if (!applicationIcon.isNull()) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        applicationIcon.paint(&p, frame.toAlignedRect(), Qt::AlignCenter);
+        p.restore();
+        return;
+    }
+    switch (form.kind) {
+    case ActionKind::windowAction:
+        return paintTile(p, frame, symbolName(form.windowAction), 18);
+    case ActionKind::systemControl:
+        return paintTile(p, frame, symbolName(form.systemAction), 18);
+    default:
+        return paintTile(p, frame, icon(form.kind), 22);
+    }
+}
+
 QWidget* stepIcon(const ActionFormState& form, const ApplicationCatalog* applications, QWidget* parent)
 {
-    switch (form.kind) {
-    case ActionKind::openApp:
-    case ActionKind::openAppThenShortcut:
-        // Looked up each time: an application removed since shows the badge.
-        if (applications) {
-            if (const std::optional<DesktopEntry> entry = applications->find(form.bundleID)) {
-                const QIcon appIcon = AppIconImage::iconForKey(entry->icon);
-                if (!appIcon.isNull()) {
-                    auto* image = new AppIconImage(icon(form.kind), parent);
-                    image->setIcon(appIcon);
-                    image->setFixedSize(36, 36);
-                    return image;
-                }
-            }
-        }
-        return kindIconBadge(form.kind, 22, parent);
-    case ActionKind::windowAction:
-        return symbolTile(symbolName(form.windowAction), parent);
-    case ActionKind::systemControl:
-        return symbolTile(symbolName(form.systemAction), parent);
-    default:
-        return kindIconBadge(form.kind, 22, parent);
-    }
+    // Looked up once: an application removed since shows the kind's badge
+    // the next time the page is built.
+    const QIcon appIcon = stepApplicationIcon(form, applications);
+    return new PaintedBox(
+        QSize(36, 36), [form, appIcon](QPainter& p, const QRectF& r) { paintStepIcon(p, r, form, appIcon); }, parent);
 }
 
 QWidget* stepTexts(const ActionFormState& form, const SummaryContext& host, QWidget* parent)

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QBrush>
 #include <QColor>
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -49,13 +50,21 @@ QHBoxLayout* formRow(const QString& caption, QWidget* control, QWidget* parent);
 // The step's position plus one, white on a 26-point gradient circle; with
 // the accent shadow that the step rows add, when asked.
 QWidget* stepNumberBadge(int index, bool withShadow, QWidget* parent);
+// The badge's circle painted into `circle` (26 by 26), the shadow under it.
+void paintStepNumberBadge(QPainter& p, const QRectF& circle, int index, bool withShadow);
 // A 36-point accent-tint tile with a symbol: the kind's at `symbolSize` or a
 // command's at 18.
 QWidget* kindIconBadge(ActionKind kind, double symbolSize, QWidget* parent);
 QWidget* symbolTile(const QString& symbol, QWidget* parent);
 // The icon of a step: the application's own for application steps when it is
 // installed, the command's symbol for window and system steps, else the kind's.
+// Without a catalog the application is looked up by its desktop entry.
 QWidget* stepIcon(const ActionFormState& form, const ApplicationCatalog* applications, QWidget* parent);
+// The application's own icon of an application step, else a null icon.
+QIcon stepApplicationIcon(const ActionFormState& form, const ApplicationCatalog* applications);
+// The same icon painted into `frame` (36 by 36), given what
+// stepApplicationIcon() found; the demonstration draws its rows with it.
+void paintStepIcon(QPainter& p, const QRectF& frame, const ActionFormState& form, const QIcon& applicationIcon);
 
 // The kind's title (13 semibold) over the form's one-line summary (11, tertiary).
 QWidget* stepTexts(const ActionFormState& form, const SummaryContext& host, QWidget* parent);

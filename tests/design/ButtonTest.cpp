@@ -66,6 +66,47 @@ TEST_F(ButtonTest, LabelsArePlainText)
     EXPECT_DOUBLE_EQ(b.shapeSize().width(), std::ceil(fm.horizontalAdvance(b.text())) + 32);
 }
 
+// A trailing symbol (Next's chevron) sits 6 after the label; with a leading
+// one too, the label stays between them.
+TEST_F(ButtonTest, ATrailingSymbolFollowsTheLabel)
+{
+    auto b = shown(ButtonStyle::primary, QStringLiteral("Next"));
+    const double plain = b->shapeSize().width();
+    b->setTrailingSymbol(QStringLiteral("chevron.right"));
+    b->setSymbolFont(10, QFont::Bold);
+    const double side = symbols::boxSide(10);
+    EXPECT_NEAR(b->shapeSize().width() - plain, side + 6, 1e-9);
+    b->resize(b->sizeHint());
+    const QImage image = test::render(*b, QStringLiteral("button-primary-trailing-chevron"), PMTheme::panel);
+
+    // The label's ink ends before the gap; the chevron's white ink lies in the
+    // last symbol box before the right padding.
+    const QRectF shape = b->shapeRect();
+    const double labelRight = shape.right() - 18 - side - 6;
+    auto whiteIn = [&](double left, double right) {
+        int count = 0;
+        for (int x = int(std::ceil(left)); x < int(right); ++x)
+            for (int y = int(shape.top()) + 4; y < int(shape.bottom()) - 4; ++y)
+                count += image.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(whiteIn(shape.right() - 18 - side, shape.right() - 18), 3) << "the chevron is drawn";
+    EXPECT_EQ(whiteIn(labelRight + 1, shape.right() - 18 - side - 0.5), 0) << "6 points of gap";
+    EXPECT_EQ(whiteIn(shape.right() - 17, shape.right()), 0) << "nothing in the padding";
+
+    // Both symbols: the label moves right by the leading symbol and its gap.
+    PMButton both(ButtonStyle::secondary, QStringLiteral("Go"));
+    const double bare = both.shapeSize().width();
+    both.setSymbol(QStringLiteral("play.fill"));
+    both.setTrailingSymbol(QStringLiteral("chevron.right"));
+    EXPECT_NEAR(both.shapeSize().width() - bare, 2 * (symbols::boxSide(12.5) + 6), 1e-9);
+    // Symbols alone: one gap between them.
+    PMButton icons(ButtonStyle::secondary);
+    icons.setSymbol(QStringLiteral("play.fill"));
+    icons.setTrailingSymbol(QStringLiteral("chevron.right"));
+    EXPECT_NEAR(icons.shapeSize().width(), 2 * symbols::boxSide(12.5) + 6 + 32, 1e-9);
+}
+
 TEST_F(ButtonTest, SettingsButtonsSpringToNinetySevenPercentWhilePressed)
 {
     auto b = shown(ButtonStyle::primary, QStringLiteral("Save"));

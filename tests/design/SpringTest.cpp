@@ -148,6 +148,24 @@ TEST(SpringAnimator, DrawsFramesUntilAtRestThenStops)
     EXPECT_EQ(frames, settledFrames) << "same target again animates nothing";
 }
 
+// A spring at rest shows its target; a new target starts from exactly
+// that value, whatever residue the motion left below what is drawn.
+TEST(SpringAnimator, RetargetingAtRestStartsFromTheValueShown)
+{
+    ManualAnimationClock clock;
+    SpringAnimator reveal({0.3, 0.85}, 1.0, &clock);
+    for (double target : {0.0, 1.0, 0.0}) {
+        reveal.setTarget(target);
+        clock.advance(2000ms);
+        ASSERT_FALSE(reveal.isAnimating());
+        ASSERT_EQ(reveal.value(), target);
+        reveal.setTarget(1.0 - target);
+        EXPECT_EQ(reveal.value(), target) << "no step on retargeting";
+        EXPECT_EQ(reveal.velocity(), 0.0);
+        reveal.jumpTo(target);
+    }
+}
+
 TEST(SpringAnimator, DestroyedMidFlightLeavesNoFrameBehind)
 {
     ManualAnimationClock clock;

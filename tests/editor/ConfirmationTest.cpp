@@ -1,13 +1,19 @@
+#include "EditorFakes.h"
 #include "design/AnimationClock.h"
 #include "design/PMButton.h"
 #include "design/RenderSupport.h"
 #include "design/Theme.h"
 #include "editor/PhraseDemo.h"
 #include "editor/SaveConfirmation.h"
+#include "editor/SheetPieces.h"
 
+#include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -182,6 +188,68 @@ TEST(PhraseDemo, StandsAloneTypesTheTriggerWithACursorAndLightsTheStepsInTurn)
 
     demo.setShowsCloseButton(false); // onboarding's use
     EXPECT_FALSE(demo.closeButton()->isVisible());
+}
+
+// The rows draw the step's number badge and icon as the sheet's pages do:
+// an application step shows the catalog's icon for its entry, a command step
+// its command's tile.
+TEST(PhraseDemo, RowsDrawTheSheetsBadgeAndStepIcon)
+{
+    ManualAnimationClock clock;
+    ScopedAnimationClock scoped(clock);
+    QTemporaryDir dir;
+    const QString iconPath = dir.filePath(QStringLiteral("calc.png"));
+    QImage solid(64, 64, QImage::Format_ARGB32);
+    solid.fill(QColor(0x20, 0xA0, 0x40));
+    ASSERT_TRUE(solid.save(iconPath));
+    test::FakeApplications apps({{QStringLiteral("org.example.Calc"), QStringLiteral("Calc")}});
+    apps.setIcon(QStringLiteral("org.example.Calc"), iconPath);
+    ActionFormState app;
+    app.kind = ActionKind::openApp;
+    app.bundleID = QStringLiteral("org.example.Calc");
+
+    PhraseDemo demo(QStringLiteral("calc"), {app, windowStep()}, clock.manualClock(), nullptr, &clock, &apps);
+    demo.setAttribute(Qt::WA_DontShowOnScreen);
+    demo.resize(780, 720);
+    demo.show();
+    const QImage image = test::render(demo, QStringLiteral("editor-demo-icons"), PMTheme::windowBackground);
+
+    // The same pieces as the pages build them, drawn on the row's card colour.
+    QWidget host;
+    QWidget* badge = stepNumberBadge(1, true, &host);
+    QWidget* appIcon = stepIcon(app, &apps, &host);
+    QWidget* tile = stepIcon(windowStep(), &apps, &host);
+    // Each piece drawn at the row's own (maybe fractional) place on the
+    // card colour, then compared pixel by pixel with the demonstration.
+    auto compare = [&](QWidget& piece, QPointF at, const char* what) {
+        const QPoint whole(int(std::floor(at.x())), int(std::floor(at.y())));
+        QImage drawn(piece.size() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(PMTheme::card);
+        {
+            QPainter p(&drawn);
+            p.translate(at - QPointF(whole));
+            piece.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        test::saveRender(drawn, QStringLiteral("editor-piece-%1").arg(QString::fromLatin1(what).replace(' ', '-')));
+        int worst = 0;
+        // The piece's inside: its outer pixel ring meets the row's fill.
+        for (int y = 2; y < piece.height() - 2; ++y)
+            for (int x = 2; x < piece.width() - 2; ++x)
+                worst = std::max(
+                    worst, test::colorDistance(drawn.pixelColor(x, y), image.pixelColor(whole.x() + x, whole.y() + y)));
+        EXPECT_LE(worst, 3) << what;
+    };
+    // Row 1 (the window step): the badge (with its shadow's room of 5) and
+    // the command's tile.
+    const QRectF second = demo.stepRowRect(1);
+    const double cy = second.center().y();
+    compare(*badge, QPointF(second.left() + 14 - 5, cy - 13 - 5), "badge");
+    compare(*tile, QPointF(second.left() + 14 + 26 + 12, cy - 18), "command tile");
+    // Row 0: the application's own icon, from the catalog.
+    const QRectF first = demo.stepRowRect(0);
+    const QPointF iconAt(first.left() + 14 + 26 + 12, first.center().y() - 18);
+    compare(*appIcon, iconAt, "application icon");
+    EXPECT_COLOR_NEAR(image.pixelColor((iconAt + QPointF(18, 18)).toPoint()), QColor(0x20, 0xA0, 0x40), 2);
 }
 
 } // namespace

@@ -32,13 +32,17 @@ public:
         DesktopEntry entry;
         entry.id = id;
         entry.name = m_names.value(id);
+        entry.icon = m_icons.value(id);
         return entry;
     }
+    // The Icon key an entry gives (a theme name or a path).
+    void setIcon(const QString& id, const QString& icon) { m_icons.insert(id, icon); }
     Result<QStringList> commandLine(const DesktopEntry&) const override { return QStringList(); }
     Result<qint64> launch(const DesktopEntry&) const override { return Result<qint64>::failure(QStringLiteral("no")); }
 
 private:
     QMap<QString, QString> m_names;
+    QMap<QString, QString> m_icons;
 };
 
 // One of each kind of action, a macro holding a macro among them.

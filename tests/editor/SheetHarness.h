@@ -6,6 +6,7 @@
 #include "app/ListeningControl.h"
 #include "app/WindowContext.h"
 #include "core/JSONPhraseStore.h"
+#include "design/AnimationClock.h"
 #include "editor/PhraseEditSheet.h"
 #include "editor/SheetParts.h"
 #include "platform/Preferences.h"
@@ -131,6 +132,9 @@ protected:
 
     QString fileText() const;
 
+    // The sheet's animations run on this clock; the tests move it.
+    ManualAnimationClock animations;
+    ScopedAnimationClock scopedAnimations{animations};
     QTemporaryDir dir;
     Preferences preferences;
     FakePermissionState permissionState;

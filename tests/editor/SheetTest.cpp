@@ -16,8 +16,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <algorithm>
@@ -54,12 +56,22 @@ namespace {
 using test::SheetHarness;
 
 // The events a click or key leaves queued (deferred deletions, layouts).
-void settle()
+void flush()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+// The queued events, then the animations run to their end on the tests'
+// manual clock.
+void settle()
+{
+    flush();
+    if (auto* clock = dynamic_cast<ManualAnimationClock*>(&AnimationClock::defaultClock()))
+        clock->advance(std::chrono::milliseconds(1500));
+    flush();
 }
 
 void clickButton(QAbstractButton* button)
@@ -520,6 +532,353 @@ TEST_F(SheetHarness, PageRenders)
     const QWidget* phraseCard = sheet->reviewPage()->findChild<QWidget*>(QStringLiteral("phraseCard"));
     const QPoint cardPoint = phraseCard->mapTo(sheet.get(), QPoint(phraseCard->width() - 6, phraseCard->height() / 2));
     EXPECT_COLOR_NEAR(image.pixelColor(cardPoint), PMTheme::card, 4);
+}
+
+// ---- animations, on the harness's manual clock
+
+using namespace std::chrono_literals;
+
+// A click that leaves the animations where they stand.
+void clickNow(QAbstractButton* button)
+{
+    ASSERT_NE(button, nullptr);
+    test::click(*button, button->rect().center());
+    flush();
+}
+
+QRect pageArea(PhraseEditSheet& sheet)
+{
+    const QWidget* viewport = sheet.findChild<QScrollArea*>()->viewport();
+    return QRect(viewport->mapTo(&sheet, QPoint(0, 0)), viewport->size());
+}
+
+// Pixels of `area` where the two images differ by more than `tolerance`.
+int differing(const QImage& a, const QImage& b, const QRect& area, int tolerance = 8)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2)
+            count += test::colorDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > tolerance ? 1 : 0;
+    return count;
+}
+
+TEST_F(SheetHarness, PageChangesFadeTheOldPageOutAndKeepTheKeyboard)
+{
+    auto sheet = open(std::nullopt);
+    typeTrigger(*sheet, QStringLiteral("open the news"));
+    EXPECT_DOUBLE_EQ(sheet->pageTransition(), 1.0) << "the first page simply shows";
+    const QImage phrase = test::render(*sheet, QStringLiteral("editor-sheet-fade-0-phrase"));
+
+    QTest::keyClick(triggerEdit(*sheet), Qt::Key_Return);
+    flush();
+    ASSERT_NE(sheet->actionsPage(), nullptr) << "the page changes at once; only its picture fades";
+    // The new page's viewport (its scroll bar takes the right edge).
+    const QRect area = pageArea(*sheet);
+    EXPECT_NEAR(sheet->pageTransition(), 0.0, 1e-9);
+    EXPECT_EQ(differing(test::render(*sheet, QStringLiteral("editor-sheet-fade-1-start")), phrase, area), 0)
+        << "the old page covers the new one as the change starts";
+
+    animations.advance(80ms);
+    const double early = sheet->pageTransition();
+    EXPECT_GT(early, 0.0);
+    EXPECT_LT(early, 1.0);
+    // The dots cross over on one spring: the old one fades as the new one comes.
+    EXPECT_GT(sheet->dotLevel(1), 0.0);
+    EXPECT_LT(sheet->dotLevel(0), 1.0);
+    EXPECT_NEAR(sheet->dotLevel(0) + sheet->dotLevel(1), 1.0, 1e-9);
+    EXPECT_DOUBLE_EQ(sheet->dotLevel(2), 0.0);
+    const QImage midway = test::render(*sheet, QStringLiteral("editor-sheet-fade-2-midway"));
+    animations.advance(1500ms);
+    flush();
+    EXPECT_DOUBLE_EQ(sheet->pageTransition(), 1.0);
+    EXPECT_DOUBLE_EQ(sheet->dotLevel(0), 0.0);
+    EXPECT_DOUBLE_EQ(sheet->dotLevel(1), 1.0);
+    const QImage actions = test::render(*sheet, QStringLiteral("editor-sheet-fade-3-actions"));
+    // Midway, wherever the pages differ the picture lies between them.
+    int between = 0;
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            const QColor from = phrase.pixelColor(x, y);
+            const QColor to = actions.pixelColor(x, y);
+            if (test::colorDistance(from, to) < 40)
+                continue;
+            ++changed;
+            const QColor now = midway.pixelColor(x, y);
+            between += test::colorDistance(now, from) > 4 && test::colorDistance(now, to) > 4 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(changed, 100);
+    EXPECT_GT(between, changed * 9 / 10);
+    const QWidget* fade = sheet->findChild<QWidget*>(QStringLiteral("pageFade"));
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FALSE(fade->isVisible()) << "nothing left over the page";
+    const QPoint dot1 = sheet->findChild<QWidget*>(QStringLiteral("stepDots"))->mapTo(sheet.get(), QPoint(18, 4));
+    EXPECT_GT(test::colorDistance(actions.pixelColor(dot1), PMTheme::hairline), 60);
+    EXPECT_GT(test::colorDistance(midway.pixelColor(dot1), PMTheme::hairline), 5);
+    EXPECT_GT(test::colorDistance(midway.pixelColor(dot1), actions.pixelColor(dot1)), 5);
+
+    // Back in the middle of a change: the fade starts again from the picture
+    // as it stands, the keyboard is the new page's at once, and it lands on
+    // the phrase page.
+    clickButton(card(*sheet, 0)->picker()->card(ActionKind::toggleMute));
+    clickButton(sheet->nextButton());
+    ASSERT_NE(sheet->reviewPage(), nullptr);
+    animations.advance(40ms);
+    clickNow(sheet->backButton());
+    ASSERT_NE(sheet->actionsPage(), nullptr);
+    EXPECT_NEAR(sheet->pageTransition(), 0.0, 1e-9);
+    clickNow(sheet->backButton());
+    ASSERT_NE(sheet->phrasePage(), nullptr);
+    QTest::keyClicks(triggerEdit(*sheet), QStringLiteral(" today"));
+    flush();
+    EXPECT_EQ(sheet->model().phrase.trigger, QStringLiteral("open the news today"));
+    animations.advance(30ms);
+    QTest::keyClick(triggerEdit(*sheet), Qt::Key_Return);
+    flush();
+    EXPECT_EQ(sheet->model().step, WizardStep::actions) << "Return works while the page fades";
+    settle();
+    EXPECT_EQ(sheet->model().step, WizardStep::actions);
+    EXPECT_EQ(sheet->headerCaption()->text(), QStringLiteral("ACTIONS"));
+    EXPECT_DOUBLE_EQ(sheet->dotLevel(1), 1.0);
+    EXPECT_DOUBLE_EQ(sheet->dotLevel(0) + sheet->dotLevel(2), 0.0);
+    EXPECT_FALSE(fade->isVisible());
+}
+
+TEST_F(SheetHarness, PickersOpenAndShutOnASpring)
+{
+    auto sheet = open(std::nullopt);
+    typeTrigger(*sheet, QStringLiteral("mute it"));
+    key(triggerEdit(*sheet), Qt::Key_Return);
+    ActionStepsPage* page = sheet->actionsPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_DOUBLE_EQ(page->pickerReveal(0), 1.0) << "a new step's picker is simply there";
+    const int openHeight = card(*sheet, 0)->height();
+
+    // A choice shuts the picker from open; the shutting picker takes no clicks.
+    clickNow(card(*sheet, 0)->picker()->card(ActionKind::toggleMute));
+    StepCard* first = card(*sheet, 0);
+    EXPECT_EQ(first->picker(), nullptr) << "the step shows no picker any more";
+    EXPECT_NEAR(first->pickerReveal(), 1.0, 1e-9);
+    const auto shutting = first->findChildren<KindPicker*>();
+    ASSERT_EQ(shutting.size(), 1);
+    test::click(*shutting[0]->card(ActionKind::openURL), QPoint(20, 20));
+    flush();
+    EXPECT_EQ(sheet->model().steps[0].form.kind, ActionKind::toggleMute);
+    animations.advance(100ms);
+    flush();
+    const double midway = first->pickerReveal();
+    EXPECT_GT(midway, 0.0);
+    EXPECT_LT(midway, 1.0);
+    EXPECT_LT(first->height(), openHeight);
+    const int midHeight = first->height();
+    test::render(*sheet, QStringLiteral("editor-sheet-picker-shutting"));
+    animations.advance(1000ms);
+    flush();
+    EXPECT_DOUBLE_EQ(page->pickerReveal(0), 0.0);
+    EXPECT_LT(first->height(), midHeight);
+    const int shutHeight = first->height();
+
+    // The header opens it again; shut again while opening, it turns back
+    // from where it stands, without a jump.
+    clickNow(first->kindHeader());
+    first = card(*sheet, 0);
+    ASSERT_NE(first->picker(), nullptr);
+    EXPECT_EQ(first->height(), shutHeight) << "it opens from shut";
+    animations.advance(60ms);
+    flush();
+    const double opening = page->pickerReveal(0);
+    EXPECT_GT(opening, 0.0);
+    EXPECT_LT(opening, 1.0);
+    clickNow(first->kindHeader());
+    EXPECT_EQ(card(*sheet, 0)->picker(), nullptr);
+    EXPECT_NEAR(page->pickerReveal(0), opening, 1e-9);
+    animations.advance(1000ms);
+    flush();
+    EXPECT_DOUBLE_EQ(page->pickerReveal(0), 0.0);
+    EXPECT_EQ(card(*sheet, 0)->height(), shutHeight);
+
+    // A step added later shows its picker at once, the first stays shut.
+    clickNow(page->addStepButton());
+    EXPECT_DOUBLE_EQ(page->pickerReveal(1), 1.0);
+    EXPECT_NE(card(*sheet, 1)->picker(), nullptr);
+    EXPECT_DOUBLE_EQ(page->pickerReveal(0), 0.0);
+}
+
+TEST_F(SheetHarness, AMovedStepSlidesToItsPlace)
+{
+    auto sheet
+        = open(stored(QStringLiteral("two things"), Action::macro({Action::toggleMute(), Action::openSettings()})));
+    clickButton(sheet->nextButton());
+    ActionStepsPage* page = sheet->actionsPage();
+    ASSERT_NE(page, nullptr);
+    auto rectOf = [&](int i) {
+        const StepCard* c = card(*sheet, i);
+        return QRect(c->mapTo(sheet.get(), QPoint(0, 0)), c->size());
+    };
+    const QRect cards = rectOf(0).united(rectOf(1));
+    const QImage before = test::render(*sheet, QStringLiteral("editor-sheet-move-0-before"));
+
+    clickNow(card(*sheet, 0)->moveDownButton());
+    EXPECT_EQ(sheet->model().steps[0].form.kind, ActionKind::openSettings) << "the order changes at once";
+    EXPECT_EQ(card(*sheet, 0)->kindHeader()->text(), title(ActionKind::openSettings));
+    EXPECT_NEAR(page->moveProgress(), 0.0, 1e-9);
+    const QImage start = test::render(*sheet, QStringLiteral("editor-sheet-move-1-start"));
+    EXPECT_EQ(differing(start, before, cards), 0) << "the cards start where they stood";
+
+    animations.advance(90ms);
+    EXPECT_GT(page->moveProgress(), 0.0);
+    EXPECT_LT(page->moveProgress(), 1.0);
+    const QImage midway = test::render(*sheet, QStringLiteral("editor-sheet-move-2-midway"));
+    animations.advance(1500ms);
+    flush();
+    EXPECT_DOUBLE_EQ(page->moveProgress(), 1.0);
+    const QImage after = test::render(*sheet, QStringLiteral("editor-sheet-move-3-after"));
+    EXPECT_GT(differing(after, before, cards), 100);
+    EXPECT_GT(differing(midway, before, cards), 100);
+    EXPECT_GT(differing(midway, after, cards), 100);
+    const PMText* heading = page->titleView();
+    const QRect above(heading->mapTo(sheet.get(), QPoint(0, 0)), heading->size());
+    EXPECT_EQ(differing(midway, before, above, 2), 0) << "the slide stays between the two places";
+    // Midway the moved card's picture stands between where it stood and its place.
+    const QRect topCard = rectOf(0);
+    EXPECT_GT(differing(midway, before, topCard.adjusted(0, 0, 0, -topCard.height() / 2)), 50);
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("moveLayer"))->isVisible());
+
+    // Moved back while sliding: the order is what the last click made.
+    clickNow(card(*sheet, 1)->moveUpButton());
+    animations.advance(50ms);
+    clickNow(card(*sheet, 1)->moveUpButton());
+    settle();
+    EXPECT_EQ(sheet->model().steps[0].form.kind, ActionKind::openSettings);
+    EXPECT_EQ(card(*sheet, 0)->kindHeader()->text(), title(ActionKind::openSettings));
+    EXPECT_DOUBLE_EQ(page->moveProgress(), 1.0);
+}
+
+TEST_F(SheetHarness, TheConfirmationComesWithAScaleAndAFadeAndGoes)
+{
+    const Phrase phrase = stored(QStringLiteral("mute the room"), Action::toggleMute());
+    store.add(phrase);
+    auto sheet = open(phrase);
+    clickButton(sheet->nextButton());
+    clickButton(sheet->nextButton());
+    const QImage before = test::render(*sheet, QStringLiteral("editor-sheet-confirmation-0-before"));
+    clickNow(sheet->saveButton());
+    ASSERT_NE(sheet->confirmation(), nullptr);
+    EXPECT_NEAR(sheet->confirmationPresence(), 0.0, 1e-9);
+    EXPECT_COLOR_NEAR(test::render(*sheet, QStringLiteral("editor-sheet-confirmation-1-start")).pixelColor(300, 40),
+        PMTheme::panel, 3);
+
+    animations.advance(120ms);
+    const double presence = sheet->confirmationPresence();
+    EXPECT_GT(presence, 0.0);
+    EXPECT_LT(presence, 1.0);
+    const QImage coming = test::render(*sheet, QStringLiteral("editor-sheet-confirmation-2-coming"));
+    const QColor veiled = test::composite(palette::withAlpha(PMTheme::windowBackground, 0.95), PMTheme::panel);
+    const QColor midway = coming.pixelColor(300, 40);
+    EXPECT_GT(test::colorDistance(midway, PMTheme::panel), 2);
+    EXPECT_GT(test::colorDistance(midway, veiled), 2);
+    // Scaled about the centre, the veil does not reach the sheet's edge yet.
+    EXPECT_COLOR_NEAR(coming.pixelColor(3, 360), before.pixelColor(3, 360), 3);
+
+    animations.advance(1500ms);
+    flush();
+    EXPECT_DOUBLE_EQ(sheet->confirmationPresence(), 1.0);
+    EXPECT_EQ(sheet->confirmation()->graphicsEffect(), nullptr) << "at rest it draws itself";
+    const QImage shown = test::render(*sheet, QStringLiteral("editor-sheet-confirmation-3-shown"));
+    EXPECT_COLOR_NEAR(shown.pixelColor(300, 40), veiled, 4);
+    EXPECT_COLOR_NEAR(shown.pixelColor(3, 360),
+        test::composite(palette::withAlpha(PMTheme::windowBackground, 0.95), before.pixelColor(3, 360)), 4);
+
+    // Close: the sheet is done at once; the layer fades out over a quarter second.
+    clickNow(find<QAbstractButton>(sheet->confirmation(), "confirmationClose"));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(sheet->confirmation(), nullptr);
+    animations.advance(120ms);
+    const double leaving = sheet->confirmationPresence();
+    EXPECT_GT(leaving, 0.0);
+    EXPECT_LT(leaving, 1.0);
+    animations.advance(200ms);
+    flush();
+    EXPECT_DOUBLE_EQ(sheet->confirmationPresence(), 0.0);
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("confirmationOverlay")), nullptr);
+    EXPECT_EQ(store.phrases().size(), 1) << "saved once, as an update";
+}
+
+TEST_F(SheetHarness, TheFrameIsRoundedWithItsBorderOrSquare)
+{
+    auto sheet = open(std::nullopt);
+    EXPECT_FALSE(sheet->roundedFrame());
+    const QImage square = test::render(*sheet, QStringLiteral("editor-sheet-frame-square"));
+    EXPECT_COLOR_NEAR(square.pixelColor(0, 0), PMTheme::hairline, 3);
+    EXPECT_COLOR_NEAR(square.pixelColor(2, 2), PMTheme::panel, 3);
+    EXPECT_COLOR_NEAR(square.pixelColor(0, 360), PMTheme::hairline, 3);
+
+    sheet->setRoundedFrame(true);
+    const QImage rounded = test::render(*sheet, QStringLiteral("editor-sheet-frame-rounded"));
+    for (const QPoint corner : {QPoint(1, 1), QPoint(778, 1), QPoint(1, 718), QPoint(778, 718)})
+        EXPECT_EQ(rounded.pixelColor(corner).alpha(), 0) << corner.x() << "," << corner.y();
+    // The border runs inside the edge on the straight parts, over the header,
+    // the page and the footer alike.
+    for (const QPoint edge : {QPoint(390, 0), QPoint(0, 360), QPoint(779, 360), QPoint(390, 719), QPoint(0, 30)})
+        EXPECT_COLOR_NEAR(rounded.pixelColor(edge), PMTheme::hairline, 3) << edge.x() << "," << edge.y();
+    EXPECT_COLOR_NEAR(rounded.pixelColor(390, 3), PMTheme::panel, 3);
+    EXPECT_COLOR_NEAR(rounded.pixelColor(12, 12), PMTheme::panel, 3) << "inside the corner's curve";
+    EXPECT_COLOR_NEAR(rounded.pixelColor(12, 707), PMTheme::panel, 3);
+    // The curve: clear on the corner's diagonal, solid past it.
+    EXPECT_LT(rounded.pixelColor(3, 3).alpha(), 40);
+    EXPECT_EQ(rounded.pixelColor(8, 8).alpha(), 255);
+}
+
+TEST_F(SheetHarness, TheWindowIsModalFramelessAndShadowedWhereTheDesktopComposes)
+{
+    QWidget owner;
+    owner.setAttribute(Qt::WA_DontShowOnScreen);
+    owner.resize(900, 800);
+    owner.show();
+    struct Case {
+        bool translucent;
+        QSize size;
+        const char* render;
+    };
+    for (const Case& c : {Case{true, QSize(840, 780), "editor-window-translucent"},
+             Case{false, QSize(780, 720), "editor-window-opaque"}}) {
+        SCOPED_TRACE(c.render);
+        PhraseEditorOptions options;
+        options.translucentWindows = [&c] { return c.translucent; };
+        QPointer<PhraseEditorWindow> window = PhraseEditorWindow::open(
+            &owner, context(), std::nullopt, options, [](const Phrase&) { return succeeded(); });
+        settle();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(window->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(window->translucent(), c.translucent);
+        EXPECT_EQ(window->testAttribute(Qt::WA_TranslucentBackground), c.translucent);
+        EXPECT_EQ(window->size(), c.size);
+        EXPECT_EQ(window->sheet()->size(), QSize(780, 720)) << "the sheet keeps its size";
+        EXPECT_EQ(window->sheet()->roundedFrame(), c.translucent);
+        const QImage image = test::render(*window, QString::fromLatin1(c.render));
+        const QPoint sheetAt = window->sheet()->mapTo(window.data(), QPoint(0, 0));
+        if (c.translucent) {
+            EXPECT_EQ(sheetAt, QPoint(30, 20));
+            // The shadow: black, strongest under the sheet's bottom edge, gone
+            // at the window's edge.
+            const QColor below = image.pixelColor(420, 20 + 720 + 10);
+            EXPECT_GT(below.alpha(), 60);
+            EXPECT_LT(std::max({below.red(), below.green(), below.blue()}), 10);
+            EXPECT_LT(image.pixelColor(420, 779).alpha(), 8);
+            EXPECT_LT(image.pixelColor(2, 400).alpha(), 8);
+            EXPECT_GT(image.pixelColor(20, 400).alpha(), image.pixelColor(420, 8).alpha()) << "it falls downwards";
+            EXPECT_LT(image.pixelColor(31, 21).alpha(), 200) << "the sheet's corner shows the shadow, not the panel";
+        } else {
+            EXPECT_EQ(sheetAt, QPoint(0, 0));
+            EXPECT_COLOR_NEAR(image.pixelColor(0, 0), PMTheme::hairline, 3);
+            EXPECT_EQ(image.pixelColor(1, 1).alpha(), 255);
+        }
+        window->close();
+        flush();
+        EXPECT_FALSE(window) << "closing deletes it";
+    }
 }
 
 } // namespace

@@ -219,16 +219,4 @@ TEST_F(HUDX11Test, ThePanelIsTransparentAroundThePill)
 } // namespace
 } // namespace pm
 
-int main(int argc, char** argv)
-{
-    // These tests are about the real X11 window; without a display they fail
-    // (in SetUp, with the reason) rather than pass offscreen.
-    Display* display = XOpenDisplay(nullptr);
-    pm::g_haveDisplay = display != nullptr;
-    if (display)
-        XCloseDisplay(display);
-    qputenv("QT_QPA_PLATFORM", pm::g_haveDisplay ? "xcb" : "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return pm::test::runOnX11(argc, argv, &pm::g_haveDisplay); }

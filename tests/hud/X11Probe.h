@@ -50,4 +50,9 @@ private:
     ::_XDisplay* m_display = nullptr;
 };
 
+// The main() of tests about real X11 windows: Qt on its xcb platform when an
+// X display answers (*haveDisplay says which), else offscreen, where such
+// tests fail in their set-up with the reason rather than pass.
+int runOnX11(int argc, char** argv, bool* haveDisplay);
+
 } // namespace pm::test

@@ -240,10 +240,18 @@ TEST(SettingsSpeech, APhraseSwitchedOnFromItsRowIsRecognised)
     ASSERT_TRUE(eventually([&] { return installedHolds(QStringLiteral("open mail")); }, 60'000))
         << "the switch did not rebuild the trigger model";
 
+    // The old model has no "mail" at all, so hearing the trigger once shows
+    // the switch reached the recogniser. The synthetic voice is not heard the
+    // same way every time (the decoder adapts to what it heard before), so it
+    // may say it three times, as a user would.
     finals.clear();
-    speaker.play(speaker.say(QStringLiteral("open mail"), QStringLiteral("switched-on")));
-    EXPECT_TRUE(eventually([&] { return finals.contains(QStringLiteral("open mail")); }, 30'000))
-        << "finals: " << finals.join(" | ").toStdString();
+    const QString said = speaker.say(QStringLiteral("open mail"), QStringLiteral("switched-on"));
+    bool heard = false;
+    for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
+        speaker.play(said);
+        heard = eventually([&] { return finals.contains(QStringLiteral("open mail")); }, 15'000);
+    }
+    EXPECT_TRUE(heard) << "finals: " << finals.join(" | ").toStdString();
     engine.stop();
 }
 

@@ -113,6 +113,9 @@ int main(int argc, char** argv)
     editorOptions.levels = &editorLevels;
     editorOptions.player = &coordinator.sounds();
     editorOptions.soundsFolder = pm::Paths::soundsFolder();
+    editorOptions.translucentWindows = [] {
+        return QGuiApplication::platformName() == QStringLiteral("wayland") || pm::x11::compositingManagerRunning();
+    };
     settingsParts.opener = pm::makeDesktopOpener();
     windows.makeSettingsView = [settingsParts, editorOptions](const pm::WindowContext& context) {
         pm::SettingsParts parts = settingsParts;

@@ -42,11 +42,12 @@ struct DecoderSetup {
     // benchmark's full corpus, with no limit on the words around a trigger,
     // ordinary speech fired about 40 times an hour, clean or over noise,
     // whatever the floor short of losing most triggers said in sentences.
-    // Within four words a floor of 0.6 left none on clean speech and about
-    // 2 an hour over noise, for the same in-sentence detection as before
-    // (0.65; 0.81 with a floor of 0.3, but 7 an hour over noise). A floor
-    // for triggers said alone cost detection and gained nothing.
-    int maxExtraWords = 4;
+    // With at most three words around it and a floor of 0.6, none fired on
+    // 1.25 hours of clean speech and 1.6 an hour over noise, for 0.63 of the
+    // triggers said in sentences (0.66 before; four words let clean speech
+    // fire, a floor of 0.3 tripled the fires over noise). A floor for
+    // triggers said alone cost detection and gained nothing.
+    int maxExtraWords = 3;
     bool triggersInFinalsOnly = true;
     double alonePosterior = 0;
     double inSentencePosterior = 0.6;

@@ -233,4 +233,13 @@ bool ErrorTrap::failed() const
     return registry[m_connection.display()].haveError;
 }
 
+bool compositingManagerRunning()
+{
+    std::unique_ptr<Connection> connection = Connection::open();
+    if (!connection)
+        return false;
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(connection->display()));
+    return XGetSelectionOwner(connection->display(), connection->atom(selection.c_str())) != x11::noneId;
+}
+
 } // namespace pm::x11

@@ -67,4 +67,9 @@ private:
 // the QGuiApplication exists.
 void endProgramWhenDisplayLost();
 
+// Whether a compositing manager runs on the display's default screen (it
+// owns the _NET_WM_CM_S<screen> selection), so that translucent windows show
+// what lies under them. False without a display.
+bool compositingManagerRunning();
+
 } // namespace pm::x11
