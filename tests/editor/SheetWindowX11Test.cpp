@@ -33,14 +33,7 @@ int distance(const QColor& a, const QColor& b)
 
 class SheetWindowX11Test : public test::SheetHarness {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(g_haveDisplay) << "needs an X display with a window manager: run under scripts/ci-services "
-                                      "(Xvfb + openbox), DISPLAY="
-                                   << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)");
-        ASSERT_TRUE(probe.isOpen());
-        ASSERT_TRUE(probe.hasWindowManager()) << "no EWMH window manager is running";
-    }
+    void SetUp() override { ASSERT_TRUE(probe.desktopReady(g_haveDisplay)); }
     test::X11Probe probe;
 };
 

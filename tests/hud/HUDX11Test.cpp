@@ -54,12 +54,8 @@ class HUDX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(g_haveDisplay) << "needs an X display with a window manager: run under scripts/ci-services "
-                                      "(Xvfb + openbox), DISPLAY="
-                                   << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)");
-        ASSERT_TRUE(probe.isOpen());
+        ASSERT_TRUE(probe.desktopReady(g_haveDisplay));
         ASSERT_TRUE(probe.hasXTest()) << "the X server lacks XTest";
-        ASSERT_TRUE(probe.hasWindowManager()) << "no EWMH window manager is running";
         test::registerDefaults(prefs, test::hudKeys());
 
         screen = QGuiApplication::primaryScreen()->geometry();

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
+#include <cstdlib>
 
 namespace pm::test {
 
@@ -50,6 +51,21 @@ bool X11Probe::hasXTest() const
 bool X11Probe::hasWindowManager() const
 {
     return windowProperty(m_display, DefaultRootWindow(m_display), "_NET_SUPPORTING_WM_CHECK") != 0;
+}
+
+::testing::AssertionResult X11Probe::desktopReady(bool haveDisplay) const
+{
+    if (!haveDisplay) {
+        const char* display = std::getenv("DISPLAY");
+        return ::testing::AssertionFailure() << "needs an X display with a window manager: run under "
+                                                "scripts/ci-services (Xvfb + openbox), DISPLAY="
+                                             << (display ? display : "(unset)");
+    }
+    if (!isOpen())
+        return ::testing::AssertionFailure() << "the probe's own connection to the X server did not open";
+    if (!hasWindowManager())
+        return ::testing::AssertionFailure() << "no EWMH window manager is running";
+    return ::testing::AssertionSuccess();
 }
 
 bool X11Probe::hasCompositor() const

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <optional>
 
 struct _XDisplay;
@@ -26,6 +28,10 @@ public:
     bool hasWindowManager() const;
     // A compositing manager owns the _NET_WM_CM_S<screen> selection.
     bool hasCompositor() const;
+    // The set-up check of tests on the real desktop: an X display answered
+    // (runOnX11's answer), this connection is open and a window manager runs;
+    // if not, why.
+    ::testing::AssertionResult desktopReady(bool haveDisplay) const;
 
     unsigned long inputFocus() const;
     // _NET_ACTIVE_WINDOW of the root window, or 0.
