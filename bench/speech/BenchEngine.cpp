@@ -105,6 +105,8 @@ public:
         setup.triggersInFinalsOnly = envDouble("PARLOMATIC_BENCH_FINALS_ONLY", setup.triggersInFinalsOnly) != 0;
         setup.alonePosterior = envDouble("PARLOMATIC_BENCH_ALONE_POSTERIOR", setup.alonePosterior);
         setup.inSentencePosterior = envDouble("PARLOMATIC_BENCH_SENTENCE_POSTERIOR", setup.inSentencePosterior);
+        setup.slowestFramesPerPhone = int(envDouble("PARLOMATIC_BENCH_SLOWEST", setup.slowestFramesPerPhone));
+        setup.inSentenceAcoustic = envDouble("PARLOMATIC_BENCH_SENTENCE_ACOUSTIC", setup.inSentenceAcoustic);
         setup.denoise = envDouble("PARLOMATIC_BENCH_DENOISE", setup.denoise) != 0;
         setup.keywordThreshold = envDouble("PARLOMATIC_BENCH_KWS_THRESHOLD", setup.keywordThreshold);
         if (const char* extra = std::getenv("PARLOMATIC_BENCH_PS_ARGS"))
@@ -131,17 +133,6 @@ public:
             }
             if (!m_decoder->useCustomModel(model.value(), error))
                 return false;
-            if (m_trace) {
-                // The trace shows every final, also those the product's gate
-                // drops, so that floors can be chosen from one run: the
-                // decoder reports them all and the product's rules are
-                // applied here, with the same outcome.
-                m_productGate = sphinx::TriggerGate(model.value()->triggers, setup.gateRules());
-                sphinx::DecoderSetup open = setup;
-                open.alonePosterior = 0;
-                open.inSentencePosterior = 0;
-                m_decoder->setGate(sphinx::TriggerGate(model.value()->triggers, open.gateRules()));
-            }
             m_describe = QStringLiteral("engine=parlomatic lw=%1 final_lw=%5 beams=%6/%7/%8/%9 pad_words=%2 "
                                         "pad_mass=%3 backoff=%4")
                              .arg(setup.customLanguageWeight)
@@ -187,14 +178,16 @@ public:
         if (!setup.extraArguments.isEmpty())
             m_describe += QLatin1Char(' ') + setup.extraArguments.join(QLatin1Char(' '));
         m_describe += QStringLiteral(" topn=%5 end_frames=%1 extra_words=%2 finals_only=%3 denoise=%4 "
-                                     "posterior=%6/%7")
+                                     "posterior=%6/%7 slowest=%8 sentence_acoustic=%9")
                           .arg(setup.endSilenceFrames)
                           .arg(setup.maxExtraWords)
                           .arg(setup.triggersInFinalsOnly)
                           .arg(setup.denoise)
                           .arg(setup.topGaussians)
                           .arg(setup.alonePosterior)
-                          .arg(setup.inSentencePosterior);
+                          .arg(setup.inSentencePosterior)
+                          .arg(setup.slowestFramesPerPhone)
+                          .arg(setup.inSentenceAcoustic);
         return true;
     }
 
@@ -204,20 +197,15 @@ public:
     {
         QStringList words;
         for (const sphinx::HeardWord& w : m_decoder->finalWords())
-            words.append(
-                QStringLiteral("%1:%2:%3:%4").arg(w.text).arg(w.posterior, 0, 'f', 3).arg(w.frames).arg(w.phones));
+            words.append(QStringLiteral("%1:%2:%3:%4:%5")
+                             .arg(w.text)
+                             .arg(w.posterior, 0, 'f', 3)
+                             .arg(w.frames)
+                             .arg(w.phones)
+                             .arg(w.acoustic, 0, 'f', 1));
         return QStringLiteral("at=%1 text=%2 words=%3")
             .arg(m_clock.wallNow().toMSecsSinceEpoch())
             .arg(text, words.join(QLatin1Char(' ')));
-    }
-
-    bool passesProductGate() const
-    {
-        const QList<sphinx::HeardWord> heard = m_decoder->finalWords();
-        QStringList words;
-        for (const sphinx::HeardWord& w : heard)
-            words.append(w.text);
-        return m_productGate->shape(words, true, [&] { return heard; }).has_value();
     }
 
     CaseOutcome run(const Audio& audio, double speechEndSeconds) override
@@ -288,14 +276,9 @@ public:
                 if (r.isFinal && m_trace) {
                     const double t = threadSeconds();
                     outcome.finals.push_back(traced(r.text));
-                    const bool passes = !m_productGate || passesProductGate();
                     tracing += threadSeconds() - t;
-                    if (!passes) {
-                        m_decoder->begin(); // as the decoder does with an utterance it drops
-                        continue;
-                    }
                 }
-                matcher.ingest(RecognizedText{r.text, r.isFinal, m_clock.wallNow()});
+                matcher.ingest(RecognizedText{r.text, r.isFinal, m_clock.wallNow(), r.mayTrigger});
                 if (r.isFinal)
                     listening = false;
             }
@@ -327,8 +310,6 @@ private:
     std::unique_ptr<sphinx::Decoder> m_decoder;
     QString m_describe;
     const bool m_trace = std::getenv("PARLOMATIC_BENCH_TRACE") != nullptr;
-    // With the trace on: the product's gate, applied to the decoder's finals.
-    std::optional<sphinx::TriggerGate> m_productGate;
 };
 
 } // namespace

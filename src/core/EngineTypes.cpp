@@ -6,7 +6,8 @@ namespace pm {
 
 bool operator==(const RecognizedText& a, const RecognizedText& b)
 {
-    return textEquals(a.text, b.text) && a.isFinal == b.isFinal && a.timestamp == b.timestamp;
+    return textEquals(a.text, b.text) && a.isFinal == b.isFinal && a.timestamp == b.timestamp
+        && a.mayTrigger == b.mayTrigger;
 }
 
 bool operator==(const MatchEvent& a, const MatchEvent& b)

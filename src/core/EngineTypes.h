@@ -14,6 +14,9 @@ struct RecognizedText {
     QString text;
     bool isFinal = false;
     QDateTime timestamp;
+    // False when the recogniser heard a trigger in the text without being
+    // sure of it: the text is shown as heard, and fires nothing.
+    bool mayTrigger = true;
     friend bool operator==(const RecognizedText& a, const RecognizedText& b);
 };
 

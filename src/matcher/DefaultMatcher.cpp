@@ -54,6 +54,13 @@ std::optional<MatchEvent> DefaultMatcher::evaluate(const RecognizedText& text)
         clearPending();
         return std::nullopt;
     }
+    // Text whose trigger the recogniser is not sure of counts as text
+    // without one.
+    if (!text.mayTrigger) {
+        m_firstDeferAt.clear();
+        clearPending();
+        return std::nullopt;
+    }
     m_triggers.refresh(m_store);
     const MonotonicTime now = m_clock.monotonicNow();
     // Both tests are pure, so the word test may go first: it rules out nearly

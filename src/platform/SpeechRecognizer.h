@@ -26,10 +26,13 @@ enum class SpeechAuthorization {
 
 // One hypothesis of a session: the best transcription so far (partial) or of
 // the whole utterance (final). The text is lower case, words separated by
-// single spaces, without punctuation.
+// single spaces, without punctuation. The text is always what was heard;
+// mayTrigger is false when the recogniser is not sure enough of a trigger
+// in it for that trigger to act.
 struct RecognitionResult {
     QString text;
     bool isFinal = false;
+    bool mayTrigger = true;
     friend bool operator==(const RecognitionResult&, const RecognitionResult&) = default;
 };
 
@@ -107,11 +110,11 @@ public:
     virtual void cancel() = 0;
     // Ends the session as cancel() does, for a session started next at once:
     // speech under way may go on in that session, where the recogniser can
-    // do so without reporting anything twice.
+    // do so without any trigger acting twice.
     virtual void handOver() { cancel(); }
     // Listens with `model` from now on (a trigger model installed while the
     // session runs). Speech under way is heard with it too where the
-    // recogniser can do so without reporting anything twice; otherwise the
+    // recogniser can do so without any trigger acting twice; otherwise the
     // utterance under way ends with the model it began with.
     virtual void useCustomModel(std::shared_ptr<const CustomModelConfig> model) = 0;
 };

@@ -60,7 +60,7 @@ void SFSpeechRecognizerEngine::handleUpdate(std::uint64_t generation, const Reco
     if (!m_session || generation != m_taskGeneration) {
         if (m_session && generation == m_handedOverGeneration && update.result && update.result->isFinal) {
             m_handedOverGeneration = 0;
-            const RecognizedText text{update.result->text, true, m_clock.wallNow()};
+            const RecognizedText text{update.result->text, true, m_clock.wallNow(), update.result->mayTrigger};
             m_text.push(text);
             emit textRecognized(text);
         }
@@ -68,7 +68,8 @@ void SFSpeechRecognizerEngine::handleUpdate(std::uint64_t generation, const Reco
     }
     if (update.result) {
         m_consecutiveErrorRotations = 0;
-        const RecognizedText text{update.result->text, update.result->isFinal, m_clock.wallNow()};
+        const RecognizedText text{
+            update.result->text, update.result->isFinal, m_clock.wallNow(), update.result->mayTrigger};
         m_text.push(text);
         emit textRecognized(text);
         if (text.isFinal) {

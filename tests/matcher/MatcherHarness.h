@@ -50,7 +50,10 @@ public:
         clock.advance(target - now);
     }
 
-    void hear(const QString& text, bool isFinal) { matcher.ingest(RecognizedText{text, isFinal, clock.wallNow()}); }
+    void hear(const QString& text, bool isFinal, bool mayTrigger = true)
+    {
+        matcher.ingest(RecognizedText{text, isFinal, clock.wallNow(), mayTrigger});
+    }
 
     void setHoldOff(const QVariant& value) { preferences.setValue(holdOffKey.name(), value); }
 

@@ -20,6 +20,7 @@ struct Step {
     bool isFinal;
     std::vector<std::string> expected; // match events first, then notices
     int jumpWallMs = 0; // moved before the step, as a changed system time would
+    bool mayTrigger = true; // false: the recogniser is not sure of the triggers in it
 };
 
 Step partial(int atMs, const char* text, std::vector<std::string> expected = {})
@@ -31,6 +32,11 @@ Step final(int atMs, const char* text, std::vector<std::string> expected = {})
     return {atMs, QString::fromUtf8(text), true, std::move(expected)};
 }
 Step wait(int atMs, std::vector<std::string> expected = {}) { return {atMs, std::nullopt, false, std::move(expected)}; }
+Step doubted(Step step)
+{
+    step.mayTrigger = false;
+    return step;
+}
 Step jumped(int wallMs, Step step)
 {
     step.jumpWallMs = wallMs;
@@ -139,6 +145,12 @@ const Scenario scenarios[] = {
     {"EqualTriggerSharesTheCooldown", {{"open mail", 5}, {"Open mail", 5}}, 0,
         {final(0, "open mail", {"fire 'open mail' heard 'open mail' at 0"}), final(100, "open mail"),
             final(5000, "open mail", {"fire 'open mail' heard 'open mail' at 5000"})}},
+    // Text whose triggers the recogniser doubts counts as text without any:
+    // it ends a hold-back, and its own triggers neither fire nor wait.
+    {"DoubtedTriggersActOnNothing", mailAndInbox, {},
+        {partial(0, "open mail", {"started 'open mail'"}), doubted(partial(100, "open mail inbox", {"cleared"})),
+            wait(400), doubted(final(500, "please open mail now")), doubted(partial(600, "open mail")), wait(1000),
+            final(1100, "open mail", {"fire 'open mail' heard 'open mail' at 1100"})}},
     {"WallClockJumpsDoNotMoveCooldowns", {{"open mail", 2}}, {},
         {final(0, "open mail", {"fire 'open mail' heard 'open mail' at 0"}), jumped(3'600'000, final(500, "open mail")),
             final(2000, "open mail", {"fire 'open mail' heard 'open mail' at 3602000"}),
@@ -170,7 +182,7 @@ TEST_P(MatcherScenario, ProducesExpectedEvents)
             h.clock.jumpWall(std::chrono::milliseconds(step.jumpWallMs));
         h.at(step.atMs);
         if (step.text)
-            h.hear(*step.text, step.isFinal);
+            h.hear(*step.text, step.isFinal, step.mayTrigger);
         EXPECT_EQ(h.drain(), step.expected);
         // A held-back phrase must always end in a fire or a clear.
         EXPECT_TRUE(!h.holding || h.clock.pendingCount() > 0) << "held back without a live timer";

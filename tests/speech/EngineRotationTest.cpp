@@ -47,6 +47,29 @@ TEST_F(EngineFixture, AFinalResultGoesToTheStreamThenTheListenersAndRotatesWithT
     EXPECT_EQ(states, (std::vector<S>{S::restarting(), S::listening(), S::restarting(), S::listening()}));
 }
 
+// What the recogniser doubts is still what was said: published whole, with
+// the doubt, and a final one rotates like any other.
+TEST_F(EngineFixture, ResultsWhoseTriggersTheRecognizerDoubtsArePublishedWholeAndMarked)
+{
+    startEngine();
+    engine->restart();
+    turn();
+    ASSERT_EQ(sessionCount(), 2u);
+    advance(500ms);
+    lastSession().partial(QStringLiteral("please open mail"), false);
+    lastSession().final(QStringLiteral("please open mail now"), false);
+    turn();
+
+    std::vector<RecognizedText> heard;
+    while (auto t = engine->recognizedText().tryTake())
+        heard.push_back(*t);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], (RecognizedText{QStringLiteral("please open mail"), false, clock.wallNow(), false}));
+    EXPECT_EQ(heard[1], (RecognizedText{QStringLiteral("please open mail now"), true, clock.wallNow(), false}));
+    advance(1000ms);
+    EXPECT_EQ(sessionCount(), 3u);
+}
+
 TEST_F(EngineFixture, RequestsWithinTheSpacingMergeIntoOneRotation)
 {
     startEngine();

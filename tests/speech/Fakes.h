@@ -98,8 +98,14 @@ public:
 
     // Delivers even to a cancelled session: results already on their way.
     void deliver(RecognitionUpdate update) { m_handler(update); }
-    void partial(const QString& text) { deliver({RecognitionResult{text, false}, std::nullopt}); }
-    void final(const QString& text) { deliver({RecognitionResult{text, true}, std::nullopt}); }
+    void partial(const QString& text, bool mayTrigger = true)
+    {
+        deliver({RecognitionResult{text, false, mayTrigger}, std::nullopt});
+    }
+    void final(const QString& text, bool mayTrigger = true)
+    {
+        deliver({RecognitionResult{text, true, mayTrigger}, std::nullopt});
+    }
     void error(const QString& text = QStringLiteral("decoder failed")) { deliver({std::nullopt, text}); }
 
     std::vector<std::int16_t> samples() const

@@ -175,7 +175,7 @@ TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
         RecognitionRequest request;
         request.customModel = model;
         for (const RecognitionResult& r : recognise(recognizer, request, file))
-            matcher.ingest({r.text, r.isFinal, clock.wallNow()});
+            matcher.ingest({r.text, r.isFinal, clock.wallNow(), r.mayTrigger});
         clock.advance(std::chrono::seconds(3));
         return !matcher.events().takeAll().empty();
     };
@@ -317,7 +317,7 @@ TEST_F(RealRecognizer, TriggersInSentencesFireAndNoiseFiresNothing)
     auto firedBy = [&](const std::vector<RecognitionResult>& results) {
         DefaultMatcher matcher(store, matchClock, clock, prefs, holdOffKey);
         for (const RecognitionResult& r : results)
-            matcher.ingest({r.text, r.isFinal, clock.wallNow()});
+            matcher.ingest({r.text, r.isFinal, clock.wallNow(), r.mayTrigger});
         clock.advance(std::chrono::seconds(3));
         QStringList fired;
         for (const MatchEvent& e : matcher.events().takeAll())
@@ -355,7 +355,7 @@ TEST_F(RealRecognizer, TriggersInSentencesFireAndNoiseFiresNothing)
 // A session handed over in the middle of speech, or just as speech begins
 // (before the voice detector has declared it): the next session, started at
 // once, hears the utterance whole when the triggers' model listens (its
-// partial results carry no trigger, so nothing is reported twice). With the
+// partial results carry no trigger that may act, so none acts twice). With the
 // general model, after a cancel, or when the next session starts after a
 // pause, that one begins afresh; a session that only ends its audio, or is
 // handed over with the general model, gets its own final result.
@@ -429,7 +429,7 @@ TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
 
 // A trigger model installed while a session runs: the session listens with
 // it from then on, and speech under way is decoded again with it (the
-// triggers' partial results carry no trigger, so nothing is reported twice).
+// triggers' partial results carry no trigger that may act, so none acts twice).
 TEST_F(RealRecognizer, ANewModelReachesTheRunningSession)
 {
     SphinxRecognizer recognizer(prefs, consentKey);
@@ -474,7 +474,7 @@ TEST_F(RealRecognizer, ANewModelReachesTheRunningSession)
         ASSERT_TRUE(results.back().isFinal);
         EXPECT_EQ(results.back().text == trigger, c.told) << results.back().text.toStdString();
         for (const RecognitionResult& r : results)
-            EXPECT_TRUE(r.isFinal || !r.text.contains(trigger)) << "a partial carried the trigger";
+            EXPECT_TRUE(r.isFinal || !r.mayTrigger || !r.text.contains(trigger)) << "a partial could act";
         session.value()->cancel();
     }
 }

@@ -14,84 +14,106 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 using namespace pm;
 
 namespace {
 
-// The words of `said` ("open/30/4/0.9": text, 10 ms frames, phones, posterior).
+// The words of `said` ("open/30/4/0.9/-4.5": text, 10 ms frames, phones,
+// posterior, acoustic score a frame).
 QList<sphinx::HeardWord> heardWords(const QString& said)
 {
     QList<sphinx::HeardWord> words;
     for (const QString& w : said.split(' ', Qt::SkipEmptyParts)) {
         const QStringList f = w.split('/');
-        words.append({f[0], f.value(1).toInt(), f.value(2).toInt(), f.size() > 3 ? f[3].toDouble() : -1});
+        const int frames = f.value(1).toInt();
+        words.append({f[0], frames, f.value(2).toInt(), f.size() > 3 ? f[3].toDouble() : -1,
+            f.size() > 4 ? f[4].toDouble() * frames : 0});
     }
     return words;
 }
 
-// The gate as the product sets it up: what it reports is the transcript (its
-// triggers in written form) or nothing, never a transcript with words cut out.
-TEST(TriggerGate, ReportsTheTranscriptOrDropsTheUtteranceWhole)
+// The gate as the product sets it up: what it reports is always the
+// transcript (its triggers in written form), never one with words cut out;
+// an utterance whose trigger the decoder is not sure of fires nothing.
+TEST(TriggerGate, ReportsTheTranscriptAndActsOnlyOnSureTriggers)
 {
     const sphinx::GateRules rules = sphinx::DecoderSetup{}.gateRules();
     const sphinx::TriggerGate gate(spokenTriggers({"desktop 2", "open mail", "open mail now"}), rules);
     const QString sure = QString::number(std::max(rules.inSentencePosterior, rules.alonePosterior) + 0.05);
     const QString unsure = QString::number(rules.inSentencePosterior - 0.05);
+    // Acoustic scores a frame just over and under the floor.
+    ASSERT_TRUE(std::isfinite(rules.inSentenceAcoustic));
+    const QString matching = QString::number(rules.inSentenceAcoustic + 0.25);
+    const QString mismatching = QString::number(rules.inSentenceAcoustic - 0.25);
+    // The slowest a trigger may be said: "desktop two" has 9 phones.
+    ASSERT_GT(rules.slowestFramesPerPhone, 0);
+    const auto desktopTwoIn = [&](int frames) {
+        return QStringLiteral("desktop/%1/7/S two/%2/2/S").arg(frames - frames / 4).arg(frames / 4);
+    };
+    const int slowest = 9 * rules.slowestFramesPerPhone;
     struct Row {
         QString said;
         bool isFinal;
-        std::optional<QString> reported;
+        bool acts;
+        QString reported; // empty: the words as said
     };
-    const std::optional<QString> dropped;
     // Ordinary speech hears triggers inside long utterances: a trigger fires
     // with as many words around it as the gate allows, not with one more.
     ASSERT_GE(rules.maxExtraWords, 2);
     const QStringList before(rules.maxExtraWords, QStringLiteral("so/20/2/S"));
     const QString most = before.join(' ') + " open/30/4/S mail/30/3/S";
     const QString tooMany = "well/20/3/S " + most;
-    auto text = [](const QString& said) {
-        QStringList words;
-        for (const QString& w : said.split(' '))
-            words.append(w.section('/', 0, 0));
-        return words.join(' ');
-    };
     const Row rows[] = {
-        {most, true, text(most)},
-        {tooMany, true, dropped},
-        {"desktop/40/7/S two/20/2/S", true, "desktop 2"},
-        {"please/30/4/S open/30/4/S mail/30/3/S now/20/2/S", true, "please open mail now"}, // in a sentence
-        {"open/30/4/S mail/30/3/S now/20/2/S", true, "open mail now"}, // the longest trigger wins
-        {"please/30/4/S open/30/4/S mail/30/3/U now/20/2/S", true, dropped}, // one unsure word is enough
-        {"please/30/4/U open/30/4/S mail/30/3/S now/20/2/S", true, "please open mail now"}, // only triggers count
-        // Two triggers, one unsure: not "open mail and", which was never said.
-        {"open/30/4/S mail/30/3/S and/10/3/S desktop/40/7/U two/20/2/S", true, dropped},
-        {"go/20/2/S desktop/40/7/S two/20/2/S", true, "go desktop 2"},
-        {"please/30/4/S open/30/4/S mail/9/3/S now/20/2/S", true, dropped}, // squeezed
-        {"the/10/2/U weather/40/4/U", true, "the weather"}, // no trigger: reported as heard
-        {"please/0/0 open/0/0 mail/0/0 now/0/0", true,
-            rules.inSentencePosterior > 0 ? dropped : std::optional<QString>("please open mail now")},
-        {"please open mail", false,
-            rules.finalsOnly ? dropped : std::optional<QString>("please open mail")}, // partial: the final decides
-        {"the weather", false, "the weather"},
+        {most, true, true},
+        {tooMany, true, false},
+        {"desktop/40/7/S two/20/2/S", true, true, "desktop 2"},
+        {"please/30/4/S open/30/4/S mail/30/3/S now/20/2/S", true, true}, // in a sentence
+        {"open/30/4/S mail/30/3/S now/20/2/S", true, true}, // the longest trigger wins
+        {"please/30/4/S open/30/4/S mail/30/3/U now/20/2/S", true, false}, // one unsure word is enough
+        {"please/30/4/U open/30/4/S mail/30/3/S now/20/2/S", true, true}, // only triggers count
+        // Two triggers, one unsure: the text stays whole ("open mail and
+        // desktop 2"), and neither acts.
+        {"open/30/4/S mail/30/3/S and/10/3/S desktop/40/7/U two/20/2/S", true, false, "open mail and desktop 2"},
+        {"go/20/2/S desktop/40/7/S two/20/2/S", true, true, "go desktop 2"},
+        {"please/30/4/S open/30/4/S mail/9/3/S now/20/2/S", true, false}, // squeezed
+        {desktopTwoIn(slowest), true, true, "desktop 2"},
+        {desktopTwoIn(slowest + 4), true, false, "desktop 2"}, // stretched over noise
+        // A trigger repeated: each is a trigger with the others' words around it.
+        {"open/30/4/S mail/30/3/S open/30/4/S mail/30/3/S", true, true},
+        {"open/30/4/S mail/30/3/S open/30/4/S mail/30/3/S open/30/4/S mail/30/3/S so/20/2/S", true, false},
+        // The sounds of a trigger in a sentence must match the audio; the
+        // other words' need not, nor a trigger's said alone.
+        {"please/30/4/S/M open/30/4/S/M mail/30/3/S/M now/20/2/S/M", true, true},
+        {"please/30/4/S/M open/40/4/S/M mail/20/3/S/X now/20/2/S/M", true, true}, // the mean of its frames
+        {"please/30/4/S/M open/30/4/S/X mail/30/3/S/X now/20/2/S/M", true, false},
+        {"please/30/4/S/X open/30/4/S/M mail/30/3/S/M now/20/2/S/X", true, true},
+        {"open/30/4/S/X mail/30/3/S/X", true, true},
+        {"the/10/2/U weather/40/4/U", true, true}, // no trigger: nothing to doubt
+        {"please/0/0 open/0/0 mail/0/0 now/0/0", true, rules.inSentencePosterior <= 0},
+        {"please open mail", false, !rules.finalsOnly}, // partial: the final decides
+        {"the weather", false, true},
     };
     for (const Row& r : rows) {
         QString said = r.said;
         said.replace("/S", "/" + sure).replace("/U", "/" + unsure);
+        said.replace("/M", "/" + matching).replace("/X", "/" + mismatching);
         const QList<sphinx::HeardWord> heard = heardWords(said);
         QStringList texts;
         for (const sphinx::HeardWord& w : heard)
             texts.append(w.text);
-        EXPECT_EQ(gate.shape(texts, r.isFinal, [&] { return heard; }), r.reported) << said.toStdString();
+        const sphinx::GatedText expected{r.reported.isEmpty() ? texts.join(' ') : r.reported, r.acts};
+        EXPECT_EQ(gate.shape(texts, r.isFinal, [&] { return heard; }), expected) << said.toStdString();
     }
     // Words whose timings do not line up are judged as words without any.
     EXPECT_EQ(gate.shape({"please", "open", "mail"}, true, [] { return QList<sphinx::HeardWord>(); }),
-        rules.inSentencePosterior > 0 ? dropped : std::optional<QString>("please open mail"));
+        (sphinx::GatedText{"please open mail", rules.inSentencePosterior <= 0}));
 
     // The baselines' gate: every trigger, partial or final.
     const sphinx::TriggerGate open(spokenTriggers({"desktop 2"}), {});
-    EXPECT_EQ(open.shape({"i", "said", "desktop", "two"}, false), "i said desktop 2");
+    EXPECT_EQ(open.shape({"i", "said", "desktop", "two"}, false), (sphinx::GatedText{"i said desktop 2", true}));
 }
 
 // Under 40 ms a phone, a word of three phones or more is not speech.
@@ -101,15 +123,14 @@ TEST(TriggerGate, RefusesATriggerWithAWordTooQuickToBeSpeech)
         spokenTriggers({"hide everything", "open the news", "desktop 2"}), sphinx::DecoderSetup{}.gateRules());
     struct Row {
         QString said; // text/frames/phones, all sure
-        std::optional<QString> reported;
+        bool acts;
     };
     const Row rows[] = {
-        {"hide/11/3 everything/51/7", std::nullopt}, // 37 ms a phone
-        {"hide/12/3 everything/51/7", "hide everything"}, // 40 ms a phone
-        {"hide/30/3 everything/20/7", std::nullopt},
-        {"hide/11/3 everything/51/0", std::nullopt}, // one squeezed word is enough
-        {"open/30/4 the/5/2 news/30/3", "open the news"}, // short words may be brief
-        {"going/5/4 desktop/40/7 two/20/2", "going desktop 2"}, // only the trigger's words count
+        {"hide/11/3 everything/51/7", false}, // 37 ms a phone
+        {"hide/12/3 everything/51/7", true}, // 40 ms a phone
+        {"hide/30/3 everything/20/7", false}, {"hide/11/3 everything/51/0", false}, // one squeezed word is enough
+        {"open/30/4 the/5/2 news/30/3", true}, // short words may be brief
+        {"going/5/4 desktop/40/7 two/20/2", true}, // only the trigger's words count
     };
     for (const Row& r : rows) {
         QList<sphinx::HeardWord> heard = heardWords(r.said);
@@ -118,7 +139,7 @@ TEST(TriggerGate, RefusesATriggerWithAWordTooQuickToBeSpeech)
             w.posterior = 1;
             texts.append(w.text);
         }
-        EXPECT_EQ(gate.shape(texts, true, [&] { return heard; }), r.reported) << r.said.toStdString();
+        EXPECT_EQ(gate.shape(texts, true, [&] { return heard; }).mayTrigger, r.acts) << r.said.toStdString();
     }
 }
 

@@ -318,7 +318,7 @@ void Decoder::begin()
     }
 }
 
-std::optional<QString> Decoder::hypothesis() const
+GatedText Decoder::hypothesis() const
 {
     int32 score = 0;
     const QStringList words = wordsOf(ps_get_hyp(d->ps, &score));
@@ -355,7 +355,8 @@ QList<HeardWord> Decoder::finalWords() const
             = std::clamp(logmath_exp(logmath, ps_seg_prob(seg, &acoustic, &language, &backoff)), 0.0, 1.0);
         const QString word = QString::fromUtf8(name);
         const qsizetype alt = word.indexOf(QLatin1Char('('));
-        heard.append({alt > 0 ? word.left(alt) : word, last - first + 1, phones, posterior});
+        heard.append({alt > 0 ? word.left(alt) : word, last - first + 1, phones, posterior,
+            logmath_log_to_ln(logmath, acoustic)});
     }
     // Timings that do not line up with the words are no timings at all.
     bool same = heard.size() == words.size();
@@ -394,10 +395,10 @@ std::vector<RecognitionResult> Decoder::feed(std::span<const std::int16_t> sampl
     // search over all of the utterance so far, is asked for less often.
     if (reportPartials && m_heardSpeech && m_sinceHypothesis >= partialEverySamples) {
         m_sinceHypothesis = 0;
-        const std::optional<QString> text = hypothesis();
-        if (text && !text->isEmpty() && *text != m_lastPartial) {
-            m_lastPartial = *text;
-            out.push_back({*text, false});
+        const GatedText text = hypothesis();
+        if (!text.text.isEmpty() && text.text != m_lastPartial) {
+            m_lastPartial = text.text;
+            out.push_back({text.text, false, text.mayTrigger});
         }
     }
     return out;
@@ -407,10 +408,10 @@ std::optional<RecognitionResult> Decoder::endUtterance()
 {
     ps_end_utt(d->ps);
     m_inUtterance = false;
-    const std::optional<QString> text = hypothesis();
-    if (!text || text->isEmpty())
+    const GatedText text = hypothesis();
+    if (text.text.isEmpty())
         return std::nullopt;
-    return RecognitionResult{*text, true};
+    return RecognitionResult{text.text, true, text.mayTrigger};
 }
 
 std::optional<RecognitionResult> Decoder::finish()

@@ -34,24 +34,35 @@ struct DecoderSetup {
     double customLastPhoneBeam = 1e-60;
     // Silence after speech that ends an utterance, in 10 ms frames.
     int endSilenceFrames = 30;
-    // Which triggers heard with a custom model are reported (TriggerGate).
-    // A trigger inside a short sentence fires when the decoder is sure of
-    // it; partial results carry no trigger, since how sure the decoder is
-    // shows only at the end. Ordinary speech makes the trigger model hear
-    // triggers inside long utterances, often with posteriors near 1: on the
-    // benchmark's full corpus, with no limit on the words around a trigger,
-    // ordinary speech fired about 40 times an hour, clean or over noise,
-    // whatever the floor short of losing most triggers said in sentences.
-    // With at most three words around it and a floor of 0.6, none fired on
-    // 1.25 hours of clean speech and 1.6 an hour over noise, for 0.63 of the
-    // triggers said in sentences (0.66 before; four words let clean speech
-    // fire, a floor of 0.3 tripled the fires over noise). A floor for
-    // triggers said alone cost detection and gained nothing.
+    // Which triggers heard with a custom model may act (TriggerGate); the
+    // text is reported whole either way. A trigger inside a short sentence
+    // fires when the decoder is sure of it; partial results carry no
+    // trigger that may act, since how sure the decoder is shows only at the
+    // end. Ordinary speech makes the trigger model hear triggers inside long
+    // utterances, often with posteriors near 1: on the benchmark's full
+    // corpus, with no limit on the words around a trigger, ordinary speech
+    // fired about 40 times an hour. At most three words around it (those of
+    // other triggers too: "volume up volume up volume up removal" is not a
+    // trigger with one word around it) kept clean speech from firing, but
+    // not speech over noise: there, short utterances were heard as a
+    // trigger laid over other sounds. Their acoustic score, -5.8 to -6.8
+    // nats a frame, was below that of all but a few percent of the triggers
+    // said in sentences, and one was "five five" stretched over two seconds
+    // of noise. With the acoustic floor, a posterior floor of 0.3 (from 0.6)
+    // fired nothing more and heard 0.73 of the triggers in sentences (0.64
+    // before); anywhere from 0.1 to 0.4 fired nothing. A floor for triggers
+    // said alone cost detection and gained nothing.
     int maxExtraWords = 3;
     bool triggersInFinalsOnly = true;
     double alonePosterior = 0;
-    double inSentencePosterior = 0.6;
-    GateRules gateRules() const { return {maxExtraWords, triggersInFinalsOnly, alonePosterior, inSentencePosterior}; }
+    double inSentencePosterior = 0.3;
+    int slowestFramesPerPhone = 20;
+    double inSentenceAcoustic = -5.7;
+    GateRules gateRules() const
+    {
+        return {maxExtraWords, triggersInFinalsOnly, alonePosterior, inSentencePosterior, slowestFramesPerPhone,
+            inSentenceAcoustic};
+    }
     // Runs the speex preprocessor (noise suppression) in front of the decoder.
     bool denoise = false;
     double keywordThreshold = 1e-20;
@@ -93,15 +104,15 @@ public:
     void begin();
     bool inUtterance() const { return m_inUtterance; }
     // Whether a later session may take the running utterance over: it heard
-    // no speech yet, or its partial results carried no trigger, so none is
-    // reported twice. One that heard no speech is taken over too: speech
+    // no speech yet, or its partial results carried no trigger that may
+    // act, so none acts twice. One that heard no speech is taken over too: speech
     // just beginning is still in the voice detector's lead-in, and a fresh
     // utterance would lose its first syllables.
     bool canHandOver() const { return m_inUtterance && canReplay(); }
     bool heardSpeech() const { return m_inUtterance && m_heardSpeech; }
     // Whether the running utterance's audio may be decoded again with
-    // another search without reporting anything twice: it heard no speech
-    // yet, or its partial results carried no trigger.
+    // another search without any trigger acting twice: it heard no speech
+    // yet, or its partial results carried no trigger that may act.
     bool canReplay() const { return !heardSpeech() || m_gate.triggersInFinalsOnly(); }
     // New partial results (only when the text changed) and, when the speech
     // ended, the final one; after a final the utterance is over.
@@ -117,8 +128,8 @@ private:
     struct Impl;
     explicit Decoder(std::unique_ptr<Impl> impl);
     std::optional<RecognitionResult> endUtterance();
-    // The text to report so far; nothing when the gate holds it back.
-    std::optional<QString> hypothesis() const;
+    // The text to report so far, and whether its triggers may act.
+    GatedText hypothesis() const;
 
     std::unique_ptr<Impl> d;
     TriggerGate m_gate;

@@ -223,7 +223,7 @@ private:
     }
 
     // A new model for the running session. The utterance under way is
-    // decoded again with it, when that reports nothing twice; otherwise it
+    // decoded again with it, when no trigger acts twice by that; otherwise it
     // ends with the model it began with, and the new one follows it.
     void handle(UseModel& job)
     {

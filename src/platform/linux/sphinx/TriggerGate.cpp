@@ -1,5 +1,7 @@
 #include "platform/linux/sphinx/TriggerGate.h"
 
+#include <algorithm>
+
 namespace pm::sphinx {
 
 namespace {
@@ -35,29 +37,35 @@ TriggerGate::Run TriggerGate::runAt(const QStringList& words, qsizetype start) c
     return best;
 }
 
-bool TriggerGate::sure(const Run& run, const QList<HeardWord>& heard, bool alone) const
+bool TriggerGate::sure(const Run& run, const QList<HeardWord>& heard, qsizetype others) const
 {
+    const bool alone = others == 0;
     const double floor = alone ? m_rules.alonePosterior : m_rules.inSentencePosterior;
+    const bool acousticFloor = !alone && m_rules.inSentenceAcoustic > -std::numeric_limits<double>::infinity();
     // Words that do not line up with the decoder's timings carry nothing to
     // judge them by: without a floor they stand, with one they do not.
     if (heard.isEmpty())
-        return floor <= 0;
+        return floor <= 0 && !acousticFloor;
+    int frames = 0;
+    int phones = 0;
+    double acoustic = 0;
     for (qsizetype k = run.start; k < run.start + run.length; ++k) {
         const HeardWord& w = heard[k];
         if (squeezed(w) || (floor > 0 && w.posterior < floor))
             return false;
+        frames += w.frames;
+        phones += w.phones;
+        acoustic += w.acoustic;
     }
-    return true;
+    if (m_rules.slowestFramesPerPhone > 0 && phones > 0 && frames > m_rules.slowestFramesPerPhone * phones)
+        return false;
+    return !acousticFloor || (frames > 0 && acoustic / frames >= m_rules.inSentenceAcoustic);
 }
 
-std::optional<QString> TriggerGate::shape(
+GatedText TriggerGate::shape(
     const QStringList& words, bool isFinal, const std::function<QList<HeardWord>()>& heard) const
 {
-    if (m_triggers.isEmpty())
-        return words.join(QLatin1Char(' '));
-
     QList<Run> runs;
-    qsizetype triggerWords = 0;
     for (qsizetype i = 0; i < words.size();) {
         const Run run = runAt(words, i);
         if (run.trigger < 0) {
@@ -65,30 +73,32 @@ std::optional<QString> TriggerGate::shape(
             continue;
         }
         runs.append(run);
-        triggerWords += run.length;
         i += run.length;
     }
+    GatedText out{written(words, runs), true};
     if (runs.isEmpty())
-        return words.join(QLatin1Char(' '));
+        return out;
+    auto othersAround = [&](const Run& run) { return words.size() - run.length; };
     if (!isFinal && m_rules.finalsOnly)
-        return std::nullopt;
-
-    const qsizetype others = words.size() - triggerWords;
-    if (m_rules.maxExtraWords >= 0 && others > m_rules.maxExtraWords)
-        return std::nullopt;
-    if (isFinal) {
-        // Timings and posteriors cost a pass over the search's results, so
-        // they are asked for only here.
+        out.mayTrigger = false;
+    else if (m_rules.maxExtraWords >= 0 && std::any_of(runs.cbegin(), runs.cend(), [&](const Run& run) {
+                 return othersAround(run) > m_rules.maxExtraWords;
+             }))
+        out.mayTrigger = false;
+    else if (isFinal) {
+        // Timings and scores cost a pass over the search's results, so they
+        // are asked for only here.
         QList<HeardWord> timed = heard ? heard() : QList<HeardWord>();
         if (timed.size() != words.size())
             timed.clear();
-        const bool alone = runs.size() == 1 && others == 0;
-        for (const Run& run : runs) {
-            if (!sure(run, timed, alone))
-                return std::nullopt;
-        }
+        out.mayTrigger = std::all_of(
+            runs.cbegin(), runs.cend(), [&](const Run& run) { return sure(run, timed, othersAround(run)); });
     }
+    return out;
+}
 
+QString TriggerGate::written(const QStringList& words, const QList<Run>& runs) const
+{
     QStringList out;
     qsizetype next = 0;
     for (const Run& run : runs) {
