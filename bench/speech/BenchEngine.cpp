@@ -9,6 +9,7 @@
 #include "platform/linux/sphinx/SphinxDecoder.h"
 #include "speech/CommonWords.h"
 #include "speech/CustomLanguageModel.h"
+#include "speech/SessionSlot.h"
 #include "speech/TriggerSet.h"
 #include "support/FakePhraseStore.h"
 
@@ -16,6 +17,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace pm::bench {
 
@@ -252,26 +256,11 @@ public:
             }
         };
 
-        const std::size_t chunk = AudioInput::blockFrames; // as capture delivers it
-        const std::size_t total = audio.samples.size();
-        double now = 0;
-        for (std::size_t at = 0; at < total; at += chunk) {
-            const std::size_t n = std::min(chunk, total - at);
-            const double end = double(at + n) / 16000.0;
-            m_clock.advance(std::chrono::milliseconds(qRound64((end - now) * 1000)));
-            now = end;
-            collect(0); // hold-off timers that came due
-            if (deferredRotation >= 0 && now >= deferredRotation)
-                rotate(now, deferredHandOver);
-            if (now >= nextTick) {
-                nextTick += 45;
-                requestRotation(now, true);
-            }
-            if (!listening)
-                continue;
+        // One block of audio to the decoder, and its results to the matcher.
+        auto feed = [&](std::span<const std::int16_t> samples, double now) {
             const double started = threadSeconds();
             double tracing = 0; // the trace's own work is not the recogniser's
-            const auto results = m_decoder->feed({audio.samples.data() + at, n});
+            const auto results = m_decoder->feed(samples);
             for (const RecognitionResult& r : results) {
                 if (r.isFinal && m_trace) {
                     const double t = threadSeconds();
@@ -287,6 +276,41 @@ public:
             collect(spent * 1000);
             if (!listening)
                 requestRotation(now, true);
+        };
+
+        const std::size_t chunk = AudioInput::blockFrames; // as capture delivers it
+        const std::size_t total = audio.samples.size();
+        // Audio that no session takes, between a final result and the next
+        // session: as the engine does, its last two seconds are kept and go
+        // to the next session first, in one piece.
+        std::vector<std::int16_t> kept;
+        double now = 0;
+        for (std::size_t at = 0; at < total; at += chunk) {
+            const std::size_t n = std::min(chunk, total - at);
+            const std::span<const std::int16_t> block{audio.samples.data() + at, n};
+            const double end = double(at + n) / 16000.0;
+            m_clock.advance(std::chrono::milliseconds(qRound64((end - now) * 1000)));
+            now = end;
+            collect(0); // hold-off timers that came due
+            if (deferredRotation >= 0 && now >= deferredRotation)
+                rotate(now, deferredHandOver);
+            if (now >= nextTick) {
+                nextTick += 45;
+                requestRotation(now, true);
+            }
+            if (!listening) {
+                kept.insert(kept.end(), block.begin(), block.end());
+                if (kept.size() > SessionSlot::preRollSamples)
+                    kept.erase(kept.begin(), kept.end() - std::ptrdiff_t(SessionSlot::preRollSamples));
+                continue;
+            }
+            if (!kept.empty()) {
+                const std::vector<std::int16_t> preRoll = std::exchange(kept, {});
+                feed(preRoll, now);
+                if (!listening)
+                    continue; // the rest of the block reached no session
+            }
+            feed(block, now);
         }
         // Let pending hold-offs come due, with no further speech.
         for (int i = 0; i < 25; ++i) {
