@@ -259,7 +259,10 @@ TEST(TriggerModel, ABuiltModelLoadsInTheDecoder)
     EXPECT_FALSE(decoder->hasWord("aguilera"));
 }
 
-TEST(TriggerModel, AFinalResultTellsHowLongEachWordLasted)
+// How long each word lasted and how well its sounds match the audio: a
+// clear recording of the trigger scores above the floor for triggers in
+// sentences.
+TEST(TriggerModel, AFinalResultTellsHowLongEachWordLastedAndHowWellItMatched)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("triggers.bin");
@@ -286,19 +289,24 @@ TEST(TriggerModel, AFinalResultTellsHowLongEachWordLasted)
     }
     ASSERT_EQ(finals.size(), 1u);
     EXPECT_EQ(finals[0].text, "go forward ten meters");
+    EXPECT_TRUE(finals[0].mayTrigger);
 
     const QList<sphinx::HeardWord> words = decoder->finalWords();
     ASSERT_EQ(words.size(), 4);
     const QString texts[] = {"go", "forward", "ten", "meters"};
     const int phones[] = {2, 6, 3, 5}; // G OW, F AO R W ER D, T EH N, M IY T ER Z
     int frames = 0;
+    double acoustic = 0;
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(words[i].text, texts[i]);
         EXPECT_EQ(words[i].phones, phones[i]) << texts[i].toStdString();
         EXPECT_GE(words[i].frames, 3 * phones[i]) << texts[i].toStdString(); // a phone lasts 3 frames at least
+        EXPECT_LT(words[i].acoustic, 0) << texts[i].toStdString(); // no word beats the best match of every frame
         frames += words[i].frames;
+        acoustic += words[i].acoustic;
     }
     EXPECT_LT(frames, count / 160);
+    EXPECT_GE(acoustic / frames, sphinx::DecoderSetup{}.inSentenceAcoustic);
 }
 
 TEST(TriggerModel, AModelThatDoesNotLoadIsRefused)
