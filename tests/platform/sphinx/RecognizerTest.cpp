@@ -327,14 +327,20 @@ TEST_F(RealRecognizer, TriggersInSentencesFireAndNoiseFiresNothing)
 
     // The triggers' model hears this voice's "please open mail" and misses
     // its quiet "now": the text is the sentence as heard, not the trigger
-    // cut out of it. Always-on listening has heard speech before: the
-    // decoder's running estimate of the channel has settled.
+    // cut out of it, whether or not the trigger acts. Always-on listening
+    // has heard speech before: the decoder's running estimate of the
+    // channel has settled.
     recognise(recognizer, request, "goforward.raw", 0);
     const auto said = recognise(recognizer, request, synthesised(dir, "en-us+m1", 160, 50, "please open mail now"));
     ASSERT_FALSE(said.empty());
     EXPECT_TRUE(said.back().isFinal);
     EXPECT_TRUE(said.back().text.startsWith("please open mail")) << said.back().text.toStdString();
-    EXPECT_EQ(firedBy(said), QStringList{"open mail"});
+    // A trigger the decoder is sure of fires from inside its sentence.
+    const auto asked = recognise(recognizer, request, synthesised(dir, "en-us+m1", 160, 50, "okay now lock screen"));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_TRUE(asked.back().text.endsWith("lock screen")) << asked.back().text.toStdString();
+    EXPECT_NE(asked.back().text, "lock screen");
+    EXPECT_EQ(firedBy(asked), QStringList{"lock screen"});
 
     struct Row {
         const char* name;

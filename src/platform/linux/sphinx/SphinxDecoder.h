@@ -44,20 +44,24 @@ struct DecoderSetup {
     // fired about 40 times an hour. At most three words around it (those of
     // other triggers too: "volume up volume up volume up removal" is not a
     // trigger with one word around it) kept clean speech from firing, but
-    // not speech over noise: there, short utterances were heard as a
-    // trigger laid over other sounds. Their acoustic score, -5.8 to -6.8
-    // nats a frame, was below that of all but a few percent of the triggers
-    // said in sentences, and one was "five five" stretched over two seconds
-    // of noise. With the acoustic floor, a posterior floor of 0.3 (from 0.6)
-    // fired nothing more and heard 0.73 of the triggers in sentences (0.64
-    // before); anywhere from 0.1 to 0.4 fired nothing. A floor for triggers
-    // said alone cost detection and gained nothing.
+    // not speech over noise, where short utterances were heard as a trigger
+    // laid over other sounds. Those triggers' sounds matched the audio
+    // badly: -5.3 to -6.8 nats a frame, where the triggers said in
+    // sentences had a median of -4.1. The floor of -5.25 is the highest that
+    // let nothing fire on the main corpus's noisy speech and on the held-out
+    // corpus's (make-corpus --held-out), each with the posterior floors
+    // below; it keeps 0.66 of the triggers said in sentences (0.64 with the
+    // old floor of 0.6 and no acoustic one). One trigger fired stretched
+    // over two seconds of noise: "five five" at 34 frames a phone, where
+    // the slowest true trigger took 16. A trigger said alone needs only a
+    // posterior of 0.05: one whose first word had 0.02 fired on noisy
+    // speech, and higher floors, or any acoustic floor, cost detection.
     int maxExtraWords = 3;
     bool triggersInFinalsOnly = true;
-    double alonePosterior = 0;
+    double alonePosterior = 0.05;
     double inSentencePosterior = 0.3;
     int slowestFramesPerPhone = 20;
-    double inSentenceAcoustic = -5.7;
+    double inSentenceAcoustic = -5.25;
     GateRules gateRules() const
     {
         return {maxExtraWords, triggersInFinalsOnly, alonePosterior, inSentencePosterior, slowestFramesPerPhone,
