@@ -128,7 +128,9 @@ void DropZone::setTargeted(bool targeted)
     update();
 }
 
-QString DropZone::label() const { return m_targeted ? QStringLiteral("Drop") : QStringLiteral("Add"); }
+QString DropZone::label() const { return labelFor(m_targeted); }
+
+QString DropZone::labelFor(bool targeted) { return targeted ? QStringLiteral("Drop") : QStringLiteral("Add"); }
 
 double DropZone::targetedLook() const { return std::clamp(m_look.value(), 0.0, 1.0); }
 
@@ -165,7 +167,7 @@ void DropZone::paintContent(QPainter& p, bool targeted, const QColor& color) con
         QRectF(width() / 2.0 - side / 2, top, side, side), 18, QFont::Medium, color);
     p.setFont(font);
     p.setPen(color);
-    const QString text = targeted ? QStringLiteral("Drop") : QStringLiteral("Add");
+    const QString text = labelFor(targeted);
     p.drawText(QPointF(width() / 2.0 - fm.horizontalAdvance(text) / 2, top + side + 6 + fm.ascent()), text);
 }
 

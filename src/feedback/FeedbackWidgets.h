@@ -58,6 +58,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QString labelFor(bool targeted);
     void paintContent(QPainter& p, bool targeted, const QColor& color) const;
 
     bool m_targeted = false;

@@ -54,18 +54,15 @@ std::optional<MatchEvent> DefaultMatcher::evaluate(const RecognizedText& text)
         clearPending();
         return std::nullopt;
     }
-    // Text whose trigger the recogniser is not sure of counts as text
-    // without one.
-    if (!text.mayTrigger) {
-        m_firstDeferAt.clear();
-        clearPending();
-        return std::nullopt;
-    }
     m_triggers.refresh(m_store);
     const MonotonicTime now = m_clock.monotonicNow();
     // Both tests are pure, so the word test may go first: it rules out nearly
-    // every trigger without a cooldown lookup.
-    m_triggers.findRunsIn(m_transcript, m_found);
+    // every trigger without a cooldown lookup. Text whose trigger the
+    // recogniser is not sure of counts as text without one.
+    if (text.mayTrigger)
+        m_triggers.findRunsIn(m_transcript, m_found);
+    else
+        m_found.clear();
     m_candidates.clear();
     for (int i : m_found) {
         if (!isCoolingDown(m_triggers[i], now))
