@@ -141,6 +141,23 @@ TEST_F(AppDelegateTest, AddAndEditOnThePhrasesPageOpenTheProgramsEditorOverThePa
     }
 }
 
+TEST_F(AppDelegateTest, SavingAPhraseDeletedWhileItWasEditedIsAFailureTheEditorShows)
+{
+    launch(true, true);
+    PhrasesPage* page = phrasesPage();
+    ASSERT_NE(page, nullptr);
+    const Phrase edited = store->phrases().at(0);
+    page->beginEdit(edited);
+    settle();
+    PhraseEditorWindow* editor = page->findChild<PhraseEditorWindow*>();
+    ASSERT_NE(editor, nullptr);
+    store->remove(edited.id);
+    editor->sheet()->save();
+    ASSERT_TRUE(editor->sheet()->model().saveError.has_value()) << "an update of a vanished phrase is no success";
+    EXPECT_EQ(*editor->sheet()->model().saveError, QStringLiteral("this phrase was deleted meanwhile."));
+    EXPECT_EQ(store->phrases().size(), 1);
+}
+
 TEST_F(AppDelegateTest, TheMenuFollowsListeningAndTheEngineState)
 {
     launch(true, true);
