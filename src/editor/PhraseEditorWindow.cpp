@@ -5,6 +5,7 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "editor/PhraseEditSheet.h"
+#include "editor/SheetModel.h"
 #include "speech/SpeechEngine.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ PhraseEditorWindow::PhraseEditorWindow(QWidget* parent, const WindowContext& con
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    setWindowTitle(isNew ? QStringLiteral("Add New Phrase") : QStringLiteral("Edit Phrase"));
+    setWindowTitle(editorTitle(isNew));
     // Without a compositing manager a translucent window shows black where
     // it is clear, so the frame is square and opaque there.
     if (m_translucent)
