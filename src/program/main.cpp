@@ -1,0 +1,79 @@
+// The program's entry: everything is built here, in one fixed order, so that
+// nothing waits for anything else to exist.
+//   1. crash handlers, before anything can crash;
+//   2. the application object (closing a window never quits; the session's
+//      stop signals end the event loop as Quit does);
+//   3. the single-instance check: a later start hands over and exits;
+//   4. the default preferences, before anything reads a preference;
+//   5. the coordinator with its services;
+//   6. the windows (ProgramWindows) and the launch work: log lines, tray,
+//      global shortcut, onboarding.
+
+#include "app/AppCoordinator.h"
+#include "app/ConsentDialog.h"
+#include "app/PermissionHelpDialog.h"
+#include "app/PreferenceCatalog.h"
+#include "app/UpdateController.h"
+#include "platform/AppLog.h"
+#include "platform/Clock.h"
+#include "platform/FileLock.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+#include "program/ProductionParts.h"
+#include "program/ProgramWindows.h"
+#include "shell/AppDelegate.h"
+#include "shell/SingleInstance.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    pm::installCrashHandlers();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Parlomatic"));
+    QApplication::setApplicationVersion(QStringLiteral(PARLOMATIC_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("parlomatic"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const std::unique_ptr<QObject> sessionEnd = pm::endWithTheSession();
+
+    pm::SingleInstance instance(
+        &pm::tryLockFile, pm::SingleInstance::defaultFolder(pm::privateTempFolder()), pm::SingleInstance::defaultKey());
+    switch (instance.claim()) {
+    case pm::SingleInstance::Role::primary:
+        break;
+    case pm::SingleInstance::Role::handedOver:
+        return 0;
+    case pm::SingleInstance::Role::failed:
+        std::fprintf(stderr, "parlomatic: %s\n", qPrintable(instance.error()));
+        return 1;
+    }
+
+    pm::Preferences& preferences = pm::Preferences::shared();
+    pm::catalog::registerDefaults(preferences);
+    pm::appLog::coordinator().info(QStringLiteral("Default preferences registered"));
+
+    pm::Clock& clock = pm::SystemClock::instance();
+    pm::Scheduler& scheduler = pm::QtScheduler::instance();
+    pm::UpdateController updates(
+        preferences, QVersionNumber::fromString(QStringLiteral(PARLOMATIC_VERSION)), scheduler);
+    pm::ProgramWindows windows(preferences, clock, scheduler, &updates);
+
+    pm::ShellParts shell;
+    shell.makeMicWatch = [&preferences, &scheduler] { return pm::makeMicWatch(preferences, scheduler); };
+    shell.consentPrompt = std::make_unique<pm::ConsentDialog>();
+    shell.permissionHelp = std::make_shared<pm::PermissionHelpDialog>();
+    shell.startUpdater = [&updates] { updates.start(); };
+    shell.applications = windows.applications();
+    shell.opener = windows.opener();
+    const pm::CoordinatorEnvironment environment{clock, scheduler, preferences};
+    pm::AppCoordinator coordinator(environment, pm::makeProductionParts(environment, std::move(shell)));
+
+    const std::unique_ptr<pm::AppDelegate> delegate = windows.makeDelegate(coordinator);
+    QObject::connect(&instance, &pm::SingleInstance::requestReceived, delegate.get(), &pm::AppDelegate::handleRequest);
+    delegate->finishLaunching();
+
+    return QApplication::exec();
+}
