@@ -6,6 +6,7 @@
 #include "design/Symbols.h"
 #include "design/Theme.h"
 #include "editor/ActionSteps.h"
+#include "editor/DesktopCommands.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -100,6 +101,15 @@ void KindCard::setHover(bool hover)
     update();
 }
 
+void KindCard::setUnavailable(const QString& reason)
+{
+    m_unavailable = reason;
+    setAccessibleDescription(reason);
+    setToolTip(reason);
+    setCursor(reason.isEmpty() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
 void KindCard::enterEvent(QEnterEvent* event)
 {
     setHover(true);
@@ -138,18 +148,19 @@ void KindCard::paintEvent(QPaintEvent*)
     const QRectF content = card.adjusted(kInsetH, 0, -kInsetH, 0);
     const QFontMetricsF tm(titleFont());
     const QFontMetricsF sm(subtitleFont());
-    const QStringList sub = wrapped(subtitle(m_kind), subtitleFont(), content.width(), 2);
+    const bool missing = !m_unavailable.isEmpty();
+    const QStringList sub = wrapped(missing ? m_unavailable : subtitle(m_kind), subtitleFont(), content.width(), 2);
     const double textHeight = tm.height() + 2 + sub.size() * sm.height();
     const double total = kWell + 8 + textHeight;
     double y = card.top() + (card.height() - total) / 2;
 
     const QRectF well(card.center().x() - kWell / 2, y, kWell, kWell);
     shapes::fillAndBorder(p, well, 9, PMTheme::accentSoft, Qt::transparent, 0);
-    symbols::paint(p, pm::icon(m_kind), well, 17, QFont::Medium, PMTheme::accent);
+    symbols::paint(p, pm::icon(m_kind), well, 17, QFont::Medium, missing ? PMTheme::textTertiary : PMTheme::accent);
     y += kWell + 8;
 
     p.setFont(titleFont());
-    p.setPen(PMTheme::textPrimary);
+    p.setPen(missing ? PMTheme::textSecondary : PMTheme::textPrimary);
     p.drawText(QRectF(content.left(), y, content.width(), tm.height()), Qt::AlignHCenter | Qt::AlignTop,
         tm.elidedText(text(), Qt::ElideRight, content.width()));
     y += tm.height() + 2;
@@ -184,7 +195,7 @@ void chooseKind(ActionStepModel& step, ActionKind kind)
     step.pickerOpen = false;
 }
 
-KindPicker::KindPicker(bool allowWait, QWidget* parent) : QWidget(parent)
+KindPicker::KindPicker(bool allowWait, QWidget* parent, const DesktopCommands* desktop) : QWidget(parent)
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -198,7 +209,12 @@ KindPicker::KindPicker(bool allowWait, QWidget* parent) : QWidget(parent)
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         auto* card = new KindCard(kinds[i], false, this);
         grid->addWidget(card, int(i) / 3, int(i) % 3);
-        connect(card, &QAbstractButton::clicked, this, [this, kind = kinds[i]] { emit kindChosen(kind); });
+        if (desktop)
+            card->setUnavailable(desktop->missing(kinds[i]));
+        connect(card, &QAbstractButton::clicked, this, [this, card, kind = kinds[i]] {
+            if (card->unavailable().isEmpty())
+                emit kindChosen(kind);
+        });
         m_cards.push_back(card);
     }
 }

@@ -73,9 +73,11 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
     column->addWidget(m_indicator);
 
     m_pages = new PageArea(m_content);
-    m_welcome = new WelcomePage(*m_flow, m_options.starters->demoItems, m_options.makeDemo);
+    // Only phrases the seeding adds here are shown.
+    const StarterSet shown = starter::shownOn(*m_options.starters, m_options.isInstalled);
+    m_welcome = new WelcomePage(*m_flow, shown.demoItems, m_options.makeDemo);
     m_permissions = new PermissionsPage(*m_flow, m_context.permissions);
-    m_ready = new ReadyPage(*m_flow, m_options.starters->examples);
+    m_ready = new ReadyPage(*m_flow, shown.examples);
     m_pages->addPage(m_welcome);
     m_pages->addPage(m_permissions);
     m_pages->addPage(m_ready);
