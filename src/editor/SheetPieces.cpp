@@ -185,8 +185,7 @@ void styleSheetMenu(QMenu& menu, int maxHeight)
                                       "QMenu::item:disabled { color: %5; }"
                                       "QMenu::indicator { width: 12px; height: 12px; left: 8px; }"
                                       "QMenu::indicator:checked { image: none; background: %6; border-radius: 6px; }"
-                                      "QMenu::separator { height: 1px; background: %3; margin: 4px 6px; }"
-                                      "QMenu::scroller { height: 14px; background: %1; }")
+                                      "QMenu::separator { height: 1px; background: %3; margin: 4px 6px; }")
                            .arg(css(PMTheme::raised), css(PMTheme::textPrimary), css(PMTheme::hairline),
                                css(PMTheme::accentSoft), css(PMTheme::textTertiary), css(PMTheme::accent)));
     QPalette pal = menu.palette();
