@@ -97,7 +97,8 @@ void KindCard::setHover(bool hover)
     if (m_hover == hover)
         return;
     m_hover = hover;
-    m_scale.setTarget(hover ? kHoverScale : 1.0);
+    // A card that takes no tap does not invite one.
+    m_scale.setTarget(hover && m_unavailable.isEmpty() ? kHoverScale : 1.0);
     update();
 }
 
@@ -133,11 +134,13 @@ void KindCard::paintEvent(QPaintEvent*)
     p.translate(-card.center());
 
     const QPainterPath shape = shapes::continuousRoundedRect(card, 11);
-    if (m_hover || m_selected)
+    const bool missing = !m_unavailable.isEmpty();
+    const bool hover = m_hover && !missing;
+    if (hover || m_selected)
         shapes::paintShadow(p, shape, palette::withAlpha(PMTheme::accent, 0.18), 8, {0, 2});
-    const QColor fill = m_selected ? PMTheme::accentSoft : m_hover ? PMTheme::raised : PMTheme::field;
+    const QColor fill = m_selected ? PMTheme::accentSoft : hover ? PMTheme::raised : PMTheme::field;
     const QColor border = m_selected ? PMTheme::accent
-        : m_hover                    ? palette::withAlpha(PMTheme::accent, 0.5)
+        : hover                      ? palette::withAlpha(PMTheme::accent, 0.5)
                                      : palette::withAlpha(PMTheme::hairline, 0.7);
     // The selected fill is translucent: the card's own field colour lies under
     // it so the shadow does not show through.
@@ -148,7 +151,6 @@ void KindCard::paintEvent(QPaintEvent*)
     const QRectF content = card.adjusted(kInsetH, 0, -kInsetH, 0);
     const QFontMetricsF tm(titleFont());
     const QFontMetricsF sm(subtitleFont());
-    const bool missing = !m_unavailable.isEmpty();
     const QStringList sub = wrapped(missing ? m_unavailable : subtitle(m_kind), subtitleFont(), content.width(), 2);
     const double textHeight = tm.height() + 2 + sub.size() * sm.height();
     const double total = kWell + 8 + textHeight;

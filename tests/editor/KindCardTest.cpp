@@ -85,6 +85,8 @@ TEST(KindCard, HoverCastsTheAccentShadowUnderAPlainCard)
 
 TEST(KindPicker, AKindThisDesktopCannotRunSaysWhyAndIsNotChosen)
 {
+    ManualAnimationClock clock;
+    ScopedAnimationClock scoped(clock);
     const DesktopCommands noTool{QStringLiteral("GNOME"), false};
     KindPicker picker(false, nullptr, &noTool);
     picker.setAttribute(Qt::WA_DontShowOnScreen);
@@ -98,7 +100,11 @@ TEST(KindPicker, AKindThisDesktopCannotRunSaysWhyAndIsNotChosen)
     QSignalSpy chosen(&picker, &KindPicker::kindChosen);
     test::click(*run, run->rect().center());
     EXPECT_EQ(chosen.count(), 0);
+    test::hover(*run, run->rect().center());
+    clock.advance(2000ms);
+    EXPECT_DOUBLE_EQ(run->currentScale(), 1.0) << "it does not invite a tap";
     test::render(picker, QStringLiteral("editor-kind-picker-no-shortcuts-tool"), PMTheme::card);
+    test::leave(*run);
     // A stored step of that kind still shows it selected.
     picker.setSelectedKind(ActionKind::runShortcut);
     EXPECT_TRUE(run->isSelected());
