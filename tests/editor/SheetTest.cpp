@@ -7,6 +7,7 @@
 #include "design/Theme.h"
 #include "editor/ActionStepsPage.h"
 #include "editor/AppPicker.h"
+#include "editor/DesktopCommands.h"
 #include "editor/KindCard.h"
 #include "editor/OptionGrid.h"
 #include "editor/PhraseDemo.h"
@@ -389,6 +390,44 @@ TEST_F(SheetHarness, ATriggerTheMatcherHearsAsAStoredOneIsRefused)
     typeTrigger(*sheet, QStringLiteral("  LIGHTS   off"));
     EXPECT_FALSE(sheet->nextButton()->isEnabled());
     EXPECT_FALSE(sheet->model().canSave(store.phrases()));
+}
+
+TEST_F(SheetHarness, AWindowStepStartsWithACommandThisDesktopHasAndAStoredOneKeepsIt)
+{
+    PhraseEditorOptions openbox;
+    openbox.desktop = DesktopCommands{QStringLiteral("openbox"), true};
+    auto sheet = open(std::nullopt, openbox);
+    typeTrigger(*sheet, QStringLiteral("tidy the windows"));
+    clickButton(sheet->nextButton());
+    clickButton(card(*sheet, 0)->picker()->card(ActionKind::windowAction));
+    EXPECT_EQ(sheet->model().steps[0].form.windowAction, WindowAction::hideFrontApp)
+        << "not the overview this desktop lacks";
+    auto* grid = qobject_cast<OptionGrid*>(card(*sheet, 0)->form());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->selectedID(), QStringLiteral("hideFrontApp"));
+    ASSERT_NE(grid->note(), nullptr);
+    test::render(*sheet, QStringLiteral("editor-sheet-window-step-openbox"));
+
+    PhraseEditorOptions gnome;
+    gnome.desktop = DesktopCommands{QStringLiteral("GNOME"), true};
+    sheet = open(std::nullopt, gnome);
+    typeTrigger(*sheet, QStringLiteral("show my windows"));
+    clickButton(sheet->nextButton());
+    clickButton(card(*sheet, 0)->picker()->card(ActionKind::windowAction));
+    EXPECT_EQ(sheet->model().steps[0].form.windowAction, WindowAction::missionControl) << "GNOME has its overview";
+
+    // A stored phrase that uses the overview keeps it, and saves it unchanged.
+    const Phrase overview
+        = stored(QStringLiteral("all my windows"), Action::windowAction(WindowAction::missionControl));
+    store.add(overview);
+    sheet = open(overview, openbox);
+    clickButton(sheet->nextButton());
+    grid = qobject_cast<OptionGrid*>(card(*sheet, 0)->form());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->selectedID(), QStringLiteral("missionControl"));
+    clickButton(sheet->nextButton());
+    clickButton(sheet->saveButton());
+    EXPECT_EQ(store.phrases().last().action, Action::windowAction(WindowAction::missionControl));
 }
 
 TEST_F(SheetHarness, ReturnAndEscapeFollowThePage)
