@@ -2,7 +2,6 @@
 
 #include "actions/SystemControls.h"
 #include "actions/WindowSystemCommands.h"
-#include "platform/HostWords.h"
 
 #include <QStandardPaths>
 
@@ -25,16 +24,6 @@ QString missingChord(Command action, const QString& desktop, QString (*chord)(Co
 }
 
 } // namespace
-
-QString commandTitle(WindowAction action)
-{
-    return action == WindowAction::missionControl ? hostWord(HostWord::overviewCommand) : title(action);
-}
-
-QString commandTitle(SystemAction action)
-{
-    return action == SystemAction::spotlight ? hostWord(HostWord::searchCommand) : title(action);
-}
 
 DesktopCommands DesktopCommands::current()
 {

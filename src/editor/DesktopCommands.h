@@ -1,16 +1,12 @@
 #pragma once
 
+#include "actions/ActionTexts.h"
 #include "core/Commands.h"
 #include "editor/ActionKind.h"
 
 #include <QString>
 
 namespace pm {
-
-// A command's title as this host names it: the host words where the desktop
-// has its own name ("Overview", "Search"), else the command's own title.
-QString commandTitle(WindowAction action);
-QString commandTitle(SystemAction action);
 
 // What of the commands the pickers offer this desktop can do. A command it
 // lacks is still shown, marked with why, and a stored step keeps it.
