@@ -40,6 +40,7 @@
 #include "platform/Preferences.h"
 #include "platform/linux/pulse/PulseRecordingScan.h"
 #include "platform/linux/session/CrashLog.h"
+#include "platform/linux/session/FileSizeSignal.h"
 #include "platform/linux/session/QuitOnTermination.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11HotKeyGrabber.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
 {
     pm::crashlog::install(pm::Paths::crashesFolder());
     pm::crashlog::addCrashAction(&pm::x11::releaseHeldKeysOnCrash);
+    pm::ignoreFileSizeSignal();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlomatic"));
