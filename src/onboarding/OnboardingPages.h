@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QGraphicsOpacityEffect;
 
@@ -195,6 +196,8 @@ class ReadyPage final : public QWidget {
 public:
     ReadyPage(OnboardingFlow& flow, const QList<ExampleRow>& examples, QWidget* parent = nullptr);
     void refresh();
+    // What adding the starter phrases did; the page tells it as it was.
+    void setSeedOutcome(const starter::SeedOutcome& outcome);
     QString title() const;
     QString symbol() const;
     bool showsExamples() const;
@@ -208,6 +211,7 @@ private:
     PMText* m_line;
     QWidget* m_examples;
     QList<QWidget*> m_rows;
+    std::optional<starter::SeedOutcome> m_seed;
 };
 
 } // namespace pm

@@ -245,7 +245,8 @@ QMessageBox* OnboardingView::confirmation(bool first)
 
 void OnboardingView::seedDefaults()
 {
-    starter::seedDefaults(m_context.phrases, *m_options.starters, m_options.isInstalled, *m_options.clock);
+    m_ready->setSeedOutcome(
+        starter::seedDefaults(m_context.phrases, *m_options.starters, m_options.isInstalled, *m_options.clock));
 }
 
 void OnboardingView::finish()
