@@ -80,6 +80,10 @@ public:
     QWidget* icon() const { return m_icon; }
     QWidget* card() const { return m_card; }
     PMText* tagLine() const { return m_tagLine; }
+    // Why the program starts as new, in amber in the tag line's place;
+    // hidden while empty.
+    void setNotice(const QString& text);
+    PMText* notice() const { return m_notice; }
     QList<QWidget*> chips() const { return m_chips; }
     // The demonstration's item now, from the flow.
     DemoItem currentItem() const;
@@ -92,6 +96,7 @@ private:
     QList<DemoItem> m_items;
     QWidget* m_icon;
     PMText* m_tagLine;
+    PMText* m_notice;
     QWidget* m_card;
     QList<QWidget*> m_chips;
 };

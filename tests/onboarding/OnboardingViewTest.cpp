@@ -65,7 +65,7 @@ protected:
         view = nullptr;
         manager = makePermissionManager(permissions);
         const WindowContext context{
-            *phrases, runner, preferences, *manager, listening, nullptr, engine, [this] { ++settingsOpened; }};
+            *phrases, runner, *windowPreferences, *manager, listening, nullptr, engine, [this] { ++settingsOpened; }};
         OnboardingOptions options;
         options.isInstalled = [](const QString& id) { return id == QLatin1String("org.gnome.Nautilus"); };
         options.registerLoginItem = [this] {
@@ -111,6 +111,7 @@ protected:
     FakeRunner runner;
     FakePhraseStore store;
     PhraseStore* phrases = &store; // the window's
+    Preferences* windowPreferences = &preferences;
     FakeListening listening;
     FakePermissionState permissions;
     std::unique_ptr<PermissionManager> manager;
@@ -435,6 +436,36 @@ TEST_F(OnboardingViewTest, ReturnPressesThePrimaryButtonAndTheSkipPathNeedsBothC
     ASSERT_TRUE(focus(*view)); // back from the confirmation
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
+}
+
+// A preferences file that could not be read at launch is why the program
+// starts as new: the welcome page says so and names the kept file.
+TEST_F(OnboardingViewTest, TheWelcomePageSaysWhenTheSettingsCouldNotBeRead)
+{
+    make(PermissionStatus::granted, PermissionStatus::granted);
+    EXPECT_FALSE(view->welcomePage()->notice()->isVisible()) << "a new user is told nothing";
+
+    const QString path = dir.filePath(QStringLiteral("damaged/preferences.json"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"hasCompletedOnboarding\": true, \"hudTarget\": \"act\xe9ve\"}");
+    }
+    Preferences damaged(path);
+    ASSERT_TRUE(damaged.keptAside().has_value());
+    windowPreferences = &damaged;
+    make(PermissionStatus::granted, PermissionStatus::granted);
+    PMText* notice = view->welcomePage()->notice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(),
+        QStringLiteral("Your settings couldn't be read, so Parlomatic starts as new. The old file was kept as %1.")
+            .arg(QFileInfo(*damaged.keptAside()).fileName()));
+    EXPECT_TRUE(QFileInfo(*damaged.keptAside()).fileName().startsWith(QStringLiteral("preferences.json.corrupted-")));
+    render(*view, QStringLiteral("onboarding-welcome-settings-unread"));
+    delete view;
+    view = nullptr;
+    windowPreferences = &preferences;
 }
 
 // Over a real phrase file that cannot be written, the ready page says the
