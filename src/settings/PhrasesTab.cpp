@@ -310,17 +310,11 @@ void PhrasesPage::openEditor()
 
 Status PhrasesPage::save(const Phrase& phrase)
 {
-    Status status = succeeded();
-    try {
-        if (m_isNew)
-            m_context.phrases.add(phrase);
-        else
-            m_context.phrases.update(phrase);
+    Status status = m_context.phrases.save(phrase, m_isNew);
+    if (!status)
+        appLog::coordinator().error("Saving a phrase failed: %1", {pub(status.error())});
+    else
         showSaveError({});
-    } catch (const StoreError& error) {
-        appLog::coordinator().error("Saving a phrase failed: %1", {pub(QString::fromUtf8(error.what()))});
-        status = failed(QString::fromUtf8(error.what()));
-    }
     handHints();
     return status;
 }
