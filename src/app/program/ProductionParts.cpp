@@ -32,6 +32,7 @@
 #include "platform/linux/pulse/PulseSoundOutput.h"
 #include "platform/linux/sound/EspeakSynthesizer.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
+#include "platform/linux/x11/X11Connection.h"
 #include "speech/AudioTap.h"
 #include "speech/BluetoothInputBypass.h"
 #include "speech/CustomLanguageModel.h"
@@ -39,6 +40,7 @@
 #include "speech/SFSpeechRecognizerEngine.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 
 namespace pm {
 
@@ -64,6 +66,11 @@ private:
 };
 
 } // namespace
+
+bool translucentWindows()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland") || x11::compositingManagerRunning();
+}
 
 std::shared_ptr<RealCGEventPoster> makeKeyPoster() { return std::make_shared<RealCGEventPoster>(makeKeyInjector()); }
 
@@ -140,8 +147,10 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
 
     parts.micWatch = shell.makeMicWatch ? shell.makeMicWatch() : std::make_unique<QuietMicWatch>();
 
-    parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(
-        env.preferences, NotchHUDController::Keys{catalog::showNotchHUD, catalog::hudTarget}));
+    auto hud = NotchHUDController::systemServices(
+        env.preferences, NotchHUDController::Keys{catalog::showNotchHUD, catalog::hudTarget});
+    hud.makeSurface = notchHUDPanelFactory(nullptr, &translucentWindows);
+    parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(std::move(hud)));
 
     Paths::ensureFolder(Paths::productFolder()); // best effort
     auto store = std::make_unique<JSONPhraseStore>(Paths::phraseFile());

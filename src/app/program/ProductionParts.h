@@ -28,6 +28,11 @@ struct ShellParts {
     std::function<void()> startUpdater;
 };
 
+// Whether something composites the session's transparent windows: Wayland
+// always, X11 while a compositing manager runs. Without, their transparent
+// pixels show black, so the windows drawn rounded cut or square themselves.
+bool translucentWindows();
+
 // The session's synthetic keyboard: XTest on X11, uinput on Wayland.
 std::shared_ptr<RealCGEventPoster> makeKeyPoster();
 
