@@ -12,6 +12,7 @@
 #include "actions/ActionRunner.h"
 #include "actions/KeyMap.h"
 #include "app/AppCoordinator.h"
+#include "app/AppIcon.h"
 #include "app/ConsentDialog.h"
 #include "app/EngineLevelSource.h"
 #include "app/ForeignMicMonitor.h"
@@ -58,10 +59,16 @@ int main(int argc, char** argv)
     pm::crashlog::install(pm::Paths::crashesFolder());
     pm::crashlog::addCrashAction(&pm::x11::releaseHeldKeysOnCrash);
 
+    // Qt takes the launcher's startup ID from the environment when it
+    // connects; a start that hands over has to end that startup itself.
+    const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlomatic"));
     QApplication::setApplicationVersion(QStringLiteral(PARLOMATIC_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("parlomatic"));
+    QApplication::setDesktopFileName(QStringLiteral(PARLOMATIC_APP_ID));
+    // Every window, the tray's messages and the views that show the
+    // application's icon take it from here.
+    QApplication::setWindowIcon(pm::applicationIcon(pm::installedIconFolder()));
     QApplication::setQuitOnLastWindowClosed(false);
     pm::x11::endProgramWhenDisplayLost();
     const pm::QuitOnTermination quitOnTermination;
@@ -72,6 +79,8 @@ int main(int argc, char** argv)
     case pm::SingleInstance::Role::primary:
         break;
     case pm::SingleInstance::Role::handedOver:
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            pm::x11::endStartupNotification(startupId);
         return 0;
     case pm::SingleInstance::Role::failed:
         std::fprintf(stderr, "parlomatic: %s\n", qPrintable(instance.error()));
@@ -113,9 +122,7 @@ int main(int argc, char** argv)
     editorOptions.levels = &editorLevels;
     editorOptions.player = &coordinator.sounds();
     editorOptions.soundsFolder = pm::Paths::soundsFolder();
-    editorOptions.translucentWindows = [] {
-        return QGuiApplication::platformName() == QStringLiteral("wayland") || pm::x11::compositingManagerRunning();
-    };
+    editorOptions.translucentWindows = &pm::translucentWindows;
     settingsParts.opener = pm::makeDesktopOpener();
     windows.makeSettingsView = [settingsParts, editorOptions](const pm::WindowContext& context) {
         pm::SettingsParts parts = settingsParts;
