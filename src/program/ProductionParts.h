@@ -37,8 +37,14 @@ struct ShellParts {
     std::shared_ptr<DesktopOpener> opener;
 };
 
+// Whether something composites the session's transparent windows: Wayland
+// always, X11 while a compositing manager runs. Without, their transparent
+// pixels show black, so the windows drawn rounded cut or square themselves.
+bool translucentWindows();
+
 // What main sets up before anything else: the crash log in the crashes
-// folder, with keys a synthetic chord holds released on a crash.
+// folder, with keys a synthetic chord holds released on a crash; and a write
+// over the file-size limit fails (and is told) instead of ending the program.
 void installCrashHandlers();
 // Ends the event loop when the session asks the program to stop or the
 // display goes away, as Quit does. Call after the QApplication exists; the
