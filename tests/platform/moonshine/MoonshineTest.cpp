@@ -182,4 +182,21 @@ TEST(MoonshineWords, TranscriptsSplitIntoSpokenWords)
     EXPECT_DOUBLE_EQ(words[1].confidence, 0.5);
 }
 
+TEST(MoonshineWords, ALoopIsToldFromSpeech)
+{
+    struct Case {
+        std::vector<std::int64_t> tokens;
+        std::size_t period;
+    } cases[] = {
+        {{5, 9, 9, 9}, 1}, // "mute mute mute"
+        {{1, 2, 3, 4, 3, 4, 3, 4}, 2}, // a two-token phrase over and over
+        {{7, 8, 9, 7, 8, 9, 7, 8, 9}, 3},
+        {{1, 2, 1, 2}, 0}, // twice is speech: "five five"
+        {{1, 2, 3, 4, 5, 6}, 0},
+        {{}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(repeatingTail(c.tokens), c.period) << c.tokens.size();
+}
+
 } // namespace

@@ -195,12 +195,31 @@ void MoonshineModel::setBias(const QStringList& phrases, double weight)
     }
 }
 
+std::size_t repeatingTail(const std::vector<std::int64_t>& tokens)
+{
+    constexpr std::size_t times = 3;
+    for (std::size_t period = 1; period <= 6 && period * times <= tokens.size(); ++period) {
+        const auto end = tokens.end();
+        bool repeats = true;
+        for (std::size_t t = 1; t < times && repeats; ++t)
+            repeats = std::equal(end - std::ptrdiff_t(period), end, end - std::ptrdiff_t((t + 1) * period));
+        if (repeats)
+            return period;
+    }
+    return 0;
+}
+
 void MoonshineModel::boostTowardsPhrases(const std::vector<std::int64_t>& written, std::vector<float>& scores) const
 {
     if (m_biasWeight <= 0)
         return;
     std::vector<bool> boosted(scores.size(), false);
     for (const auto& phrase : m_bias) {
+        // A phrase just written whole is not offered again at once: the bonus
+        // would make the decoder repeat it.
+        if (written.size() >= phrase.size()
+            && std::equal(phrase.begin(), phrase.end(), written.end() - std::ptrdiff_t(phrase.size())))
+            continue;
         // The longest start of the phrase that what was written ends with;
         // none (0) offers the phrase's first token.
         for (std::size_t k = std::min(phrase.size() - 1, written.size());; --k) {
@@ -261,6 +280,7 @@ bool MoonshineModel::transcribe(std::span<const float> audio, QList<TranscribedW
     std::int64_t token = startToken;
     std::vector<float> scores;
     std::vector<std::int64_t> written;
+    std::vector<qsizetype> textBefore; // the text's length before each written token
     for (int step = 0; step < most; ++step) {
         const std::int64_t idShape[] = {1, 1};
         OnnxRuntime::Value ids = m_rt->int64Tensor(&token, idShape, error);
@@ -312,8 +332,16 @@ bool MoonshineModel::transcribe(std::span<const float> audio, QList<TranscribedW
             piece.clear(); // the model's own markers
         }
         piece.replace(QChar(0x2581), QLatin1Char(' '));
+        textBefore.push_back(text.size());
         text += piece;
         confidence.resize(std::size_t(text.size()), probability);
+        // A decoder caught in a loop ("mute mute mute ...") over noise or
+        // long speech: the run's first time stays, the rest is not speech.
+        if (const std::size_t period = repeatingTail(written); period > 0) {
+            text.truncate(textBefore[written.size() - 2 * period]);
+            confidence.resize(std::size_t(text.size()));
+            break;
+        }
     }
     words = spokenWords(text, confidence, m_speller);
     return true;

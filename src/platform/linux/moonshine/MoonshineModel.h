@@ -80,4 +80,8 @@ private:
 QList<TranscribedWord> spokenWords(
     const QString& text, const std::vector<double>& confidence, const NumberSpeller& speller);
 
+// How many tokens repeat at the end of `tokens`, three times in a row (a
+// decoder in a loop); 0 when none does.
+std::size_t repeatingTail(const std::vector<std::int64_t>& tokens);
+
 } // namespace pm::moonshine
