@@ -3,6 +3,7 @@
 #include "app/GlobalPauseShortcut.h"
 #include "app/PreferenceCatalog.h"
 #include "core/KeyTable.h"
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/PMCard.h"
 #include "design/PMInlineToggle.h"
@@ -71,10 +72,15 @@ ShortcutRecorder::ShortcutRecorder(Preferences& preferences, QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    // A control that records keys: a button to assistive technology, its
+    // shortcut as its value.
+    a11y::setRole(this, QAccessible::Button);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleDescription(QStringLiteral("Press Space to record, Backspace to clear"));
+    a11y::setValueText(this, displayedText());
     connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
         if (catalog::globalPauseShortcut.is(key))
-            update();
+            refresh();
     });
 }
 
@@ -94,7 +100,7 @@ void ShortcutRecorder::startRecording()
     m_hint.clear();
     setFocus(Qt::MouseFocusReason);
     grabKeyboard();
-    update();
+    refresh();
 }
 
 void ShortcutRecorder::stopRecording()
@@ -104,7 +110,7 @@ void ShortcutRecorder::stopRecording()
     m_recording = false;
     m_hint.clear();
     releaseKeyboard();
-    update();
+    refresh();
 }
 
 void ShortcutRecorder::clear()
@@ -177,6 +183,11 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
             startRecording();
             return;
         }
+        // The cross's click for the keyboard.
+        if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && shortcut()) {
+            clear();
+            return;
+        }
         QWidget::keyPressEvent(event);
         return;
     }
@@ -201,12 +212,18 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
         = hotKeyForKeyPress(static_cast<int>(event->nativeScanCode()), event->modifiers());
     if (!hotKey) {
         m_hint = QStringLiteral("Add Ctrl, Alt or Super");
-        update();
+        refresh();
         return;
     }
     stopRecording();
     catalog::globalPauseShortcut.write(m_preferences, *hotKey);
     emit shortcutChanged(*hotKey);
+}
+
+void ShortcutRecorder::refresh()
+{
+    a11y::setValueText(this, displayedText());
+    update();
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent* event)
@@ -259,6 +276,7 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
     m_slider->setRange(0, holdOffMaximum / holdOffStep);
     m_slider->setPageStep(1);
     m_slider->setFixedWidth(220);
+    m_slider->setAccessibleName(QStringLiteral("Hold-off for overlapping phrases"));
     m_slider->setStyleSheet(QString::fromLatin1(sliderStyle));
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_value->setFixedWidth(64);
