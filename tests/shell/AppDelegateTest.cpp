@@ -2,10 +2,10 @@
 
 #include "app/CoordinatorHarness.h"
 #include "app/PreferenceCatalog.h"
-#include "app/shell/AppDelegate.h"
-#include "app/shell/SingleInstance.h"
-#include "app/shell/StatusMenu.h"
 #include "settings/SettingsRootView.h"
+#include "shell/AppDelegate.h"
+#include "shell/SingleInstance.h"
+#include "shell/StatusMenu.h"
 
 #include <QAction>
 #include <QApplication>
