@@ -87,6 +87,15 @@ public:
         }
         state.pressed = button()->isDown();
         addSelection(widget(), state);
+        // A chosen tile or a held modifier that says its role as a radio
+        // button or check box is checked, as those are.
+        const QAccessible::Role r = role();
+        if (state.selectable && (r == QAccessible::RadioButton || r == QAccessible::CheckBox)) {
+            state.selectable = false;
+            state.selected = false;
+            state.checkable = true;
+            state.checked = widget()->property(kSelected).toBool();
+        }
         return state;
     }
     QString text(QAccessible::Text t) const override

@@ -1,6 +1,7 @@
 #include "editor/OptionGrid.h"
 
 #include "core/Commands.h"
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/PMText.h"
 #include "design/Shapes.h"
@@ -50,6 +51,9 @@ OptionTile::OptionTile(OptionItem option, bool selected, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(m_option.title);
     setToolTip(m_option.title);
+    // One option of the grid is chosen: a radio button, checked when it is.
+    a11y::setRole(this, QAccessible::RadioButton);
+    a11y::setSelected(this, m_selected);
 }
 
 void OptionTile::setSelected(bool selected)
@@ -57,7 +61,7 @@ void OptionTile::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    a11y::setSelected(this, selected);
     update();
 }
 
