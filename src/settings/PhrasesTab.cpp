@@ -289,16 +289,9 @@ void PhrasesPage::openEditor()
 
 Status PhrasesPage::save(const Phrase& phrase)
 {
-    Status status = succeeded();
-    try {
-        if (m_isNew)
-            m_context.phrases.add(phrase);
-        else
-            m_context.phrases.update(phrase);
-    } catch (const StoreError& error) {
-        appLog::coordinator().error("Saving a phrase failed: %1", {pub(QString::fromUtf8(error.what()))});
-        status = failed(QString::fromUtf8(error.what()));
-    }
+    Status status = m_context.phrases.save(phrase, m_isNew);
+    if (!status)
+        appLog::coordinator().error("Saving a phrase failed: %1", {pub(status.error())});
     handHints();
     return status;
 }

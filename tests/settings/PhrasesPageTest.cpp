@@ -233,11 +233,13 @@ TEST_F(PhrasesPageTest, EditAndDoubleClickOpenTheEditorOnTheRowsPhraseAndSaveUpd
     EXPECT_EQ(store->phrases().size(), 4);
     EXPECT_EQ(rowOf(*page, QStringLiteral("lock the screen")), row) << "the same row, redrawn";
 
-    // An edited phrase that is no longer stored changes nothing, yet the hints go again.
+    // An edited phrase that is no longer stored changes nothing and is a
+    // failure the editor shows; the hints go again.
     store->remove(edited.id);
     take();
     edited.trigger = QStringLiteral("ghost");
-    EXPECT_TRUE(requests[1].save(edited).ok());
+    const Status gone = requests[1].save(edited);
+    EXPECT_EQ(gone.error(), QStringLiteral("this phrase was deleted meanwhile."));
     EXPECT_EQ(triggersOf(store->phrases()), (QStringList{"Open Mail", "mailbox", "say hello"}));
     EXPECT_EQ(hintsHanded(), std::vector<std::string>{"engine.hints Open Mail|say hello"});
 }

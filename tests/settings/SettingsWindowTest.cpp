@@ -171,6 +171,8 @@ TEST_F(SettingsWindowTest, EveryTabShowsItsPageFrame)
         ASSERT_NE(frame, nullptr) << i;
         EXPECT_FALSE(frame->titleView()->text().isEmpty());
         EXPECT_FALSE(frame->descriptionView()->text().isEmpty());
+        if (view->tabs()[std::size_t(i)]->title() == QStringLiteral("Feedback"))
+            EXPECT_EQ(frame->titleView()->text(), QStringLiteral("Send feedback")) << "the feedback page's own title";
         const QImage image
             = render(*view, QStringLiteral("settings-window-tab-%1").arg(view->tabs()[std::size_t(i)]->title()));
         EXPECT_COLOR_NEAR(image.pixelColor(241 + 5, 5), PMTheme::panel, 2);
