@@ -336,6 +336,13 @@ void install()
     }
 }
 
+namespace {
+// Before any widget is made: a button's constructor already reports its
+// label, and the interface Qt makes then is the one it keeps.
+void installAtStartup() { install(); }
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(installAtStartup)
+
 void setRole(QWidget* widget, QAccessible::Role role) { widget->setProperty(kRole, int(role)); }
 
 void setSelected(QWidget* widget, bool selected)
