@@ -64,6 +64,9 @@ public:
 
 signals:
     void published(const QList<pm::Phrase>& phrases);
+    // A save found the file changed by another program and kept that
+    // version under keptPath before replacing it.
+    void changedOnDisk(const QString& keptPath);
 
 protected:
     void publish(const QList<Phrase>& phrases)

@@ -95,6 +95,7 @@ public:
     static constexpr double cornerRadius = 16;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
@@ -107,6 +108,9 @@ private:
     void endCapture(bool evenWhenIdle = false);
     void showConfirmation();
     void closeConfirmation();
+    // The header, page and footer under the confirmation take no input
+    // (no click, no Tab, no key) while it shows.
+    void setBehindEnabled(bool enabled);
     QWidget* buildHeader();
     QWidget* buildFooter();
     void beginPageTransition();

@@ -94,7 +94,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
     triggerRow->addWidget(m_clear);
     connect(m_clear, &QAbstractButton::clicked, this, [this] {
         if (m_capture)
-            m_capture->stopRecording(std::nullopt);
+            m_capture->stopRecording();
         m_field->setText(QString());
     });
 
@@ -133,7 +133,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
         triggerRow->addWidget(record);
         connect(record, &QAbstractButton::clicked, this, [this] {
             if (m_capture->isRecording())
-                m_capture->stopRecording(std::nullopt);
+                m_capture->stopRecording();
             else
                 m_capture->startRecording();
         });

@@ -131,6 +131,10 @@ void NotchHUDController::showResult(const ActionResult& result)
                 m_surface->applyLayout(grown, true);
         }
         setStage(HUDStage::failure(text));
+        const std::chrono::milliseconds reading(
+            std::max<qint64>(readMinimum.count(), readPerCharacter.count() * text.size()));
+        scheduleCollapse(0ms, true, HUDStateHolder::typingTime(text) + reading);
+        return;
     }
     scheduleCollapse(0ms, true);
 }
@@ -157,7 +161,8 @@ void NotchHUDController::cancelCloses()
     m_closeTimer.cancel();
 }
 
-void NotchHUDController::scheduleCollapse(std::chrono::milliseconds delay, bool respectMinimumVisible)
+void NotchHUDController::scheduleCollapse(
+    std::chrono::milliseconds delay, bool respectMinimumVisible, std::chrono::milliseconds readable)
 {
     m_collapseTimer.cancel();
     if (respectMinimumVisible) {
@@ -166,6 +171,7 @@ void NotchHUDController::scheduleCollapse(std::chrono::milliseconds delay, bool 
             : minVisible;
         delay = std::max(minVisible - shown, minAfterResult);
     }
+    delay = std::max(delay, readable);
     m_collapseTimer = m_scheduler.after(delay, [this] { collapse(); });
 }
 

@@ -36,6 +36,10 @@ public:
     static constexpr std::chrono::milliseconds heardDisplay{1000};
     static constexpr std::chrono::milliseconds matchingDisplay{2500};
     static constexpr std::chrono::milliseconds closeDuration{520};
+    // A failure stays until it is typed out and then long enough to read:
+    // at least readMinimum, and readPerCharacter for each character.
+    static constexpr std::chrono::milliseconds readMinimum{1000};
+    static constexpr std::chrono::milliseconds readPerCharacter{40};
 
     // The two preferences the display reads each time it needs them; the
     // application's table names them.
@@ -85,7 +89,8 @@ private:
     void setStage(const HUDStage& next);
     void bringToFront();
     void cancelCloses();
-    void scheduleCollapse(std::chrono::milliseconds delay, bool respectMinimumVisible);
+    void scheduleCollapse(std::chrono::milliseconds delay, bool respectMinimumVisible,
+        std::chrono::milliseconds readable = std::chrono::milliseconds(0));
     bool hudEnabled() const;
 
     Clock& m_clock;

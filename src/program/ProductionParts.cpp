@@ -33,6 +33,7 @@
 #include "platform/linux/pulse/PulseRecordingScan.h"
 #include "platform/linux/pulse/PulseSoundOutput.h"
 #include "platform/linux/session/CrashLog.h"
+#include "platform/linux/session/FileSizeSignal.h"
 #include "platform/linux/session/QuitOnTermination.h"
 #include "platform/linux/sound/EspeakSynthesizer.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
@@ -77,6 +78,7 @@ void installCrashHandlers()
 {
     crashlog::install(Paths::crashesFolder());
     crashlog::addCrashAction(&x11::releaseHeldKeysOnCrash);
+    ignoreFileSizeSignal();
 }
 
 std::unique_ptr<QObject> endWithTheSession()

@@ -38,7 +38,8 @@ struct ShellParts {
 };
 
 // What main sets up before anything else: the crash log in the crashes
-// folder, with keys a synthetic chord holds released on a crash.
+// folder, with keys a synthetic chord holds released on a crash; and a write
+// over the file-size limit fails (and is told) instead of ending the program.
 void installCrashHandlers();
 // Ends the event loop when the session asks the program to stop or the
 // display goes away, as Quit does. Call after the QApplication exists; the

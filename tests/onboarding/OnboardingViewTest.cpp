@@ -3,6 +3,7 @@
 // and the hand-over at the end.
 
 #include "app/PreferenceCatalog.h"
+#include "core/JSONPhraseStore.h"
 #include "design/AccessibleWalk.h"
 #include "design/AnimationClock.h"
 #include "design/PMButton.h"
@@ -18,6 +19,8 @@
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
 #include "support/FakePhraseStore.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/SmallDisk.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -63,7 +66,7 @@ protected:
         view = nullptr;
         manager = makePermissionManager(permissions);
         const WindowContext context{
-            store, runner, preferences, *manager, listening, nullptr, engine, [this] { ++settingsOpened; }};
+            *phrases, runner, *windowPreferences, *manager, listening, nullptr, engine, [this] { ++settingsOpened; }};
         OnboardingOptions options;
         options.isInstalled = [](const QString& id) { return id == QLatin1String("org.gnome.Nautilus"); };
         options.registerLoginItem = [this] {
@@ -108,6 +111,8 @@ protected:
     FakeSpeechEngine engine;
     FakeRunner runner;
     FakePhraseStore store;
+    PhraseStore* phrases = &store; // the window's
+    Preferences* windowPreferences = &preferences;
     FakeListening listening;
     FakePermissionState permissions;
     std::unique_ptr<PermissionManager> manager;
@@ -179,7 +184,10 @@ TEST_F(OnboardingViewTest, TheDemonstrationCardAndTheHighlightedChipMoveTogether
     WelcomePage* welcome = view->welcomePage();
     auto* card = qobject_cast<DemoCard*>(welcome->card());
     EXPECT_FALSE(card->fired());
-    EXPECT_EQ(welcome->currentItem().phrase, QStringLiteral("open claude"));
+    // Claude is not installed here: the demonstration leads with a phrase
+    // the seeding adds, the file manager's.
+    EXPECT_EQ(welcome->currentItem().phrase, QStringLiteral("open file manager"));
+    EXPECT_EQ(welcome->currentItem().label, QStringLiteral("Files"));
     settle(1000);
     EXPECT_TRUE(card->fired());
     rest(); // 1.5 s in: the second item, listening
@@ -434,6 +442,90 @@ TEST_F(OnboardingViewTest, ReturnPressesThePrimaryButtonAndTheSkipPathNeedsBothC
     EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
 }
 
+// A preferences file that could not be read at launch is why the program
+// starts as new: the welcome page says so and names the kept file.
+TEST_F(OnboardingViewTest, TheWelcomePageSaysWhenTheSettingsCouldNotBeRead)
+{
+    make(PermissionStatus::granted, PermissionStatus::granted);
+    EXPECT_FALSE(view->welcomePage()->notice()->isVisible()) << "a new user is told nothing";
+
+    const QString path = dir.filePath(QStringLiteral("damaged/preferences.json"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"hasCompletedOnboarding\": true, \"hudTarget\": \"act\xe9ve\"}");
+    }
+    Preferences damaged(path);
+    ASSERT_TRUE(damaged.keptAside().has_value());
+    windowPreferences = &damaged;
+    make(PermissionStatus::granted, PermissionStatus::granted);
+    PMText* notice = view->welcomePage()->notice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(),
+        QStringLiteral("Your settings couldn't be read, so Parlomatic starts as new. The old file was kept as %1.")
+            .arg(QFileInfo(*damaged.keptAside()).fileName()));
+    EXPECT_TRUE(QFileInfo(*damaged.keptAside()).fileName().startsWith(QStringLiteral("preferences.json.corrupted-")));
+    render(*view, QStringLiteral("onboarding-welcome-settings-unread"));
+    delete view;
+    view = nullptr;
+    windowPreferences = &preferences;
+}
+
+// Over a real phrase file that cannot be written, the ready page says the
+// starters were not saved and why, and shows none of them.
+TEST_F(OnboardingViewTest, TheReadyPageSaysSoWhenTheStartersCouldNotBeSaved)
+{
+    const QString folder = dir.filePath(QStringLiteral("phrases"));
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/config.json");
+    const auto readyAfterSeeding = [&](JSONPhraseStore& json) {
+        phrases = &json;
+        make(PermissionStatus::granted, PermissionStatus::granted);
+        view->flow().pressPrimary();
+        view->flow().pressPrimary();
+        rest();
+        return view->readyPage();
+    };
+    {
+        JSONPhraseStore json(file);
+        json.load();
+        const ReadOnlyFolder readOnly(folder);
+        ReadyPage* ready = readyAfterSeeding(json);
+        EXPECT_TRUE(json.phrases().isEmpty());
+        EXPECT_EQ(ready->line()->text(),
+            QStringLiteral("The starter phrases could not be saved. Could not write %1: permission denied. Make the "
+                           "folder %2 writable for you, then try again. Add phrases in Settings once that is fixed.")
+                .arg(file, folder));
+        EXPECT_FALSE(ready->showsExamples());
+        render(*view, QStringLiteral("onboarding-ready-not-saved"));
+        delete view;
+        view = nullptr;
+    }
+    {
+        SmallDisk disk(folder, 16);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small file system of our own (needs root)";
+        JSONPhraseStore json(file);
+        json.load();
+        // Room for a few starters, not for all.
+        disk.fill();
+        QFile::resize(folder + QStringLiteral("/filler"), QFileInfo(folder + QStringLiteral("/filler")).size() - 4096);
+        ReadyPage* ready = readyAfterSeeding(json);
+        const auto saved = json.phrases().size();
+        ASSERT_GT(saved, 0);
+        ASSERT_LT(saved, 9);
+        EXPECT_EQ(ready->line()->text(),
+            QStringLiteral("Only %1 of 9 starter phrases could be saved. Could not write %2: the disk is full. Free "
+                           "some space, then try again. Add the others in Settings once that is fixed.")
+                .arg(saved)
+                .arg(file));
+        EXPECT_FALSE(ready->showsExamples());
+        delete view;
+        view = nullptr;
+    }
+}
+
 TEST_F(OnboardingViewTest, TheReadyPageShowsTheExamplesAndStartsListeningOnce)
 {
     make(PermissionStatus::granted, PermissionStatus::granted);
@@ -458,6 +550,18 @@ TEST_F(OnboardingViewTest, TheReadyPageShowsTheExamplesAndStartsListeningOnce)
     // The row's fill: white at 5 % over the background.
     const QPoint inside = rows[0]->mapTo(view, QPoint(rows[0]->width() / 2, 3));
     EXPECT_GT(pixel(image, inside).red(), pixel(image, inside - QPoint(0, 8)).red());
+
+    // Every example is a phrase the user now has: Claude is not installed here.
+    QStringList triggers;
+    for (const Phrase& p : store.phrases())
+        triggers << p.trigger;
+    for (QWidget* row : rows) {
+        const QList<PMText*> texts = row->findChildren<PMText*>();
+        ASSERT_FALSE(texts.isEmpty());
+        const QString quoted = texts.first()->text();
+        EXPECT_TRUE(triggers.contains(quoted.mid(1, quoted.size() - 2))) << quoted.toStdString();
+    }
+    EXPECT_EQ(rows[0]->findChildren<PMText*>().first()->text(), QStringLiteral("\"open file manager\""));
 
     // Back and forward again: no second start while listening, no new phrases.
     const auto phrases = store.phrases();
