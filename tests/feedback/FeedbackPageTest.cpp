@@ -9,8 +9,8 @@
 #include "feedback/CraftedPng.h"
 #include "feedback/FeedbackPage.h"
 #include "feedback/FeedbackWidgets.h"
-#include "feedback/LoopbackServer.h"
 #include "platform/DesktopServices.h"
+#include "support/LoopbackServer.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>

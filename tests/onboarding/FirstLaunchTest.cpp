@@ -168,10 +168,3 @@ TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownA
 
 } // namespace
 } // namespace pm::test
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// Views draw offscreen so that renders are the same on every machine.
+// The main of a test of widgets (parlomatic_test's MAIN widgets): they draw
+// offscreen, so that renders are the same on every machine.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
