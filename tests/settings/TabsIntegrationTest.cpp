@@ -109,7 +109,7 @@ protected:
 TEST_F(TabsIntegrationTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
 {
     const std::unique_ptr<LoginItem> login = makeLoginItem();
-    const QString entry = m_sandbox.configHome() + QStringLiteral("/autostart/parlomatic.desktop");
+    const QString entry = m_sandbox.configHome() + QStringLiteral("/autostart/" PARLOMATIC_APP_ID ".desktop");
     auto page = std::make_unique<GeneralPage>(m_prefs, login.get(), nullptr);
     showPage(page.get());
     PMInlineToggle* toggle = page->launchAtLoginSwitch();
