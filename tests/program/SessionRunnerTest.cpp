@@ -1,4 +1,5 @@
 #include "SessionRunnerEnv.h"
+#include "actions/ActionTexts.h"
 #include "program/ProductionParts.h"
 #include "support/AppsSandbox.h"
 #include "support/BacklightProperty.h"
@@ -99,7 +100,7 @@ TEST_F(SessionRunner, BrightnessWithoutAnyBacklightFailsNamingWhatIsMissing)
         GTEST_SKIP() << "this machine has a kernel backlight; the test needs a display without one, as CI has";
     for (SystemAction action : {SystemAction::brightnessUp, SystemAction::brightnessDown}) {
         EXPECT_EQ(run(action),
-            unknown(title(action)
+            unknown(commandTitle(action)
                 + QStringLiteral(" is not available on this desktop: no backlight device in /sys/class/backlight; "
                                  "no output has a Backlight property")));
     }
@@ -177,11 +178,11 @@ TEST_F(SessionRunner, EveryCatalogueCommandRunsOrFailsNamingIt)
         ASSERT_TRUE(test::waitUntil([&] { return ws->activeWindow().value() == front[0]; }));
         const ActionResult r = run(Action::windowAction(a));
         if (a == WindowAction::missionControl || a == WindowAction::appExpose)
-            check(title(a), r, {Here::lacks});
+            check(commandTitle(a), r, {Here::lacks});
         else if (a == WindowAction::unminimizeLast) // nothing of this test is minimised
             EXPECT_EQ(r, unknown(QStringLiteral("No minimized windows found")));
         else
-            check(title(a), r, {Here::runs});
+            check(commandTitle(a), r, {Here::runs});
         // Back to where the other tests expect the desktop.
         if (a == WindowAction::showDesktop) {
             ASSERT_EQ(run(Action::windowAction(a)), ActionResult::success());
@@ -192,7 +193,7 @@ TEST_F(SessionRunner, EveryCatalogueCommandRunsOrFailsNamingIt)
         windows.endAll();
     }
     for (SystemAction a : allSystemActions())
-        check(title(a), run(a), expectFor(a));
+        check(commandTitle(a), run(a), expectFor(a));
 }
 
 QByteArray readAll(const QString& path)
