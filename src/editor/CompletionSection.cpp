@@ -2,6 +2,7 @@
 
 #include "app/CompletionPlayer.h"
 #include "app/SoundPlaying.h"
+#include "design/Chrome.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMCard.h"
@@ -505,6 +506,7 @@ void CompletionSection::chooseCustomSound()
     // dialog is open, and the dialog (its child) goes with it.
     auto* dialog = new QFileDialog(this, QStringLiteral("Choose sound file"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    chrome::styleWindow(dialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
@@ -545,6 +547,7 @@ void CompletionSection::popUpVoiceMenu()
     if (m_voiceMenu)
         return;
     auto* menu = new QMenu(this);
+    chrome::styleWindow(menu);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_voiceMenu = menu;
     QAction* fallback = menu->addAction(systemDefault);

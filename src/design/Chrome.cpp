@@ -1,0 +1,86 @@
+#include "design/Chrome.h"
+
+#include "design/Theme.h"
+
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
+namespace pm::chrome {
+
+namespace {
+
+QString css(const QColor& c)
+{
+    return c.alpha() == 255 ? c.name(QColor::HexRgb)
+                            : QStringLiteral("rgba(%1, %2, %3, %4)")
+                                  .arg(c.red())
+                                  .arg(c.green())
+                                  .arg(c.blue())
+                                  .arg(QString::number(c.alphaF(), 'f', 2));
+}
+
+} // namespace
+
+QPalette palette()
+{
+    QPalette p;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        const QColor text = off ? PMTheme::textTertiary : PMTheme::textPrimary;
+        p.setColor(group, QPalette::Window, PMTheme::windowBackground);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, PMTheme::field);
+        p.setColor(group, QPalette::AlternateBase, PMTheme::panel);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::PlaceholderText, PMTheme::textTertiary);
+        p.setColor(group, QPalette::Button, PMTheme::raised);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Highlight, off ? PMTheme::raised : pm::palette::withAlpha(PMTheme::accent, 0.55));
+        p.setColor(group, QPalette::HighlightedText, PMTheme::textPrimary);
+        p.setColor(group, QPalette::ToolTipBase, PMTheme::raised);
+        p.setColor(group, QPalette::ToolTipText, PMTheme::textPrimary);
+        p.setColor(group, QPalette::Link, PMTheme::accent);
+        p.setColor(group, QPalette::LinkVisited, PMTheme::accent);
+        p.setColor(group, QPalette::Light, PMTheme::raised);
+        p.setColor(group, QPalette::Midlight, PMTheme::card);
+        p.setColor(group, QPalette::Mid, PMTheme::hairline);
+        p.setColor(group, QPalette::Dark, PMTheme::field);
+        p.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    return p;
+}
+
+QString styleSheet()
+{
+    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                          "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }"
+                          "QScrollBar::handle { background: %1; border-radius: 3px; }"
+                          "QScrollBar::handle:vertical { min-height: 24px; }"
+                          "QScrollBar::handle:horizontal { min-width: 24px; }"
+                          "QScrollBar::handle:hover { background: %2; }"
+                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
+                          "QMenu { background: %3; color: %4; border: 1px solid %1; padding: 4px; }"
+                          "QMenu::item { padding: 5px 18px 5px 24px; border-radius: 4px; }"
+                          "QMenu::item:selected { background: %5; }"
+                          "QMenu::item:disabled { color: %6; }"
+                          "QMenu::separator { height: 1px; background: %1; margin: 4px 6px; }")
+        .arg(css(PMTheme::hairline), css(PMTheme::textTertiary), css(PMTheme::panel), css(PMTheme::textPrimary),
+            css(pm::palette::withAlpha(PMTheme::accent, 0.30)), css(PMTheme::textTertiary));
+}
+
+void styleScrollBars(QAbstractScrollArea* area)
+{
+    const QString rules = styleSheet();
+    area->verticalScrollBar()->setStyleSheet(rules);
+    area->horizontalScrollBar()->setStyleSheet(rules);
+}
+
+void styleWindow(QWidget* window)
+{
+    window->setPalette(palette());
+    window->setStyleSheet(styleSheet());
+}
+
+} // namespace pm::chrome
