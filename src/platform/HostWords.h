@@ -28,8 +28,18 @@ enum class HostWord {
     processorChip, // "Apple Silicon" / the processor this build was made for
     systemChip, // "macOS 14+" / the system it runs on, short
     accessibilityHelp, // what to do when event posting still shows as not granted, as sentences
+    otherMicAppsExample, // the auto-pause row's subtitle, naming apps that take the microphone here
+    hudDescription, // "Dynamic-island-style pill under the notch." / where the pill shows here
+    shortcutNamePlaceholder, // "Exact name of the shortcut" / the same for the shortcuts tool here
+    microphoneUnavailable, // "Restricted by device policy" / why the microphone cannot be had here
+    speechUnavailable, // "Restricted by device policy" / why recognition cannot be had here
+    updateCheckSummary, // "Pulls the latest release if one is available." / what a check does here
 };
 
 QString hostWord(HostWord word);
+
+// The desktop session's kind, "X11" or "Wayland", from the session's
+// environment; empty when neither is known.
+QString desktopSessionName();
 
 } // namespace pm
