@@ -122,17 +122,20 @@ void NotchHUDController::showResult(const ActionResult& result)
             return;
         setStage(HUDStage::success(stage().text()));
     } else {
+        // The pill keeps the trigger's size and cuts a long text at its end;
+        // the failure stays until what is shown of it can be read.
         const QString text = failureText(*result.error);
-        // The pill keeps the trigger's place; it only grows when the failure
-        // text would not fit in it.
-        if (m_surface && m_screen) {
-            const HUDLayout grown = hudLayout(*m_screen, m_measure(text, false), hudRowChrome(HUDStageKind::failure));
-            if (grown.frame.width() > m_surface->targetFrame().width())
-                m_surface->applyLayout(grown, true);
-        }
         setStage(HUDStage::failure(text));
+        scheduleCollapse(failureShownFor(text), true);
+        return;
     }
     scheduleCollapse(0ms, true);
+}
+
+std::chrono::milliseconds NotchHUDController::failureShownFor(const QString& text)
+{
+    const auto typed = std::min<qsizetype>(text.size(), failureTypedAtMost);
+    return HUDStateHolder::charDelay * typed + failureReading;
 }
 
 void NotchHUDController::collapse()
@@ -164,7 +167,7 @@ void NotchHUDController::scheduleCollapse(std::chrono::milliseconds delay, bool 
         const auto shown = m_openedAt
             ? std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.monotonicNow() - *m_openedAt)
             : minVisible;
-        delay = std::max(minVisible - shown, minAfterResult);
+        delay = std::max({minVisible - shown, minAfterResult, delay});
     }
     m_collapseTimer = m_scheduler.after(delay, [this] { collapse(); });
 }

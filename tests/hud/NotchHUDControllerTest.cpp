@@ -106,21 +106,51 @@ struct ResultTiming {
 
 class ResultTimingTest : public NotchHUDControllerTest, public ::testing::WithParamInterface<ResultTiming> {};
 
-TEST_P(ResultTimingTest, AResultClosesAfterTheMinimumVisibleTimeButNotSoonerThan400ms)
+TEST_P(ResultTimingTest, ASuccessClosesAfterTheMinimumVisibleTimeButNotSoonerThan400ms)
 {
     const auto [before, after] = GetParam();
-    for (const bool success : {true, false}) {
-        SCOPED_TRACE(success ? "success" : "failure");
-        hud().show(QStringLiteral("next tab"), &levels);
-        clock.advance(before);
-        hud().showResult(success ? ActionResult::success() : ActionResult::failure(ActionError::postEventDenied()));
-        clock.advance(after - 1ms);
-        EXPECT_EQ(kind(), success ? HUDStageKind::success : HUDStageKind::failure);
+    hud().show(QStringLiteral("next tab"), &levels);
+    clock.advance(before);
+    hud().showResult(ActionResult::success());
+    clock.advance(after - 1ms);
+    EXPECT_EQ(kind(), HUDStageKind::success);
+    clock.advance(1ms);
+    EXPECT_EQ(kind(), HUDStageKind::closing);
+    clock.advance(NotchHUDController::closeDuration);
+    EXPECT_EQ(kind(), HUDStageKind::idle);
+    EXPECT_FALSE(surface.onScreen);
+}
+
+// A failure closed 0.4 s after it came, so only "Failed to ope" was ever
+// typed: it now stays until its text is typed and has been on screen long
+// enough to read.
+TEST_F(NotchHUDControllerTest, AFailureStaysUntilItsTextIsTypedAndRead)
+{
+    struct Case {
+        const char* name;
+        ActionError error;
+        std::chrono::milliseconds shownBefore;
+    };
+    const QString cut(200, QLatin1Char('e'));
+    for (const Case& c : {Case{"short", ActionError::postEventDenied(), 200ms},
+             Case{"sentence", ActionError::unknown(QStringLiteral("Failed to open URL: No web browser is installed")),
+                 5000ms},
+             Case{"longer than the pill", ActionError::unknown(cut), 200ms}}) {
+        SCOPED_TRACE(c.name);
+        hud().show(QStringLiteral("open news"), &levels);
+        clock.advance(c.shownBefore);
+        hud().showResult(ActionResult::failure(c.error));
+        const QString text = NotchHUDController::failureText(c.error);
+        const auto typing = HUDStateHolder::charDelay * std::min<qsizetype>(text.size(), 80);
+        clock.advance(typing);
+        EXPECT_EQ(hud().state().displayedText(), text.left(std::min<qsizetype>(text.size(), 81)))
+            << "typed out while still on screen";
+        clock.advance(NotchHUDController::failureReading - 1ms);
+        EXPECT_EQ(kind(), HUDStageKind::failure);
         clock.advance(1ms);
         EXPECT_EQ(kind(), HUDStageKind::closing);
         clock.advance(NotchHUDController::closeDuration);
         EXPECT_EQ(kind(), HUDStageKind::idle);
-        EXPECT_FALSE(surface.onScreen);
     }
 }
 
@@ -160,8 +190,9 @@ TEST_F(NotchHUDControllerTest, AResultAfterThePillClosedBringsNothingBack)
     EXPECT_EQ(hud().stage(), HUDStage::failure(QStringLiteral("App didn't launch")));
     EXPECT_EQ(surface.fronts, fronts);
     EXPECT_FALSE(surface.onScreen);
-    // 1.5 s after the trigger was shown, as for any result.
-    clock.advance(900ms + NotchHUDController::closeDuration);
+    // Once its text could have been read, as for any failure.
+    clock.advance(
+        NotchHUDController::failureShownFor(QStringLiteral("App didn't launch")) + NotchHUDController::closeDuration);
     EXPECT_EQ(kind(), HUDStageKind::idle);
 }
 
@@ -302,18 +333,14 @@ TEST_F(NotchHUDControllerTest, ThePanelIsPlacedOnceThenGlidesAndGoesOutWhenIdle)
     EXPECT_EQ(surface.outs, 1);
 }
 
-TEST_F(NotchHUDControllerTest, AFailureTextWiderThanItsTriggerGrowsThePill)
+TEST_F(NotchHUDControllerTest, AFailureKeepsItsTriggersSizeWhateverItsLength)
 {
     hud().show(QStringLiteral("run"), nullptr);
-    const QString message(60, QLatin1Char('e')); // 420 + 152 > 560
+    const QString message(60, QLatin1Char('e')); // 420 + 152: wider than the trigger's pill
     hud().showResult(ActionResult::failure(ActionError::unknown(message)));
-    ASSERT_EQ(surface.layouts.size(), 2);
-    EXPECT_EQ(surface.layouts[1].first.frame.width(), 560);
+    ASSERT_EQ(surface.layouts.size(), 1) << "the pill was widened for the failure";
+    EXPECT_EQ(surface.layouts[0].first.frame.width(), 424);
     EXPECT_EQ(surface.fronts, 1) << "a result is not brought to the front";
-
-    hud().show(QStringLiteral("run"), nullptr);
-    hud().showResult(ActionResult::failure(ActionError::postEventDenied()));
-    EXPECT_EQ(surface.layouts.size(), 3) << "a failure that fits changes nothing";
 }
 
 TEST_F(NotchHUDControllerTest, TheScreenIsChosenAtEveryShow)
