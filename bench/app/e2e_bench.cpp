@@ -7,9 +7,9 @@
 // resident memory < 150 MB.
 
 #include "Wav.h"
-#include "app/program/KeyWindowRun.h"
-#include "app/program/ProgramRun.h"
 #include "core/Phrase.h"
+#include "program/KeyWindowRun.h"
+#include "program/ProgramRun.h"
 
 #include <QCoreApplication>
 #include <QFile>

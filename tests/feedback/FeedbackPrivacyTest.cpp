@@ -1,6 +1,5 @@
 #include "app/AppCoordinator.h"
 #include "app/PreferenceCatalog.h"
-#include "app/program/ProductionParts.h"
 #include "feedback/FeedbackPage.h"
 #include "feedback/LoopbackServer.h"
 #include "platform/Clock.h"
@@ -8,6 +7,7 @@
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
 #include "platform/pulse/PulseSupport.h"
+#include "program/ProductionParts.h"
 #include "speech/SpeechEngine.h"
 
 #include <QApplication>

@@ -5,10 +5,10 @@
 // spoken into the virtual microphone fires) and opens the settings window;
 // the next launch goes straight to the tray.
 
-#include "app/program/ProgramRun.h"
-#include "app/program/XProbe.h"
 #include "platform/linux/x11/Xlib.h"
 #include "platform/pulse/PulseSupport.h"
+#include "program/ProgramRun.h"
+#include "program/XProbe.h"
 
 #include <QCoreApplication>
 #include <QDir>

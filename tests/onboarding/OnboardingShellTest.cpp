@@ -5,11 +5,11 @@
 
 #include "app/CoordinatorHarness.h"
 #include "app/PreferenceCatalog.h"
-#include "app/shell/AppDelegate.h"
 #include "design/PMButton.h"
 #include "onboarding/OnboardingFlow.h"
 #include "onboarding/OnboardingView.h"
 #include "settings/SettingsRootView.h"
+#include "shell/AppDelegate.h"
 
 #include <QApplication>
 

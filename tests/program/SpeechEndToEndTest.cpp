@@ -1,4 +1,3 @@
-#include "app/program/ProductionParts.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKey.h"
 #include "platform/Preferences.h"
@@ -6,6 +5,7 @@
 #include "platform/linux/pulse/PulseAudioInput.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
 #include "platform/pulse/PulseSupport.h"
+#include "program/ProductionParts.h"
 #include "speech/AudioTap.h"
 #include "speech/CustomLanguageModel.h"
 #include "speech/SFSpeechRecognizerEngine.h"

@@ -1,15 +1,15 @@
-#include "app/shell/AppDelegate.h"
+#include "shell/AppDelegate.h"
 
 #include "app/AppCoordinator.h"
 #include "app/GlobalPauseShortcut.h"
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
 #include "app/UpdateController.h"
-#include "app/shell/SingleInstance.h"
-#include "app/shell/StatusMenu.h"
 #include "platform/AppLog.h"
 #include "platform/HotKeyGrabber.h"
 #include "platform/Preferences.h"
+#include "shell/SingleInstance.h"
+#include "shell/StatusMenu.h"
 
 #include <QApplication>
 #include <QCoreApplication>

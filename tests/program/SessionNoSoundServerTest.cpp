@@ -1,5 +1,5 @@
 #include "SessionRunnerEnv.h"
-#include "app/program/ProductionParts.h"
+#include "program/ProductionParts.h"
 
 namespace pm {
 namespace {

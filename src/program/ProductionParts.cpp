@@ -1,4 +1,4 @@
-#include "app/program/ProductionParts.h"
+#include "program/ProductionParts.h"
 
 #include "actions/Clipboard.h"
 #include "actions/DefaultActionRunner.h"

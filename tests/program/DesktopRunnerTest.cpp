@@ -1,7 +1,7 @@
 #include "actions/ActionErrorText.h"
 #include "actions/DefaultActionRunner.h"
 #include "actions/RealCGEventPoster.h"
-#include "app/program/ProductionParts.h"
+#include "program/ProductionParts.h"
 #include "support/QtTestApp.h"
 
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "app/program/KeyWindowRun.h"
+#include "program/KeyWindowRun.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The parlomatic program as a whole process: one instance per data folder,
 // and a way in when the desktop has no tray.
 
-#include "app/program/ProgramRun.h"
-#include "app/program/XProbe.h"
+#include "program/ProgramRun.h"
+#include "program/XProbe.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/program/XProbe.h"
+#include "program/XProbe.h"
 
 #include "platform/linux/x11/Xlib.h"
 

@@ -2,11 +2,11 @@
 #include "app/HostPermissions.h"
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
-#include "app/program/ProductionParts.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
 #include "platform/pulse/PulseSupport.h"
+#include "program/ProductionParts.h"
 #include "speech/SpeechEngine.h"
 
 #include <QApplication>
@@ -28,7 +28,7 @@ protected:
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
         static int argc = 1;
-        static char name[] = "app_production_test";
+        static char name[] = "program_production_test";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);

@@ -21,9 +21,6 @@
 #include "app/PreferenceCatalog.h"
 #include "app/SoundPlaying.h"
 #include "app/UpdateController.h"
-#include "app/program/ProductionParts.h"
-#include "app/shell/AppDelegate.h"
-#include "app/shell/SingleInstance.h"
 #include "core/PhraseStore.h"
 #include "editor/PhraseEditorWindow.h"
 #include "editor/SheetWiring.h"
@@ -44,8 +41,11 @@
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11HotKeyGrabber.h"
 #include "platform/linux/x11/X11KeyInjector.h"
+#include "program/ProductionParts.h"
 #include "settings/SettingsRootView.h"
 #include "settings/SettingsTabs.h"
+#include "shell/AppDelegate.h"
+#include "shell/SingleInstance.h"
 #include "speech/SpeechEngine.h"
 
 #include <QApplication>

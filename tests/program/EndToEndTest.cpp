@@ -3,12 +3,12 @@
 // window, as an application launched, and a recorder holding the microphone
 // pauses listening.
 
-#include "app/program/KeyWindowRun.h"
-#include "app/program/ProgramRun.h"
-#include "app/program/XProbe.h"
 #include "core/Phrase.h"
 #include "platform/linux/x11/Xlib.h"
 #include "platform/pulse/PulseSupport.h"
+#include "program/KeyWindowRun.h"
+#include "program/ProgramRun.h"
+#include "program/XProbe.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 #include "app/CoordinatorHarness.h"
 #include "app/GlobalPauseShortcut.h"
 #include "app/PreferenceCatalog.h"
-#include "app/shell/AppDelegate.h"
-#include "app/shell/SingleInstance.h"
-#include "app/shell/StatusMenu.h"
 #include "platform/HotKeyGrabber.h"
 #include "settings/SettingsRootView.h"
+#include "shell/AppDelegate.h"
+#include "shell/SingleInstance.h"
+#include "shell/StatusMenu.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/shell/SingleInstance.h"
+#include "shell/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,7 +20,7 @@ protected:
     {
         if (!QCoreApplication::instance()) {
             static int argc = 1;
-            static char name[] = "app_single_instance_test";
+            static char name[] = "shell_single_instance_test";
             static char* argv[] = {name, nullptr};
             new QCoreApplication(argc, argv);
         }

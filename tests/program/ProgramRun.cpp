@@ -1,4 +1,4 @@
-#include "app/program/ProgramRun.h"
+#include "program/ProgramRun.h"
 
 #include "app/PreferenceCatalog.h"
 #include "core/PhraseJson.h"

@@ -1,5 +1,5 @@
 #include "SessionRunnerEnv.h"
-#include "app/program/ProductionParts.h"
+#include "program/ProductionParts.h"
 #include "support/AppsSandbox.h"
 #include "support/BacklightProperty.h"
 #include "support/X11TestEnv.h"

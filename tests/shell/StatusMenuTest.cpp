@@ -1,4 +1,4 @@
-#include "app/shell/StatusMenu.h"
+#include "shell/StatusMenu.h"
 
 #include <QAction>
 #include <QApplication>
