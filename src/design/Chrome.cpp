@@ -3,6 +3,7 @@
 #include "design/Theme.h"
 
 #include <QAbstractScrollArea>
+#include <QMenu>
 #include <QScrollBar>
 
 namespace pm::chrome {
@@ -77,10 +78,12 @@ void styleScrollBars(QAbstractScrollArea* area)
     area->horizontalScrollBar()->setStyleSheet(rules);
 }
 
-void styleWindow(QWidget* window)
+void styleMenu(QMenu* menu)
 {
-    window->setPalette(palette());
-    window->setStyleSheet(styleSheet());
+    menu->setStyleSheet(styleSheet());
+    menu->setPalette(palette());
 }
+
+void styleDialog(QWidget* dialog) { dialog->setPalette(palette()); }
 
 } // namespace pm::chrome

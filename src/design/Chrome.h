@@ -4,6 +4,7 @@
 #include <QString>
 
 class QAbstractScrollArea;
+class QMenu;
 class QWidget;
 
 namespace pm::chrome {
@@ -21,8 +22,11 @@ QString styleSheet();
 
 // The scroll bars of `area` in the phrase list's look.
 void styleScrollBars(QAbstractScrollArea* area);
-// A window Qt draws itself (a dialog, a menu) and everything in it, with the
-// palette and the rules above.
-void styleWindow(QWidget* window);
+// A menu: the rules above and the palette.
+void styleMenu(QMenu* menu);
+// A dialog Qt draws itself (a file dialog, a question) and everything in it:
+// the palette alone, which its controls follow. A style sheet on the dialog
+// would keep the palette from its children.
+void styleDialog(QWidget* dialog);
 
 } // namespace pm::chrome

@@ -506,7 +506,7 @@ void CompletionSection::chooseCustomSound()
     // dialog is open, and the dialog (its child) goes with it.
     auto* dialog = new QFileDialog(this, QStringLiteral("Choose sound file"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    chrome::styleWindow(dialog);
+    chrome::styleDialog(dialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
@@ -547,7 +547,7 @@ void CompletionSection::popUpVoiceMenu()
     if (m_voiceMenu)
         return;
     auto* menu = new QMenu(this);
-    chrome::styleWindow(menu);
+    chrome::styleMenu(menu);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_voiceMenu = menu;
     QAction* fallback = menu->addAction(systemDefault);

@@ -462,7 +462,7 @@ void FeedbackPage::pickScreenshots()
     // the dialog, its child, goes with it.
     auto* dialog = new QFileDialog(this, QStringLiteral("Select screenshots to attach"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    chrome::styleWindow(dialog);
+    chrome::styleDialog(dialog);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilters({QStringLiteral("Images (*.png *.jpg *.jpeg *.PNG *.JPG *.JPEG)")});

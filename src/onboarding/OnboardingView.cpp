@@ -223,7 +223,7 @@ QMessageBox* OnboardingView::confirmation(bool first)
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text.title), QString::fromUtf8(text.title),
         QMessageBox::NoButton, this);
     box->setObjectName(first ? QStringLiteral("firstSkipConfirm") : QStringLiteral("finalSkipConfirm"));
-    chrome::styleWindow(box);
+    chrome::styleDialog(box);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(QString::fromUtf8(text.message));
     QPushButton* cancel = box->addButton(QString::fromUtf8(text.cancel), QMessageBox::RejectRole);

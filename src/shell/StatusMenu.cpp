@@ -45,7 +45,7 @@ StatusMenu::StatusMenu(QObject* parent)
     connect(m_settings, &QAction::triggered, this, &StatusMenu::settingsRequested);
     connect(m_quit, &QAction::triggered, this, &StatusMenu::quitRequested);
 
-    chrome::styleWindow(m_menu.get());
+    chrome::styleMenu(m_menu.get());
     m_tray->setContextMenu(m_menu.get());
     // A menu-style item: the left click opens the menu too, where the
     // right click already does.

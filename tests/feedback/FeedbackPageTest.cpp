@@ -11,6 +11,7 @@
 #include "feedback/LoopbackServer.h"
 #include "platform/DesktopServices.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -424,6 +425,13 @@ TEST_F(FeedbackPageTest, ThePickerAsksForPngAndJpegFiles)
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select screenshots to attach"));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_TRUE(dialog->nameFilters().join(' ').contains(QStringLiteral("*.jpeg")));
+    // Qt draws this dialog itself: in the dark look, like the page.
+    dialog->resize(640, 420);
+    const QImage shown = test::render(*dialog, QStringLiteral("feedback-file-dialog"), PMTheme::windowBackground);
+    for (const QAbstractItemView* list : dialog->findChildren<QAbstractItemView*>()) {
+        const QPoint inside = list->viewport()->mapTo(dialog, QPoint(4, list->viewport()->height() - 4));
+        EXPECT_LT(qGray(shown.pixel(inside)), 60) << "Qt's light default";
+    }
     QPointer<QFileDialog> alive = dialog;
     page.reset();
     EXPECT_FALSE(alive) << "the dialog goes with the page";

@@ -1,3 +1,4 @@
+#include "design/RenderSupport.h"
 #include "shell/StatusMenu.h"
 
 #include <QAction>
@@ -79,6 +80,7 @@ TEST(StatusMenu, ALeftClickOpensTheMenuInTheDarkLook)
     emit menu.trayIcon().activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(menu.menu().isVisible());
     const QImage shown = menu.menu().grab().toImage();
+    test::saveRender(shown, QStringLiteral("tray-menu"));
     EXPECT_LT(qGray(shown.pixel(shown.width() - 4, shown.height() / 2)), 60) << "not Qt's light default";
     emit menu.trayIcon().activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(menu.menu().isVisible());
