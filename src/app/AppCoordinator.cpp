@@ -14,6 +14,7 @@
 #include "platform/Preferences.h"
 #include "speech/SpeechEngine.h"
 
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 
@@ -59,6 +60,13 @@ AppCoordinator::AppCoordinator(CoordinatorEnvironment environment, CoordinatorPa
 
     wire();
     tellAboutPhraseFile();
+    connect(m_parts.store.get(), &PhraseStore::changedOnDisk, this, [this](const QString& keptPath) {
+        appLog::coordinator().error(
+            QStringLiteral("Phrase file was changed by another program; kept that version as %1"), {pub(keptPath)});
+        m_parts.hud->showFailure(
+            QStringLiteral("Your phrase file was changed outside Parlomatic. That version was kept as %1.")
+                .arg(QFileInfo(keptPath).fileName()));
+    });
     if (m_parts.startUpdater)
         m_parts.startUpdater();
     sharedCoordinator() = this;
@@ -123,12 +131,14 @@ void AppCoordinator::tellAboutPhraseFile()
         appLog::coordinator().error(
             QStringLiteral("Phrase file could not be read (%1); kept it as %2 and started with no phrases"),
             {pub(load.reason), pub(load.keptPath)});
-        m_parts.hud->showFailure(QStringLiteral("Couldn't read your phrases. The file was kept aside."));
+        m_parts.hud->showFailure(QStringLiteral("Couldn't read your phrases. The old file was kept as %1.")
+                                     .arg(QFileInfo(load.keptPath).fileName()));
     } else if (load.outcome == PhraseFileLoad::Outcome::leftInPlace) {
         appLog::coordinator().fault(
             QStringLiteral("Phrase file %1 could not be read (%2) nor moved aside; no change is saved until it is"),
             {pub(load.keptPath), pub(load.reason)});
-        m_parts.hud->showFailure(QStringLiteral("Couldn't read your phrases. Move the file away to save changes."));
+        m_parts.hud->showFailure(QStringLiteral("Couldn't read your phrases. Move %1 away to save changes.")
+                                     .arg(QFileInfo(load.keptPath).fileName()));
     }
 }
 

@@ -4,11 +4,12 @@
 
 namespace pm {
 
-WindowContext windowContext(AppCoordinator& coordinator, Preferences& preferences, std::function<void()> openSettings)
+WindowContext windowContext(AppCoordinator& coordinator, Preferences& preferences, std::function<void()> openSettings,
+    const WindowHostPieces& host)
 {
     return WindowContext{coordinator.phraseStore(), coordinator.actionRunner(), preferences,
         coordinator.permissionManager(), coordinator, coordinator.speechSynthesis(), coordinator.speechEngine(),
-        std::move(openSettings)};
+        std::move(openSettings), host.loginItem, host.updates, host.globalPause, host.mail, host.opener};
 }
 
 } // namespace pm

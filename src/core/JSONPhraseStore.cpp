@@ -1,93 +1,34 @@
 #include "core/JSONPhraseStore.h"
 
 #include "core/PhraseJson.h"
+#include "platform/FileReplace.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace pm {
 
 namespace {
 
 // A save writes a whole copy beside the file, "config.json.saving-AbCdEf", and
-// renames it over the file. The name is ours alone, so that a copy left by a
-// kill can be told from anything the user keeps beside the file.
-constexpr auto copyInfix = ".saving-";
-constexpr int copyRandomLength = 6;
+// renames it over the file.
+const QString copyInfix = QStringLiteral(".saving-");
 
-[[noreturn]] void failWrite(const QString& path, const QString& why)
+// What the file holds now: its bytes' digest, or none when it is absent or
+// cannot be read.
+std::optional<QByteArray> digestOf(const QString& path)
 {
-    throw StoreError(QStringLiteral("Could not write %1: %2").arg(path, why).toStdString());
-}
-
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-// The file a save replaces: the phrase file, or where its links lead, so
-// that a linked phrase file stays linked.
-QString replacedFile(const QString& path)
-{
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.isSymLink() ? path : info.filePath();
-}
-
-bool isOurCopy(const QString& name, const QString& prefix)
-{
-    if (name.size() != prefix.size() + copyRandomLength || !name.startsWith(prefix))
-        return false;
-    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
-// A copy left by a save that was killed before its rename. One instance runs
-// and its saves run one after another, so before a save no copy of ours can
-// belong to a save still in progress.
-void removeStaleCopies(const QString& target)
-{
-    const QFileInfo info(target);
-    const QDir folder = info.absoluteDir();
-    const QString prefix = info.fileName() + QLatin1String(copyInfix);
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        if (isOurCopy(name, prefix))
-            QFile::remove(folder.filePath(name));
-    }
-}
-
-void writeReplacing(const QString& target, const QByteArray& bytes)
-{
-    const QFileInfo existing(target);
-    if (existing.isDir())
-        failWrite(target, QStringLiteral("it is a folder."));
-    if (existing.exists() && !existing.isWritable())
-        failWrite(target, QStringLiteral("the file is read-only."));
-
-    // Where the file system allows, the copy is named only once it is whole,
-    // so that a kill while writing leaves nothing behind.
-    QTemporaryFile copy(target + QLatin1String(copyInfix) + QString(copyRandomLength, QLatin1Char('X')));
-    if (!copy.open())
-        failWrite(target, copy.errorString());
-    if (existing.exists())
-        copy.setPermissions(existing.permissions());
-    if (copy.write(bytes) != bytes.size() || !copy.flush())
-        failWrite(target, copy.errorString());
-    if (::fsync(copy.handle()) != 0)
-        failWrite(target, systemError());
-    const QString copyPath = copy.fileName();
-    if (std::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(target).constData()) != 0)
-        failWrite(target, systemError()); // the copy is removed with `copy`
-    copy.setAutoRemove(false);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -121,6 +62,7 @@ void JSONPhraseStore::load()
     const QFileInfo info(m_filePath);
     if (!info.exists() && !info.isSymLink()) {
         m_lastLoad = {PhraseFileLoad::Outcome::absent, {}, {}};
+        m_known.reset();
         m_phrases.clear();
         publish(m_phrases);
         return;
@@ -149,6 +91,7 @@ void JSONPhraseStore::load()
 
     if (decoded) {
         m_lastLoad = {PhraseFileLoad::Outcome::read, {}, {}};
+        m_known = digestOf(replacedFile(m_filePath));
     } else {
         // Whether unreadable or undecodable, the user's file is put aside,
         // never overwritten; if that fails, saves are refused until it works.
@@ -156,6 +99,7 @@ void JSONPhraseStore::load()
         m_blocked = !backupCorruptFile(target);
         m_lastLoad = m_blocked ? PhraseFileLoad{PhraseFileLoad::Outcome::leftInPlace, m_filePath, reason}
                                : PhraseFileLoad{PhraseFileLoad::Outcome::setAside, target, reason};
+        m_known = m_blocked ? digestOf(m_filePath) : std::nullopt;
         list.clear();
     }
     m_phrases = std::move(list);
@@ -183,15 +127,48 @@ void JSONPhraseStore::save(const QList<Phrase>& phrases)
     }
 
     const QString folder = QFileInfo(m_filePath).absolutePath();
+    errno = 0;
     if (!QDir().mkpath(folder))
-        throw StoreError(QStringLiteral("Could not create the folder %1.").arg(folder).toStdString());
+        throw StoreError(QStringLiteral("Could not create the folder %1: %2")
+                             .arg(folder, writeFailureReason(errno, QFileInfo(folder).absolutePath()))
+                             .toStdString());
 
-    const QString target = replacedFile(m_filePath);
-    removeStaleCopies(target);
-    writeReplacing(target, bytes);
+    const QString kept = keepOutsideChange(replacedFile(m_filePath));
+    const Status written = replaceFile(m_filePath, bytes, copyInfix);
+    if (!written)
+        throw StoreError(QStringLiteral("Could not write %1: %2").arg(m_filePath, written.error()).toStdString());
+    m_known = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    if (!kept.isEmpty())
+        emit changedOnDisk(kept);
 
     m_phrases = phrases;
     publish(m_phrases);
+}
+
+QString JSONPhraseStore::keepOutsideChange(const QString& target)
+{
+    // A file deleted meanwhile leaves nothing to keep.
+    const std::optional<QByteArray> now = digestOf(target);
+    if (!now || now == m_known)
+        return {};
+    QString kept = changedPath(m_filePath, m_now());
+    for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
+        kept = changedPath(m_filePath, m_now()) + QStringLiteral("-%1").arg(n);
+    errno = 0;
+    if (!QFile::copy(target, kept)) {
+        throw StoreError(QStringLiteral("The phrase file %1 was changed by another program and could not be kept "
+                                        "aside, so it was not replaced: %2")
+                             .arg(m_filePath, writeFailureReason(errno, QFileInfo(m_filePath).absolutePath()))
+                             .toStdString());
+    }
+    return kept;
+}
+
+QString JSONPhraseStore::changedPath(const QString& filePath, const QDateTime& t)
+{
+    QString stamp = PhraseJson::formatDate(t);
+    stamp.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return filePath + QStringLiteral(".changed-") + stamp;
 }
 
 void JSONPhraseStore::add(const Phrase& phrase)

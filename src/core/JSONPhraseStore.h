@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace pm {
 
@@ -14,7 +15,9 @@ namespace pm {
 // moved aside and never overwritten: while it can be neither read nor moved,
 // every save fails instead of replacing it. lastLoad() says which happened.
 // A save writes a whole copy beside the file and renames it over the file;
-// copies left by a killed save are removed by the next save.
+// copies left by a killed save are removed by the next save. A file another
+// program changed since the store last read or wrote it is copied aside
+// before a save replaces it, and changedOnDisk names the copy.
 class JSONPhraseStore final : public PhraseStore {
     Q_OBJECT
 public:
@@ -36,11 +39,15 @@ public:
 
     // The name a bad file is moved to at time t: "config.json.corrupted-2025-01-31T09-15-02Z".
     static QString backupPath(const QString& filePath, const QDateTime& t);
+    // The name a file changed by another program is kept under at time t:
+    // "config.json.changed-2025-01-31T09-15-02Z".
+    static QString changedPath(const QString& filePath, const QDateTime& t);
     // True while a file that was not loaded still stands in the way of saves.
     bool isBlocked() const { return m_blocked; }
 
 private:
     void save(const QList<Phrase>& phrases);
+    QString keepOutsideChange(const QString& target);
     bool backupCorruptFile(const QString& target);
 
     QString m_filePath;
@@ -48,6 +55,7 @@ private:
     QList<Phrase> m_phrases;
     bool m_blocked = false;
     PhraseFileLoad m_lastLoad;
+    std::optional<QByteArray> m_known; // digest of the file as last read or written
 };
 
 } // namespace pm

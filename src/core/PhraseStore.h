@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Phrase.h"
+#include "platform/Result.h"
 
 #include <QList>
 #include <QObject>
@@ -51,12 +52,21 @@ public:
     virtual void remove(const QUuid& id) = 0; // "delete" is a keyword
     virtual void setEnabled(const QUuid& id, bool enabled) = 0;
 
+    // The one way a finished phrase from an editor is stored: added when
+    // new, else updated. A write the store refuses, or an update of a phrase
+    // deleted meanwhile (which update() would ignore), is a failure with its
+    // reason.
+    Status save(const Phrase& phrase, bool isNew);
+
     // Calls fn with the current list now and with every new list, for as long
     // as context lives.
     QMetaObject::Connection subscribe(QObject* context, std::function<void(const QList<Phrase>&)> fn);
 
 signals:
     void published(const QList<pm::Phrase>& phrases);
+    // A save found the file changed by another program and kept that
+    // version under keptPath before replacing it.
+    void changedOnDisk(const QString& keptPath);
 
 protected:
     void publish(const QList<Phrase>& phrases)

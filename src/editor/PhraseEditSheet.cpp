@@ -335,8 +335,7 @@ QWidget* PhraseEditSheet::buildHeader()
     row->setSpacing(0);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_title = new PMText(m_model.isNew ? QStringLiteral("Add New Phrase") : QStringLiteral("Edit Phrase"),
-        fonts::font(15, QFont::DemiBold), PMTheme::textPrimary, header);
+    m_title = new PMText(editorTitle(m_model.isNew), fonts::font(15, QFont::DemiBold), PMTheme::textPrimary, header);
     QFont captionFont = fonts::font(10, QFont::DemiBold);
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
     m_caption = new PMText(QString(), captionFont, PMTheme::textTertiary, header);

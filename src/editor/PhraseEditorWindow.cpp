@@ -5,6 +5,7 @@
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "editor/PhraseEditSheet.h"
+#include "editor/SheetModel.h"
 #include "speech/SpeechEngine.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ PhraseEditorWindow::PhraseEditorWindow(QWidget* parent, const WindowContext& con
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    setWindowTitle(isNew ? QStringLiteral("Add New Phrase") : QStringLiteral("Edit Phrase"));
+    setWindowTitle(editorTitle(isNew));
     // Without a compositing manager a translucent window shows black where
     // it is clear, so the frame is square and opaque there.
     if (m_translucent)
@@ -121,23 +122,7 @@ void PhraseEditorWindow::keyPressEvent(QKeyEvent* event)
 SaveCallback storeSave(PhraseStore& store, SpeechEngine* engine, bool isNew)
 {
     return [&store, engine, isNew](const Phrase& phrase) -> Status {
-        Status outcome = succeeded();
-        try {
-            if (isNew) {
-                store.add(phrase);
-            } else {
-                const QList<Phrase>& list = store.phrases();
-                const bool present
-                    = std::any_of(list.begin(), list.end(), [&](const Phrase& p) { return p.id == phrase.id; });
-                // The store ignores an update of a phrase it does not hold.
-                if (present)
-                    store.update(phrase);
-                else
-                    outcome = failed(QStringLiteral("this phrase was deleted meanwhile."));
-            }
-        } catch (const StoreError& error) {
-            outcome = failed(QString::fromUtf8(error.what()));
-        }
+        Status outcome = store.save(phrase, isNew);
         if (engine)
             engine->setContextualStrings(store.enabledTriggers());
         return outcome;

@@ -29,6 +29,8 @@ bool validIndex(const std::vector<ActionStepModel>& steps, int index)
 
 } // namespace
 
+QString editorTitle(bool isNew) { return isNew ? QStringLiteral("Add New Phrase") : QStringLiteral("Edit Phrase"); }
+
 QString stepName(WizardStep step)
 {
     switch (step) {

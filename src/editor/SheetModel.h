@@ -17,6 +17,8 @@ namespace pm {
 enum class WizardStep { phrase = 0, actions = 1, review = 2 };
 // "Phrase", "Actions", "Review".
 QString stepName(WizardStep step);
+// The sheet's title, also its window's: "Add New Phrase" or "Edit Phrase".
+QString editorTitle(bool isNew);
 
 // Whether the confirmation covers the sheet: after a save that the store took.
 enum class SaveState { idle, ready, demo };

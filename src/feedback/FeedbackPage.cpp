@@ -89,13 +89,6 @@ FeedbackPage::FeedbackPage(FeedbackEnvironment environment, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (m_env.showsHeader) {
-        column->addWidget(buildHeader());
-        auto* rule = new Fill(PMTheme::hairline, this);
-        rule->setFixedHeight(1);
-        column->addWidget(rule);
-    }
-
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -125,18 +118,6 @@ QString FeedbackPage::sendNote()
     // The payload carries the machine's name too, so the note says so.
     return QStringLiteral("Sent securely. Includes app version + %1 version + computer name.")
         .arg(hostWord(HostWord::operatingSystem));
-}
-
-QWidget* FeedbackPage::buildHeader()
-{
-    auto* header = new Fill(PMTheme::panel, this);
-    auto* layout = new QVBoxLayout(header);
-    layout->setContentsMargins(22, 16, 22, 16);
-    layout->setSpacing(0);
-    layout->addWidget(
-        new PMText(title(), fonts::font(18, QFont::DemiBold, FontDesign::rounded), PMTheme::textPrimary, header));
-    layout->addWidget(new PMText(description(), fonts::font(11), PMTheme::textTertiary, header));
-    return header;
 }
 
 QWidget* FeedbackPage::section(const QString& icon, const QString& title, QWidget* content, PMText** titleView)

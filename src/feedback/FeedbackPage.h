@@ -47,8 +47,6 @@ struct FeedbackEnvironment {
     LogSource logs;
     ReportInfo info;
     std::chrono::milliseconds timeout = FeedbackPoster::defaultTimeout;
-    // False when the window's page frame draws the title bar around the page.
-    bool showsHeader = true;
 };
 
 // The settings window's feedback page: a categorised message with optional
@@ -82,8 +80,6 @@ public:
 
     // The note under the form, naming what a report carries.
     static QString sendNote();
-    static QString title() { return QStringLiteral("Send feedback"); }
-    static QString description() { return QStringLiteral("Bug, feature request, or note. We read every one."); }
 
     // For tests and the window.
     const std::vector<CategoryTile*>& categoryTiles() const { return m_tiles; }
@@ -114,7 +110,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QWidget* buildHeader();
     QWidget* buildForm();
     QWidget* buildThanks();
     QWidget* section(const QString& icon, const QString& title, QWidget* content, PMText** titleView = nullptr);

@@ -8,11 +8,62 @@
 #include <QPointer>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cstring>
+
 namespace pm {
 
 namespace {
 
 constexpr int shownDetailCharacters = 160;
+constexpr int maxRedirects = 5;
+
+// The report's body, read once. Qt sends a request again on its own when the
+// connection drops before the reply's headers; a body that cannot be rewound
+// turns that into an error, so a report reaches the server at most once.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, m_bytes.size() - m_read);
+        std::memcpy(data, m_bytes.constData() + m_read, static_cast<size_t>(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+// A redirect that keeps the report where it was sent: the same scheme, host
+// and port, with a status that keeps the method and body. Anything else is
+// the server's answer, told as a bad status.
+std::optional<QUrl> followedRedirect(const QNetworkReply& reply)
+{
+    const int code = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (code != 301 && code != 302 && code != 307 && code != 308)
+        return std::nullopt;
+    const QUrl from = reply.url();
+    // Qt's parsed Location drops a relative address.
+    const QUrl location = QUrl::fromEncoded(reply.rawHeader("Location"), QUrl::StrictMode);
+    if (location.isEmpty() || !location.isValid())
+        return std::nullopt;
+    const QUrl to = from.resolved(location);
+    const int defaultPort = from.scheme() == QLatin1String("https") ? 443 : 80;
+    if (!to.isValid() || to.scheme() != from.scheme() || to.host() != from.host()
+        || to.port(defaultPort) != from.port(defaultPort))
+        return std::nullopt;
+    return to;
+}
 
 // Invalid UTF-8 reads as no text at all.
 QString strictUtf8(const QByteArray& bytes)
@@ -29,6 +80,8 @@ PostFailure transportFailure(const QNetworkReply& reply)
     case QNetworkReply::ConnectionRefusedError:
         return {PostFailure::Kind::cannotReach, 0, reply.errorString()};
     case QNetworkReply::RemoteHostClosedError:
+    // The connection dropped and Qt would have sent the report again.
+    case QNetworkReply::ContentReSendError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
         return {PostFailure::Kind::offline, 0, reply.errorString()};
@@ -49,15 +102,48 @@ std::optional<PostFailure> outcome(QNetworkReply& reply)
         if (code >= 200 && code <= 299)
             return std::nullopt;
         const QString body = strictUtf8(reply.readAll());
-        const QString detail = body.contains(QLatin1String("<!DOCTYPE"))
-            ? QStringLiteral("edge returned HTML (likely 404 — deployment issue)")
-            : body;
+        // An HTML page says nothing the user can act on; for a 404 it means
+        // the service is not deployed where the address points.
+        QString detail = body;
+        if (body.contains(QLatin1String("<!DOCTYPE")))
+            detail = code == 404 ? QStringLiteral("edge returned HTML (likely 404 — deployment issue)") : QString();
         return PostFailure{PostFailure::Kind::badStatus, code, detail};
     }
     if (reply.error() == QNetworkReply::NoError)
         return PostFailure{
             PostFailure::Kind::other, 0, QStringLiteral("the server's response was not an HTTP response")};
     return transportFailure(reply);
+}
+
+void send(QNetworkAccessManager& network, std::chrono::milliseconds timeout, const QUrl& url, const QByteArray& json,
+    bool guarded, QPointer<QObject> guard, FeedbackPoster::Done done, int redirects)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, json.size());
+    request.setTransferTimeout(static_cast<int>(timeout.count()));
+    // Redirects are ours to judge: Qt would follow one to any host, and turn
+    // a 301 or 302 into an empty GET.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* body = new OneShotBody(json);
+    QNetworkReply* reply = network.post(request, body);
+    body->setParent(reply);
+    // The reply belongs to the manager, which outlives the page: a report sent
+    // before the page went away still completes, and only its outcome is lost.
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+        [&network, timeout, reply, json, guarded, guard, done = std::move(done), redirects]() mutable {
+            reply->deleteLater();
+            if (redirects < maxRedirects) {
+                if (const auto next = followedRedirect(*reply)) {
+                    send(network, timeout, *next, json, guarded, guard, std::move(done), redirects + 1);
+                    return;
+                }
+            }
+            const auto failure = outcome(*reply);
+            if ((!guarded || guard) && done)
+                done(failure);
+        });
 }
 
 } // namespace
@@ -95,19 +181,7 @@ FeedbackPoster::FeedbackPoster(QNetworkAccessManager& network, std::chrono::mill
 
 void FeedbackPoster::post(const QUrl& endpoint, const QByteArray& json, QObject* context, Done done)
 {
-    QNetworkRequest request(endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(static_cast<int>(m_timeout.count()));
-    QNetworkReply* reply = m_network.post(request, json);
-    // The reply belongs to the manager, which outlives the page: a report sent
-    // before the page went away still completes, and only its outcome is lost.
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-        [reply, guarded = context != nullptr, guard = QPointer<QObject>(context), done = std::move(done)] {
-            reply->deleteLater();
-            const auto failure = outcome(*reply);
-            if ((!guarded || guard) && done)
-                done(failure);
-        });
+    send(m_network, m_timeout, endpoint, json, context != nullptr, context, std::move(done), 0);
 }
 
 } // namespace pm

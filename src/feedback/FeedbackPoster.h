@@ -33,7 +33,10 @@ struct PostFailure {
 QString errorText(const PostFailure& failure, const QString& host);
 
 // Sends one report: a POST of compact JSON with "Content-Type:
-// application/json" through the given network manager. `done` gets none on
+// application/json" through the given network manager, once: it is never
+// sent again after a dropped connection. A redirect is followed only to the
+// same scheme, host and port, with the same method and body; any other is
+// a bad status. `done` gets none on
 // success (any 2xx, the body unread), else the failure; the status of a
 // reply is read before its transport error, so a 404 is the server's answer
 // and not a lost connection. `context` guards `done`: when it is gone by the

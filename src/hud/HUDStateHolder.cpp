@@ -59,6 +59,12 @@ void HUDStateHolder::startTypewriter(const QString& text)
         typeNext();
 }
 
+std::chrono::milliseconds HUDStateHolder::typingTime(const QString& text)
+{
+    const qsizetype count = graphemes(text).size();
+    return count > 1 ? std::chrono::milliseconds(charDelay.count() * (count - 1)) : std::chrono::milliseconds(0);
+}
+
 void HUDStateHolder::typeNext()
 {
     m_displayedText += m_pending.takeFirst();

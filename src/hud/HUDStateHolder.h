@@ -36,6 +36,8 @@ public:
     void setAmplitude(float level);
     // Types `text` out one user-perceived character at a time, the first at once.
     void startTypewriter(const QString& text);
+    // How long the typewriter takes from the first character to the last.
+    static std::chrono::milliseconds typingTime(const QString& text);
 
 signals:
     void stageChanged(const pm::HUDStage& stage);

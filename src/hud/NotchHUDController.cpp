@@ -122,20 +122,15 @@ void NotchHUDController::showResult(const ActionResult& result)
             return;
         setStage(HUDStage::success(stage().text()));
     } else {
-        // The pill keeps the trigger's size and cuts a long text at its end;
-        // the failure stays until what is shown of it can be read.
+        // The pill keeps its trigger's size and cuts a long text at its end.
         const QString text = failureText(*result.error);
         setStage(HUDStage::failure(text));
-        scheduleCollapse(failureShownFor(text), true);
+        const std::chrono::milliseconds reading(
+            std::max<qint64>(readMinimum.count(), readPerCharacter.count() * text.size()));
+        scheduleCollapse(0ms, true, HUDStateHolder::typingTime(text) + reading);
         return;
     }
     scheduleCollapse(0ms, true);
-}
-
-std::chrono::milliseconds NotchHUDController::failureShownFor(const QString& text)
-{
-    const auto typed = std::min<qsizetype>(text.size(), failureTypedAtMost);
-    return HUDStateHolder::charDelay * typed + failureReading;
 }
 
 void NotchHUDController::collapse()
@@ -160,15 +155,17 @@ void NotchHUDController::cancelCloses()
     m_closeTimer.cancel();
 }
 
-void NotchHUDController::scheduleCollapse(std::chrono::milliseconds delay, bool respectMinimumVisible)
+void NotchHUDController::scheduleCollapse(
+    std::chrono::milliseconds delay, bool respectMinimumVisible, std::chrono::milliseconds readable)
 {
     m_collapseTimer.cancel();
     if (respectMinimumVisible) {
         const auto shown = m_openedAt
             ? std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.monotonicNow() - *m_openedAt)
             : minVisible;
-        delay = std::max({minVisible - shown, minAfterResult, delay});
+        delay = std::max(minVisible - shown, minAfterResult);
     }
+    delay = std::max(delay, readable);
     m_collapseTimer = m_scheduler.after(delay, [this] { collapse(); });
 }
 

@@ -36,10 +36,10 @@ public:
     static constexpr std::chrono::milliseconds heardDisplay{1000};
     static constexpr std::chrono::milliseconds matchingDisplay{2500};
     static constexpr std::chrono::milliseconds closeDuration{520};
-    // A failure stays until its text has been typed out, and this long after.
-    static constexpr std::chrono::milliseconds failureReading{1500};
-    // Past this many characters the pill cuts the text, so typing on shows nothing new.
-    static constexpr int failureTypedAtMost = 80;
+    // A failure stays until it is typed out and then long enough to read:
+    // at least readMinimum, and readPerCharacter for each character.
+    static constexpr std::chrono::milliseconds readMinimum{1000};
+    static constexpr std::chrono::milliseconds readPerCharacter{40};
 
     // The two preferences the display reads each time it needs them; the
     // application's table names them.
@@ -82,8 +82,6 @@ public:
 
     // The failure text shown for a result.
     static QString failureText(const ActionError& error);
-    // How long a failure showing `text` stays before it closes.
-    static std::chrono::milliseconds failureShownFor(const QString& text);
 
 private:
     void transientShow(const HUDStage& next, std::chrono::milliseconds display);
@@ -91,7 +89,8 @@ private:
     void setStage(const HUDStage& next);
     void bringToFront();
     void cancelCloses();
-    void scheduleCollapse(std::chrono::milliseconds delay, bool respectMinimumVisible);
+    void scheduleCollapse(std::chrono::milliseconds delay, bool respectMinimumVisible,
+        std::chrono::milliseconds readable = std::chrono::milliseconds(0));
     bool hudEnabled() const;
 
     Clock& m_clock;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QGraphicsOpacityEffect;
 
@@ -79,6 +80,10 @@ public:
     QWidget* icon() const { return m_icon; }
     QWidget* card() const { return m_card; }
     PMText* tagLine() const { return m_tagLine; }
+    // Why the program starts as new, in amber in the tag line's place;
+    // hidden while empty.
+    void setNotice(const QString& text);
+    PMText* notice() const { return m_notice; }
     QList<QWidget*> chips() const { return m_chips; }
     // The demonstration's item now, from the flow.
     DemoItem currentItem() const;
@@ -91,6 +96,7 @@ private:
     QList<DemoItem> m_items;
     QWidget* m_icon;
     PMText* m_tagLine;
+    PMText* m_notice;
     QWidget* m_card;
     QList<QWidget*> m_chips;
 };
@@ -198,6 +204,8 @@ class ReadyPage final : public QWidget {
 public:
     ReadyPage(OnboardingFlow& flow, const QList<ExampleRow>& examples, QWidget* parent = nullptr);
     void refresh();
+    // What adding the starter phrases did; the page tells it as it was.
+    void setSeedOutcome(const starter::SeedOutcome& outcome);
     QString title() const;
     QString symbol() const;
     bool showsExamples() const;
@@ -211,6 +219,7 @@ private:
     PMText* m_line;
     QWidget* m_examples;
     QList<QWidget*> m_rows;
+    std::optional<starter::SeedOutcome> m_seed;
 };
 
 } // namespace pm

@@ -8,7 +8,9 @@
 #include "onboarding/HandOver.h"
 #include "onboarding/OnboardingFlow.h"
 #include "onboarding/OnboardingPages.h"
+#include "platform/Preferences.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -75,6 +77,12 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
 
     m_pages = new PageArea(m_content);
     m_welcome = new WelcomePage(*m_flow, m_options.starters->demoItems, m_options.makeDemo);
+    // A damaged preferences file is why the program starts as new: say so,
+    // and where the old one is.
+    if (const auto kept = m_context.preferences.keptAside())
+        m_welcome->setNotice(QStringLiteral("Your settings couldn't be read, so Parlomatic starts as new. The old "
+                                            "file was kept as %1.")
+                                 .arg(QFileInfo(*kept).fileName()));
     m_permissions = new PermissionsPage(*m_flow, m_context.permissions);
     m_ready = new ReadyPage(*m_flow, m_options.starters->examples);
     m_pages->addPage(m_welcome);
@@ -249,7 +257,8 @@ QMessageBox* OnboardingView::confirmation(bool first)
 
 void OnboardingView::seedDefaults()
 {
-    starter::seedDefaults(m_context.phrases, *m_options.starters, m_options.isInstalled, *m_options.clock);
+    m_ready->setSeedOutcome(
+        starter::seedDefaults(m_context.phrases, *m_options.starters, m_options.isInstalled, *m_options.clock));
 }
 
 void OnboardingView::finish()

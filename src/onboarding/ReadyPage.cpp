@@ -42,6 +42,23 @@ protected:
     }
 };
 
+// The ready line: the starter set named only when every starter was saved.
+QString readyLine(const std::optional<starter::SeedOutcome>& seed)
+{
+    if (!seed || (seed->failed == 0 && seed->added > 0))
+        return QStringLiteral("We added a starter set of phrases. Edit or remove them any time in Settings.");
+    if (seed->failed == 0)
+        return QStringLiteral("Your phrases are as you left them. Edit them any time in Settings.");
+    const QString why = seed->reason.isEmpty() ? QString() : QStringLiteral(" ") + seed->reason;
+    if (seed->added == 0)
+        return QStringLiteral("The starter phrases could not be saved.") + why
+            + QStringLiteral(" Add phrases in Settings once that is fixed.");
+    return QStringLiteral("Only %1 of %2 starter phrases could be saved.")
+               .arg(seed->added)
+               .arg(seed->added + seed->failed)
+        + why + QStringLiteral(" Add the others in Settings once that is fixed.");
+}
+
 QBrush readyFill(bool granted, const QRectF& bounds)
 {
     return granted ? QBrush(Theme::gradient(bounds)) : QBrush(Theme::amber);
@@ -93,11 +110,21 @@ void ReadyPage::refresh()
     m_symbol->setName(granted ? QStringLiteral("sparkles") : QStringLiteral("exclamationmark.triangle.fill"));
     m_symbol->setBrush(readyFill(granted, QRectF(QPointF(0, 0), QSizeF(m_symbol->sizeHint()))));
     m_title->setText(granted ? QStringLiteral("You're ready") : QStringLiteral("Open without listening"));
-    m_line->setText(granted ? QStringLiteral("We added a starter set of phrases. Edit or remove them any time in "
-                                             "Settings.")
-                            : QStringLiteral("Parlomatic will open but won't respond to voice. Head to Settings → "
-                                             "Permissions when you're ready to grant access."));
-    m_examples->setVisible(granted);
+    const bool seeded = !m_seed || (m_seed->failed == 0 && m_seed->added > 0);
+    QString line = granted ? readyLine(m_seed)
+                           : QStringLiteral("Parlomatic will open but won't respond to voice. Head to Settings → "
+                                            "Permissions when you're ready to grant access.");
+    if (!granted && m_seed && m_seed->failed > 0)
+        line += QStringLiteral(" ") + readyLine(m_seed);
+    m_line->setText(line);
+    // The examples are starters: shown only when they were saved.
+    m_examples->setVisible(granted && seeded);
+}
+
+void ReadyPage::setSeedOutcome(const starter::SeedOutcome& outcome)
+{
+    m_seed = outcome;
+    refresh();
 }
 
 } // namespace pm

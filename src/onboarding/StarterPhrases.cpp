@@ -113,15 +113,18 @@ Phrase starterPhrase(const QString& trigger, const Action& action, const Clock& 
         QUuid::createUuid(), trigger, action, true, cooldownSeconds, postLaunchDelayMs, clock.wallNow(), std::nullopt);
 }
 
-// True when the store took it; a refusal is logged, never reported as added.
-bool tryAdd(PhraseStore& store, const Phrase& phrase)
+// True when the store took it; a refusal is logged, never reported as added,
+// and the first one's reason kept.
+bool tryAdd(PhraseStore& store, const Phrase& phrase, QString& reason)
 {
     try {
         store.add(phrase);
         return true;
     } catch (const StoreError& error) {
-        appLog::coordinator().error(
-            "seed: could not add '%1': %2", {pub(phrase.trigger), pub(QString::fromUtf8(error.what()))});
+        const QString why = QString::fromUtf8(error.what());
+        appLog::coordinator().error("seed: could not add '%1': %2", {pub(phrase.trigger), pub(why)});
+        if (reason.isEmpty())
+            reason = why;
         return false;
     }
 }
@@ -154,7 +157,7 @@ SeedOutcome seedDefaults(PhraseStore& store, const StarterSet& set, const IsInst
     }
     auto count = [&outcome](bool added) { ++(added ? outcome.added : outcome.failed); };
     for (const StarterRow& row : set.fixed)
-        count(tryAdd(store, starterPhrase(row.trigger, row.action, clock)));
+        count(tryAdd(store, starterPhrase(row.trigger, row.action, clock), outcome.reason));
     for (const StarterApp& app : set.apps) {
         QString found;
         for (const QString& id : app.ids) {
@@ -168,7 +171,7 @@ SeedOutcome seedDefaults(PhraseStore& store, const StarterSet& set, const IsInst
                 "seed: skipped '%1' — app not installed (%2)", {pub(app.trigger), pub(app.ids.join(QLatin1Char(',')))});
             continue;
         }
-        const bool added = tryAdd(store, starterPhrase(app.trigger, Action::openApp(found), clock));
+        const bool added = tryAdd(store, starterPhrase(app.trigger, Action::openApp(found), clock), outcome.reason);
         count(added);
         if (added)
             log.info("seed: added '%1' (%2)", {pub(app.trigger), pub(found)});

@@ -68,6 +68,7 @@ struct SeedOutcome {
     bool skipped = false; // the list was not empty
     int added = 0;
     int failed = 0; // adds the store refused
+    QString reason; // the first refusal's, when any
 };
 
 // Adds the starter set to an empty list, one add per phrase, and nothing to

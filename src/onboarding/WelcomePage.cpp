@@ -91,6 +91,11 @@ WelcomePage::WelcomePage(OnboardingFlow& flow, const QList<DemoItem>& items,
     column->addWidget(gap(10, this));
     m_tagLine = onboarding::centredLines(tagLineText(), this);
     column->addWidget(m_tagLine, 0, Qt::AlignHCenter);
+    m_notice = onboarding::centredLines(QString(), this);
+    m_notice->setColor(Theme::amber);
+    m_notice->setContentsMargins(24, 0, 24, 0);
+    m_notice->hide();
+    column->addWidget(m_notice);
     column->addWidget(gap(24, this));
 
     m_card = makeDemo ? makeDemo(this) : nullptr;
@@ -111,6 +116,14 @@ WelcomePage::WelcomePage(OnboardingFlow& flow, const QList<DemoItem>& items,
     column->addWidget(chipsBox);
     column->addStretch(1);
     refresh();
+}
+
+void WelcomePage::setNotice(const QString& text)
+{
+    // In the tag line's place: the page has no room for both.
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+    m_tagLine->setVisible(text.isEmpty());
 }
 
 DemoItem WelcomePage::currentItem() const

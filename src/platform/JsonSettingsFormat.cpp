@@ -1,6 +1,5 @@
 #include "platform/JsonSettingsFormat.h"
 
-#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,7 +39,7 @@ class TopLevelReader {
 public:
     explicit TopLevelReader(const QByteArray& text) : m_text(text) {}
 
-    void read(QSettings::SettingsMap& map)
+    void read(QVariantMap& map)
     {
         skipSpace();
         ++m_pos; // '{'
@@ -169,18 +168,20 @@ std::optional<QByteArray> toJson(const QVariant& value)
     }
 }
 
-bool readJson(QIODevice& device, QSettings::SettingsMap& map)
+} // namespace
+
+std::optional<QVariantMap> readJsonSettings(const QByteArray& data)
 {
-    const QByteArray data = device.readAll();
+    QVariantMap map;
     if (data.trimmed().isEmpty())
-        return true;
+        return map;
     if (!parseObject(data))
-        return false;
+        return std::nullopt;
     TopLevelReader(data).read(map);
-    return true;
+    return map;
 }
 
-bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
+QByteArray writeJsonSettings(const QVariantMap& map)
 {
     QByteArray out = "{";
     bool first = true;
@@ -193,20 +194,7 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
         first = false;
     }
     out += first ? "}\n" : "\n}\n";
-    return device.write(out) == out.size();
-}
-
-} // namespace
-
-QSettings::Format jsonSettingsFormat()
-{
-    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
-    return format;
-}
-
-bool isReadableJsonSettings(const QByteArray& data)
-{
-    return data.trimmed().isEmpty() || parseObject(data).has_value();
+    return out;
 }
 
 } // namespace pm

@@ -1,16 +1,18 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSettings>
+#include <QVariantMap>
+
+#include <optional>
 
 namespace pm {
 
-// A QSettings format storing one flat JSON object. Unlike the INI format it
-// keeps value types: an int reads back as an int, a double (also 2.0) as a
-// double, a bool as a bool.
-QSettings::Format jsonSettingsFormat();
-
-// True when `data` is what the format can read: empty, or a JSON object.
-bool isReadableJsonSettings(const QByteArray& data);
+// The preferences file: one flat JSON object. It keeps value types: an int
+// reads back as an int, a double (also 2.0) as a double, a bool as a bool.
+// A top-level value that cannot be decoded is left out; text that is not a
+// JSON object at all (or is not UTF-8) reads as none. Empty text is an empty
+// map.
+std::optional<QVariantMap> readJsonSettings(const QByteArray& data);
+QByteArray writeJsonSettings(const QVariantMap& map);
 
 } // namespace pm

@@ -32,6 +32,13 @@ public:
     // Delivers what was pressed and released so far and reports any error
     // the server sent back for it.
     virtual Status flush() = 0;
+    // Whether the server holds the key down now; a failure where the session
+    // cannot tell.
+    virtual Result<bool> isDown(int evdevCode)
+    {
+        (void)evdevCode;
+        return Result<bool>::failure(QStringLiteral("This keyboard cannot tell which keys are down"));
+    }
 };
 
 // The injector of this session: uinput on Wayland when /dev/uinput is

@@ -1,16 +1,17 @@
 #include "platform/Preferences.h"
 
+#include "platform/FileReplace.h"
 #include "platform/JsonSettingsFormat.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/PreferenceKey.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 
 #include <cmath>
 #include <limits>
@@ -39,22 +40,25 @@ QString unusedBackupPath(const QString& path)
     return candidate;
 }
 
-// Starting empty over a damaged file would overwrite it with the next change,
-// losing what the user could still recover by hand.
-void setAsideIfCorrupted(const QString& path)
+// A save writes "preferences.json.saving-AbCdEf" and renames it over the file.
+const QString copyInfix = QStringLiteral(".saving-");
+
+// Earlier versions wrote through a lock file beside the preferences, and a
+// kill left it, and the locks taken to remove a stale lock, for good. Only
+// this program writes its preferences (one instance runs), so any such lock
+// is a leftover.
+void removeLeftLocks(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray data = file.readAll();
-    file.close();
-    if (isReadableJsonSettings(data))
-        return;
-    const QString backup = unusedBackupPath(path);
-    if (QFile::rename(path, backup))
-        log().error("Preferences file was not valid JSON; kept it as %1 and started empty", {pub(backup)});
-    else
-        log().fault("Preferences file %1 is not valid JSON and could not be kept aside", {pub(path)});
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    const QString lock = info.fileName() + QStringLiteral(".lock");
+    for (const QString& name : folder.entryList({lock + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        QString rest = name.mid(lock.size());
+        while (rest.startsWith(QLatin1String(".rmlock")))
+            rest = rest.mid(7);
+        if (rest.isEmpty())
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 bool isNumber(const QVariant& v)
@@ -154,11 +158,30 @@ std::optional<std::optional<HotKey>> PreferenceType<std::optional<HotKey>>::read
     return std::nullopt;
 }
 
-Preferences::Preferences(const QString& filePath, QObject* parent) : QObject(parent)
+Preferences::Preferences(const QString& filePath, QObject* parent)
+    : QObject(parent)
+    , m_path(filePath.isEmpty() ? defaultFilePath() : filePath)
 {
-    const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
-    setAsideIfCorrupted(path);
-    m_settings = std::make_unique<QSettings>(path, jsonSettingsFormat());
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = file.readAll();
+    file.close();
+    if (auto values = readJsonSettings(data)) {
+        m_values = std::move(*values);
+        return;
+    }
+    // Starting empty over a damaged file would overwrite it with the next
+    // change, losing what the user could still recover by hand.
+    const QString backup = unusedBackupPath(m_path);
+    if (QFile::rename(m_path, backup)) {
+        m_keptAside = backup;
+        log().error("Preferences file was not valid JSON; kept it as %1 and started empty", {pub(backup)});
+    } else {
+        m_keptAside = m_path;
+        m_blocked = true;
+        log().fault("Preferences file %1 is not valid JSON and could not be kept aside", {pub(m_path)});
+    }
 }
 
 Preferences::~Preferences() = default;
@@ -180,23 +203,23 @@ void Preferences::registerDefault(const QString& key, const QVariant& value)
 QVariant Preferences::value(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    if (m_settings->contains(key))
-        return m_settings->value(key);
+    if (auto it = m_values.constFind(key); it != m_values.constEnd())
+        return *it;
     return m_defaults.value(key);
 }
 
 std::optional<QVariant> Preferences::stored(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    if (m_settings->contains(key))
-        return m_settings->value(key);
+    if (auto it = m_values.constFind(key); it != m_values.constEnd())
+        return *it;
     return std::nullopt;
 }
 
 bool Preferences::contains(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings->contains(key);
+    return m_values.contains(key);
 }
 
 bool Preferences::storedBool(const QString& key) const
@@ -209,8 +232,8 @@ std::pair<std::optional<QVariant>, QVariant> Preferences::storedAndDefault(const
 {
     QMutexLocker lock(&m_mutex);
     std::optional<QVariant> v;
-    if (m_settings->contains(key))
-        v = m_settings->value(key);
+    if (auto it = m_values.constFind(key); it != m_values.constEnd())
+        v = *it;
     return {v, m_defaults.value(key)};
 }
 
@@ -246,9 +269,9 @@ void Preferences::setValue(const QString& key, const QVariant& value)
     }
     {
         QMutexLocker lock(&m_mutex);
-        if (m_settings->contains(key) && sameStoredValue(m_settings->value(key), value))
+        if (auto it = m_values.constFind(key); it != m_values.constEnd() && sameStoredValue(*it, value))
             return;
-        m_settings->setValue(key, value);
+        m_values.insert(key, value);
         writeLocked();
     }
     emit changed(key);
@@ -258,9 +281,9 @@ void Preferences::remove(const QString& key)
 {
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_settings->contains(key))
+        if (!m_values.contains(key))
             return;
-        m_settings->remove(key);
+        m_values.remove(key);
         writeLocked();
     }
     emit changed(key);
@@ -272,15 +295,29 @@ void Preferences::sync()
     writeLocked();
 }
 
+std::optional<QString> Preferences::keptAside() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_keptAside;
+}
+
 void Preferences::writeLocked()
 {
-    // QSettings writes through QSaveFile: the old file stays whole until the
-    // new one has been written completely.
-    Paths::ensureFolder(QFileInfo(m_settings->fileName()).absolutePath());
-    m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
-        log().error("Could not write preferences to %1 (status %2)",
-            {pub(m_settings->fileName()), pub(static_cast<int>(m_settings->status()))});
+    // A damaged file that could not be moved aside is never written over.
+    if (m_blocked) {
+        const QString backup = unusedBackupPath(m_path);
+        if (!QFile::rename(m_path, backup)) {
+            log().error("Preferences not saved: %1 could not be read nor kept aside", {pub(m_path)});
+            return;
+        }
+        m_keptAside = backup;
+        m_blocked = false;
+    }
+    Paths::ensureFolder(QFileInfo(m_path).absolutePath());
+    removeLeftLocks(m_path);
+    const Status written = replaceFile(m_path, writeJsonSettings(m_values), copyInfix);
+    if (!written)
+        log().error("Could not write preferences to %1: %2", {pub(m_path), pub(written.error())});
 }
 
 } // namespace pm

@@ -4,22 +4,23 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
 #include <utility>
 
-class QSettings;
-
 namespace pm {
 
-// A typed store over QSettings, written as JSON so that numbers and booleans
+// A typed store of one flat JSON file, so that numbers and booleans
 // read back with their types. The keys are declared once, with their types
 // and defaults, as Pref values (PreferenceKey.h). Registered defaults answer for absent keys but
 // are never written. Every change is written at once, atomically; a file that
 // is not valid JSON is kept aside as "<file>.corrupted-<UTC time>", each under
-// a name of its own, and the store starts empty. Safe to use from several threads; `changed` is emitted on the thread
-// that made the change.
+// a name of its own, and the store starts empty (keptAside() names it). A
+// save writes a whole copy beside the file and renames it over the file;
+// copies and lock files left by a killed save are removed by the next one. Safe to use from several threads; `changed`
+// is emitted on the thread that made the change.
 class Preferences final : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +56,9 @@ public:
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
     void sync();
+    // Where a file that could not be read at launch was kept (the file itself
+    // when it could not be moved); none when it was read, or absent.
+    std::optional<QString> keptAside() const;
 
 signals:
     // Emitted once after a stored value changed (set or removed).
@@ -65,8 +69,11 @@ private:
     void writeLocked();
 
     mutable QMutex m_mutex;
-    std::unique_ptr<QSettings> m_settings;
+    QString m_path;
+    QVariantMap m_values;
     QVariantMap m_defaults;
+    std::optional<QString> m_keptAside;
+    bool m_blocked = false; // a damaged file is still in the way of saves
 };
 
 } // namespace pm

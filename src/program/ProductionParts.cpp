@@ -7,6 +7,7 @@
 #include "actions/RealCGEventPoster.h"
 #include "actions/SystemControls.h"
 #include "app/CompletionPlayer.h"
+#include "app/ForeignMicMonitor.h"
 #include "app/HostPermissions.h"
 #include "app/MicUseWatch.h"
 #include "app/NotchHUDPresenter.h"
@@ -29,9 +30,15 @@
 #include "platform/linux/pulse/PulseAudioInput.h"
 #include "platform/linux/pulse/PulseCaptureProbe.h"
 #include "platform/linux/pulse/PulseInputRoute.h"
+#include "platform/linux/pulse/PulseRecordingScan.h"
 #include "platform/linux/pulse/PulseSoundOutput.h"
+#include "platform/linux/session/CrashLog.h"
+#include "platform/linux/session/FileSizeSignal.h"
+#include "platform/linux/session/QuitOnTermination.h"
 #include "platform/linux/sound/EspeakSynthesizer.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
+#include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/X11KeyInjector.h"
 #include "speech/AudioTap.h"
 #include "speech/BluetoothInputBypass.h"
 #include "speech/CustomLanguageModel.h"
@@ -67,7 +74,26 @@ private:
 
 std::shared_ptr<RealCGEventPoster> makeKeyPoster() { return std::make_shared<RealCGEventPoster>(makeKeyInjector()); }
 
-std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEventPoster> poster)
+void installCrashHandlers()
+{
+    crashlog::install(Paths::crashesFolder());
+    crashlog::addCrashAction(&x11::releaseHeldKeysOnCrash);
+    ignoreFileSizeSignal();
+}
+
+std::unique_ptr<QObject> endWithTheSession()
+{
+    x11::endProgramWhenDisplayLost();
+    return std::make_unique<QuitOnTermination>();
+}
+
+std::unique_ptr<MicUseWatch> makeMicWatch(Preferences& preferences, Scheduler& scheduler)
+{
+    return std::make_unique<ForeignMicMonitor>(preferences, scheduler, std::make_unique<PulseRecordingScan>());
+}
+
+std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEventPoster> poster,
+    std::shared_ptr<ApplicationCatalog> applications, std::shared_ptr<DesktopOpener> opener)
 {
     const QString desktop = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP"));
     auto windows = std::make_shared<DefaultWindowCommands>(&makeWindowSystem, QtScheduler::instance(), poster, desktop);
@@ -92,11 +118,13 @@ std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEven
     RunnerServices services;
     services.windows = windows;
     services.system = std::make_shared<SystemControls>(std::move(system));
-    services.opener = makeDesktopOpener();
+    services.opener = opener ? std::move(opener) : std::shared_ptr<DesktopOpener>(makeDesktopOpener());
     services.processes = processes;
     services.users = makeUserAccounts();
     return std::make_unique<DefaultActionRunner>(std::move(poster),
-        std::make_shared<RealAppLauncher>(makeApplicationCatalog(), &makeWindowSystem), std::move(services));
+        std::make_shared<RealAppLauncher>(
+            applications ? std::move(applications) : makeApplicationCatalog(), &makeWindowSystem),
+        std::move(services));
 }
 
 SpeechParts makeSpeechParts(const CoordinatorEnvironment& env, std::shared_ptr<SphinxRecognizer> recognizer)
@@ -152,7 +180,8 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
     parts.supports.insert(parts.supports.end(), speech.supports.begin(), speech.supports.end());
     parts.engine = std::move(speech.engine);
 
-    std::unique_ptr<DefaultActionRunner> runner = makeActionRunner(poster);
+    std::unique_ptr<DefaultActionRunner> runner
+        = makeActionRunner(poster, std::move(shell.applications), std::move(shell.opener));
     DefaultActionRunner* runnerHooks = runner.get();
     parts.bindRunner = [runnerHooks](std::function<void()> toggle, std::function<void()> settings) {
         runnerHooks->setOnToggleMute(std::move(toggle));

@@ -2,17 +2,23 @@
 
 #include "app/AppCoordinator.h"
 
+#include <QObject>
+
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace pm {
 
+class ApplicationCatalog;
 class ConsentPrompt;
 class DefaultActionRunner;
+class DesktopOpener;
 class PermissionHelp;
+class Preferences;
 class RealCGEventPoster;
 class SFSpeechRecognizerEngine;
+class Scheduler;
 class SphinxRecognizer;
 
 // The program's composition root: the one place where the host's Linux side
@@ -26,7 +32,21 @@ struct ShellParts {
     std::unique_ptr<ConsentPrompt> consentPrompt;
     std::shared_ptr<PermissionHelp> permissionHelp;
     std::function<void()> startUpdater;
+    // The catalog and opener the windows use too; none: the runner's own.
+    std::shared_ptr<ApplicationCatalog> applications;
+    std::shared_ptr<DesktopOpener> opener;
 };
+
+// What main sets up before anything else: the crash log in the crashes
+// folder, with keys a synthetic chord holds released on a crash; and a write
+// over the file-size limit fails (and is told) instead of ending the program.
+void installCrashHandlers();
+// Ends the event loop when the session asks the program to stop or the
+// display goes away, as Quit does. Call after the QApplication exists; the
+// program keeps what it returns.
+std::unique_ptr<QObject> endWithTheSession();
+// The watch for other programs recording, over the sound server.
+std::unique_ptr<MicUseWatch> makeMicWatch(Preferences& preferences, Scheduler& scheduler);
 
 // The session's synthetic keyboard: XTest on X11, uinput on Wayland.
 std::shared_ptr<RealCGEventPoster> makeKeyPoster();
@@ -38,7 +58,9 @@ std::shared_ptr<RealCGEventPoster> makeKeyPoster();
 // D-Bus desktop services, the desktop's opener and child processes. Call on
 // the main thread, after the QGuiApplication exists (the clipboard and the
 // window commands' timers belong to it).
-std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEventPoster> poster);
+// `applications` and `opener`: made when not given.
+std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEventPoster> poster,
+    std::shared_ptr<ApplicationCatalog> applications = nullptr, std::shared_ptr<DesktopOpener> opener = nullptr);
 
 // The speech engine with what it runs on: PocketSphinx, capture and input
 // routing on the sound server, the Bluetooth input bypass, the trigger model

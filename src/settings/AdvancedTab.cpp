@@ -32,8 +32,17 @@ namespace pm {
 
 namespace {
 
-constexpr int holdOffStep = 50;
-constexpr int holdOffMaximum = 700;
+// The slider's positions are the catalogue's steps over its range.
+const PreferenceRange& holdOffRange() { return *catalog::prefixHoldOffMs.range(); }
+int holdOffPositions()
+{
+    const PreferenceRange& range = holdOffRange();
+    return static_cast<int>(std::lround((range.maximum - range.minimum) / range.step));
+}
+int holdOffAt(int position)
+{
+    return static_cast<int>(std::lround(holdOffRange().minimum + position * holdOffRange().step));
+}
 
 QString hideSubtitle(bool hasShortcut)
 {
@@ -274,7 +283,7 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
     explanation->setWrap(true);
     introColumn->addWidget(explanation);
 
-    m_slider->setRange(0, holdOffMaximum / holdOffStep);
+    m_slider->setRange(0, holdOffPositions());
     m_slider->setPageStep(1);
     m_slider->setFixedWidth(220);
     m_slider->setStyleSheet(QString::fromLatin1(sliderStyle));
@@ -286,10 +295,11 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
     holdOffRow->setSpacing(10);
     holdOffRow->addWidget(m_slider, 0, Qt::AlignVCenter);
     holdOffRow->addWidget(m_value, 0, Qt::AlignVCenter);
-    m_holdOffRow = new PMSettingsRow(QStringLiteral("Hold-off for overlapping phrases"), holdOffCaption(250), holdOff);
+    m_holdOffRow = new PMSettingsRow(QStringLiteral("Hold-off for overlapping phrases"),
+        holdOffCaption(catalog::prefixHoldOffMs.defaultValue()), holdOff);
     // Only the user's move writes, and only the slider's own values.
     connect(m_slider, &QSlider::valueChanged, this,
-        [this](int position) { catalog::prefixHoldOffMs.write(m_preferences, position * holdOffStep); });
+        [this](int position) { catalog::prefixHoldOffMs.write(m_preferences, holdOffAt(position)); });
     page->addSection(QStringLiteral("wand.and.rays"), QStringLiteral("Matching"), makeRowsCard({intro, m_holdOffRow}));
 
     // Shortcuts.
@@ -334,8 +344,8 @@ void AdvancedPage::showHoldOff()
     // slider only points at the nearest of its own.
     const qint64 ms = m_preferences.intValue(catalog::prefixHoldOffMs.name(), catalog::prefixHoldOffMs.defaultValue());
     const QSignalBlocker blocker(m_slider);
-    const double position = std::round(static_cast<double>(ms) / holdOffStep);
-    m_slider->setValue(static_cast<int>(std::clamp(position, 0.0, double(holdOffMaximum / holdOffStep))));
+    const double position = std::round((static_cast<double>(ms) - holdOffRange().minimum) / holdOffRange().step);
+    m_slider->setValue(static_cast<int>(std::clamp(position, 0.0, double(holdOffPositions()))));
     m_value->setText(QStringLiteral("%1 ms").arg(ms));
     m_holdOffRow->subtitleView()->setText(holdOffCaption(ms));
 }

@@ -1,25 +1,34 @@
 #include "settings/PMSettingsTab.h"
 
+#include "platform/HostWords.h"
+
 #include <array>
 
 namespace pm::settingsTab {
 
 namespace {
 
+// A description's %1 is the host's word for the computer.
 struct Row {
     PMSettingsTab tab;
     const char16_t* raw;
     const char16_t* title;
     const char16_t* icon;
+    const char16_t* pageTitle; // null: the title
+    const char16_t* description;
 };
 
 constexpr std::array<Row, 6> rows{{
-    {PMSettingsTab::phrases, u"phrases", u"Phrases", u"quote.bubble"},
-    {PMSettingsTab::general, u"general", u"General", u"slider.horizontal.3"},
-    {PMSettingsTab::advanced, u"advanced", u"Advanced", u"wrench.and.screwdriver"},
-    {PMSettingsTab::permissions, u"permissions", u"Permissions", u"lock.shield"},
-    {PMSettingsTab::about, u"about", u"About", u"info.circle"},
-    {PMSettingsTab::feedback, u"feedback", u"Feedback", u"bubble.left.and.exclamationmark.bubble.right"},
+    {PMSettingsTab::phrases, u"phrases", u"Phrases", u"quote.bubble", nullptr, u""},
+    {PMSettingsTab::general, u"general", u"General", u"slider.horizontal.3", nullptr,
+        u"Startup, feedback, and behavior preferences."},
+    {PMSettingsTab::advanced, u"advanced", u"Advanced", u"wrench.and.screwdriver", nullptr,
+        u"Power-user controls. Tune for your environment."},
+    {PMSettingsTab::permissions, u"permissions", u"Permissions", u"lock.shield", nullptr,
+        u"Parlomatic needs these to listen and fire shortcuts. Audio never leaves your %1."},
+    {PMSettingsTab::about, u"about", u"About", u"info.circle", nullptr, u"Parlomatic — voice shortcuts for your %1."},
+    {PMSettingsTab::feedback, u"feedback", u"Feedback", u"bubble.left.and.exclamationmark.bubble.right",
+        u"Send feedback", u"Bug, feature request, or note. We read every one."},
 }};
 
 constexpr std::array<PMSettingsTab, 6> cases{PMSettingsTab::phrases, PMSettingsTab::general, PMSettingsTab::advanced,
@@ -44,5 +53,17 @@ std::optional<PMSettingsTab> fromRaw(QStringView raw)
 QString title(PMSettingsTab tab) { return QString::fromUtf16(row(tab).title); }
 
 QString icon(PMSettingsTab tab) { return QString::fromUtf16(row(tab).icon); }
+
+QString pageTitle(PMSettingsTab tab)
+{
+    const Row& r = row(tab);
+    return QString::fromUtf16(r.pageTitle ? r.pageTitle : r.title);
+}
+
+QString description(PMSettingsTab tab)
+{
+    const QString text = QString::fromUtf16(row(tab).description);
+    return text.contains(QLatin1String("%1")) ? text.arg(hostWord(HostWord::computer)) : text;
+}
 
 } // namespace pm::settingsTab

@@ -47,7 +47,7 @@ FramedTab::FramedTab(PMSettingsTab tab, const WindowContext& context, Content ma
 
 QWidget* FramedTab::buildPage(QWidget* parent)
 {
-    auto* frame = new SettingsPageFrame(title(), pageDescription(tab()), parent);
+    auto* frame = new SettingsPageFrame(settingsTab::pageTitle(tab()), settingsTab::description(tab()), parent);
     frame->setContent(m_makeContent(context()));
     return frame;
 }

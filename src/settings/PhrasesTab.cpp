@@ -7,6 +7,7 @@
 #include "design/PMButton.h"
 #include "design/PMEmptyState.h"
 #include "design/PMSteppers.h"
+#include "design/PMText.h"
 #include "design/Shapes.h"
 #include "design/SymbolView.h"
 #include "design/Theme.h"
@@ -67,6 +68,8 @@ PhrasesPage::PhrasesPage(const WindowContext& context, const SettingsParts& part
     , m_add(new PMButton(ButtonStyle::primary, QStringLiteral("Add phrase")))
     , m_body(new QWidget)
     , m_bodyLayout(new QVBoxLayout(m_body))
+    , m_errorStrip(new QWidget)
+    , m_saveError(new PMText(QString(), fonts::font(12, QFont::Medium), PMTheme::red, m_errorStrip))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +108,25 @@ PhrasesPage::PhrasesPage(const WindowContext& context, const SettingsParts& part
 
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(0);
+    // A change the store refused says so above the list, as the editor does,
+    // until the next change is saved.
+    m_errorStrip->setParent(m_body);
+    // Red at 12 % over the window, as the editor's strip.
+    m_errorStrip->setAutoFillBackground(true);
+    const QColor red = PMTheme::red, under = PMTheme::windowBackground;
+    const auto over = [](int top, int bottom) { return qRound(top * 0.12 + bottom * 0.88); };
+    QPalette strip = m_errorStrip->palette();
+    strip.setColor(QPalette::Window,
+        QColor(over(red.red(), under.red()), over(red.green(), under.green()), over(red.blue(), under.blue())));
+    m_errorStrip->setPalette(strip);
+    auto* errorRow = new QHBoxLayout(m_errorStrip);
+    errorRow->setContentsMargins(22, 8, 22, 8);
+    m_saveError->setObjectName(QStringLiteral("saveError"));
+    m_saveError->setWrap(true);
+    m_saveError->setAccessibleName(QStringLiteral("Not saved"));
+    errorRow->addWidget(m_saveError, 1);
+    m_errorStrip->hide();
+    m_bodyLayout->addWidget(m_errorStrip);
     m_frame->setContent(m_body);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -285,21 +307,22 @@ void PhrasesPage::openEditor()
 
 Status PhrasesPage::save(const Phrase& phrase)
 {
-    Status status = succeeded();
-    try {
-        if (m_isNew)
-            m_context.phrases.add(phrase);
-        else
-            m_context.phrases.update(phrase);
-    } catch (const StoreError& error) {
-        appLog::coordinator().error("Saving a phrase failed: %1", {pub(QString::fromUtf8(error.what()))});
-        status = failed(QString::fromUtf8(error.what()));
-    }
+    Status status = m_context.phrases.save(phrase, m_isNew);
+    if (!status)
+        appLog::coordinator().error("Saving a phrase failed: %1", {pub(status.error())});
+    else
+        showSaveError({});
     handHints();
     return status;
 }
 
 void PhrasesPage::cancelEdit() { m_editing.reset(); }
+
+void PhrasesPage::showSaveError(const QString& error)
+{
+    m_saveError->setText(error.isEmpty() ? QString() : QStringLiteral("Not saved: ") + error);
+    m_errorStrip->setVisible(!error.isEmpty());
+}
 
 void PhrasesPage::toggle(const Phrase& phrase, bool enabled)
 {
@@ -308,8 +331,10 @@ void PhrasesPage::toggle(const Phrase& phrase, bool enabled)
     } catch (const StoreError& error) {
         appLog::coordinator().error(
             "Switching a phrase %1 failed: %2", {pub(enabled ? "on" : "off"), pub(QString::fromUtf8(error.what()))});
+        showSaveError(QString::fromUtf8(error.what()));
         return;
     }
+    showSaveError({});
     // What is heard follows the enabled phrases at once: the trigger model
     // is built from these.
     handHints();
@@ -319,8 +344,10 @@ void PhrasesPage::remove(const Phrase& phrase)
 {
     try {
         m_context.phrases.remove(phrase.id);
+        showSaveError({});
     } catch (const StoreError& error) {
         appLog::coordinator().error("Deleting a phrase failed: %1", {pub(QString::fromUtf8(error.what()))});
+        showSaveError(QString::fromUtf8(error.what()));
     }
     handHints();
 }

@@ -23,6 +23,7 @@ namespace pm {
 class PMButton;
 class PMEmptyState;
 class PMSymbolButton;
+class PMText;
 class SettingsPageFrame;
 
 // The phrases page: the count, the search, the Add button, one row per
@@ -64,6 +65,8 @@ public:
     // The empty state shown instead of the rows, else null.
     PMEmptyState* emptyState() const { return m_empty; }
     QScrollArea* list() const { return m_scroll; }
+    // The strip that says a change was not saved, and why; hidden when none.
+    PMText* saveError() const { return m_saveError; }
     // The rows shown, in their order.
     QList<PhraseRow*> rows() const;
 
@@ -79,6 +82,8 @@ private:
     void showRows(const QList<Phrase>& shown);
     PhraseRow::Callbacks rowCallbacks(PhraseRow* row);
     void handHints();
+    // Shows why the store refused a change, or hides the strip.
+    void showSaveError(const QString& error);
     void openEditor();
 
     WindowContext m_context;
@@ -94,6 +99,8 @@ private:
     PMButton* m_add;
     QWidget* m_body;
     QVBoxLayout* m_bodyLayout;
+    QWidget* m_errorStrip;
+    PMText* m_saveError;
     PMEmptyState* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/SettingsTab.h"
 #include "app/WindowContext.h"
 #include "design/Animator.h"
+#include "settings/SettingsTab.h"
 
 #include <QPointer>
 #include <QWidget>

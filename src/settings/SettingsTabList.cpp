@@ -1,14 +1,11 @@
-// The window's tabs, one line each, in the sidebar's order. A tab whose page
-// is still to come is a frame-only tab: its title and description.
+// The window's tabs, one line each, in the sidebar's order.
 
-#include "feedback/FeedbackPage.h"
-#include "feedback/FeedbackTab.h"
 #include "settings/AboutTab.h"
 #include "settings/AdvancedTab.h"
+#include "settings/FeedbackTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/PermissionsTab.h"
 #include "settings/PhrasesTab.h"
-#include "settings/SettingsPageFrame.h"
 #include "settings/SettingsTabs.h"
 
 namespace pm {
@@ -21,11 +18,7 @@ SettingsTabs makeSettingsTabs(const WindowContext& context, const SettingsParts&
     tabs.push_back(std::make_unique<AdvancedTab>(context));
     tabs.push_back(std::make_unique<PermissionsTab>(context));
     tabs.push_back(std::make_unique<AboutTab>(context));
-    tabs.push_back(std::make_unique<FeedbackTab>(context, parts.opener.get(), [](QWidget* content, QWidget* parent) {
-        auto* frame = new SettingsPageFrame(FeedbackPage::title(), FeedbackPage::description(), parent);
-        frame->setContent(content);
-        return frame;
-    }));
+    tabs.push_back(std::make_unique<FeedbackTab>(context, parts.opener.get()));
     return tabs;
 }
 

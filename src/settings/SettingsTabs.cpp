@@ -2,8 +2,6 @@
 
 #include "app/PermissionManager.h"
 #include "core/PhraseStore.h"
-#include "platform/HostWords.h"
-#include "settings/SettingsPageFrame.h"
 
 namespace pm {
 
@@ -27,32 +25,6 @@ QString settingsBadge(PMSettingsTab tab, const PhraseStore& phrases, const Permi
         break;
     }
     return {};
-}
-
-QString pageDescription(PMSettingsTab tab)
-{
-    switch (tab) {
-    case PMSettingsTab::phrases:
-        return QStringLiteral("0 phrases · on-device");
-    case PMSettingsTab::general:
-        return QStringLiteral("Startup, feedback, and behavior preferences.");
-    case PMSettingsTab::advanced:
-        return QStringLiteral("Power-user controls. Tune for your environment.");
-    case PMSettingsTab::permissions:
-        return QStringLiteral("Parlomatic needs these to listen and fire shortcuts. Audio never leaves your %1.")
-            .arg(hostWord(HostWord::computer));
-    case PMSettingsTab::about:
-        return QStringLiteral("Parlomatic — voice shortcuts for your %1.").arg(hostWord(HostWord::computer));
-    case PMSettingsTab::feedback:
-        return QStringLiteral("Bug, feature request, or note. We read every one.");
-    }
-    return {};
-}
-
-QWidget* FrameOnlyTab::buildPage(QWidget* parent)
-{
-    return new SettingsPageFrame(
-        tab() == PMSettingsTab::feedback ? QStringLiteral("Send feedback") : title(), pageDescription(tab()), parent);
 }
 
 } // namespace pm

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/SettingsTab.h"
 #include "app/WindowContext.h"
 #include "core/Phrase.h"
 #include "platform/Result.h"
 #include "settings/PMSettingsTab.h"
+#include "settings/SettingsTab.h"
 
 #include <functional>
 #include <memory>
@@ -49,9 +49,6 @@ struct SettingsParts {
 // elsewhere.
 QString settingsBadge(PMSettingsTab tab, const PhraseStore& phrases, const PermissionManager& permissions);
 
-// The line under a page's title.
-QString pageDescription(PMSettingsTab tab);
-
 // A tab of the window with its title, symbol and badge; the pages derive from it.
 class BasicSettingsTab : public SettingsTab {
 public:
@@ -68,13 +65,6 @@ protected:
 private:
     PMSettingsTab m_tab;
     WindowContext m_context;
-};
-
-// A tab whose page is the page frame alone: its title and description.
-class FrameOnlyTab final : public BasicSettingsTab {
-public:
-    using BasicSettingsTab::BasicSettingsTab;
-    QWidget* buildPage(QWidget* parent) override;
 };
 
 // The window's tabs in the sidebar's order (SettingsTabList.cpp).

@@ -53,15 +53,23 @@ AppDelegate::AppDelegate(AppCoordinator& coordinator, Preferences& preferences, 
     , m_coordinator(coordinator)
     , m_preferences(preferences)
     , m_options(std::move(options))
-    , m_context(pm::windowContext(coordinator, preferences, [this] { showSettingsWindow(); }))
+    , m_shortcut(makeShortcut())
+    , m_context(pm::windowContext(coordinator, preferences, [this] { showSettingsWindow(); },
+          {m_options.loginItem.get(), m_options.updates, m_shortcut, m_options.mail.get(), m_options.opener.get()}))
 {
     // A window closed is a window hidden; only Quit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     connect(&m_coordinator, &AppCoordinator::settingsWindowRequested, this, &AppDelegate::showSettingsWindow);
-    m_context.loginItem = m_options.loginItem.get();
-    m_context.mail = m_options.mail.get();
-    m_context.opener = m_options.opener.get();
-    m_context.updates = m_options.updates;
+}
+
+GlobalPauseShortcut* AppDelegate::makeShortcut()
+{
+    // Registered here, once for the life of the process.
+    std::unique_ptr<HotKeyGrabber> grabber = m_options.makeHotKeyGrabber ? m_options.makeHotKeyGrabber() : nullptr;
+    if (!grabber)
+        return nullptr;
+    return new GlobalPauseShortcut(
+        m_preferences, std::move(grabber), [c = &m_coordinator] { c->toggleListening(); }, this);
 }
 
 AppDelegate::~AppDelegate()
@@ -99,12 +107,6 @@ void AppDelegate::finishLaunching()
     }
     if (!m_options.trayAvailable)
         appLog::coordinator().notice("No system tray on this desktop: opening the settings window");
-
-    // Registered here, once for the life of the process.
-    if (m_options.makeHotKeyGrabber)
-        m_shortcut = new GlobalPauseShortcut(
-            m_preferences, m_options.makeHotKeyGrabber(), [c = &m_coordinator] { c->toggleListening(); }, this);
-    m_context.globalPause = m_shortcut;
 
     const bool onboarded = catalog::hasCompletedOnboarding.read(m_preferences);
     if (!onboarded)

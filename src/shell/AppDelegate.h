@@ -26,8 +26,10 @@ struct UpdateCheck;
 // The windows and the tray around the coordinator, and the launch work that
 // follows it: the launch log lines, the status menu (and, when the desktop
 // has no tray, the settings window at once, so the user always has a way in),
-// the global pause shortcut and, until onboarding is completed, the
-// onboarding window. Closing a window never ends the program; only Quit does.
+// and, until onboarding is completed, the onboarding window. The global pause
+// shortcut is registered when the delegate is built, so the windows' context
+// is whole from the start. Closing a window never ends the program; only
+// Quit does.
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +39,8 @@ public:
 
     struct Options {
         bool trayAvailable = true;
-        // The host's holder of system-wide keys; none: no global shortcut.
+        // The host's holder of system-wide keys, asked once when the
+        // delegate is built; none: no global shortcut.
         std::function<std::unique_ptr<HotKeyGrabber>()> makeHotKeyGrabber;
         ViewFactory makeSettingsView;
         ViewFactory makeOnboardingView;
@@ -78,13 +81,14 @@ private:
     void showTrayIcon();
     void bringForward(QWidget* window);
     QWidget* makeView(const ViewFactory& factory) const;
+    GlobalPauseShortcut* makeShortcut();
 
     AppCoordinator& m_coordinator;
     Preferences& m_preferences;
     Options m_options;
+    GlobalPauseShortcut* m_shortcut;
     WindowContext m_context;
     std::unique_ptr<StatusMenu> m_statusMenu;
-    GlobalPauseShortcut* m_shortcut = nullptr;
     QPointer<QWidget> m_settingsWindow;
     QPointer<QWidget> m_onboardingWindow;
 };

@@ -14,8 +14,9 @@ namespace {
 struct FakeKeyboard final : KeyInjector {
     struct Log {
         std::vector<std::pair<char, int>> events; // '+' press, '-' release
-        std::set<int> down;
+        std::set<int> down; // as the server holds them
         int flushes = 0;
+        int stateQueries = 0;
     };
     explicit FakeKeyboard(Log& log) : log(log) {}
 
@@ -41,13 +42,33 @@ struct FakeKeyboard final : KeyInjector {
     Status release(int code) override
     {
         log.events.push_back({'-', code});
-        log.down.erase(code);
+        if (auto it = failReleases.find(code); it != failReleases.end() && it->second > 0) {
+            --it->second;
+            return failed(QStringLiteral("release failed"));
+        }
+        if (releasesWaitForFlush)
+            unsent.insert(code);
+        else
+            log.down.erase(code);
         return succeeded();
     }
     Status flush() override
     {
         ++log.flushes;
-        return failFlush-- == 1 ? failed(QStringLiteral("server said no")) : succeeded();
+        const bool fails = failFlush-- == 1;
+        // A flush that fails loses what it carried.
+        if (!fails)
+            for (int code : unsent)
+                log.down.erase(code);
+        unsent.clear();
+        return fails ? failed(QStringLiteral("server said no")) : succeeded();
+    }
+    Result<bool> isDown(int code) override
+    {
+        if (!knowsKeyState)
+            return KeyInjector::isDown(code);
+        ++log.stateQueries;
+        return log.down.contains(code);
     }
 
     Log& log;
@@ -55,6 +76,10 @@ struct FakeKeyboard final : KeyInjector {
     std::set<int> refused;
     int failPress = -1;
     int failFlush = 0; // fail the n-th flush from now
+    std::map<int, int> failReleases; // code: how many of its releases fail
+    bool releasesWaitForFlush = false; // a release reaches the server only with a flush that succeeds
+    bool knowsKeyState = true;
+    std::set<int> unsent;
     std::map<QString, int> keysyms{{"Super_L", KEY_LEFTMETA}, {"Shift_L", KEY_LEFTSHIFT}, {"Control_L", KEY_LEFTCTRL},
         {"Alt_L", KEY_LEFTALT}, {"l", KEY_L}, {"Print", KEY_SYSRQ}, {"XF86AudioPlay", KEY_PLAYPAUSE}};
 };
@@ -162,6 +187,53 @@ TEST(RealCGEventPoster, ReleasesEverythingPressedWhenPostingFails)
             (kind == '+' ? pressed : released).push_back(code);
         EXPECT_EQ(released, std::vector<int>(pressed.rbegin(), pressed.rend()));
     }
+}
+
+// A release that fails, or that is lost on its way, still ends with no key
+// held: failed releases are tried again, and after any fault the keys the
+// server holds are released again.
+TEST(RealCGEventPoster, AReleaseThatFailsIsRetriedUntilTheServerHoldsNoKey)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeKeyboard&)> setup;
+        const char* text; // empty: the shortcut succeeded
+        bool keyStateAsked;
+    };
+    const Case cases[] = {
+        {"a modifier's release fails once", [](FakeKeyboard& k) { k.failReleases[KEY_LEFTCTRL] = 1; }, "", false},
+        {"the key's release fails twice", [](FakeKeyboard& k) { k.failReleases[KEY_T] = 2; }, "", false},
+        {"the flush carrying the releases fails",
+            [](FakeKeyboard& k) {
+                k.releasesWaitForFlush = true;
+                k.failFlush = 2;
+            },
+            "server said no", true},
+        {"a press fails and the flush of its releases too",
+            [](FakeKeyboard& k) {
+                k.releasesWaitForFlush = true;
+                k.failPress = KEY_T;
+                k.failFlush = 1;
+            },
+            "press failed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        c.setup(*f.keyboard);
+        const ActionResult r = f.poster.post(17, ModifierSet{ModifierSet::control(), ModifierSet::option()});
+        EXPECT_EQ(errorText(r), QString::fromUtf8(c.text));
+        EXPECT_TRUE(f.log.down.empty()) << "a key stayed held on the server";
+        EXPECT_EQ(f.log.stateQueries > 0, c.keyStateAsked);
+    }
+
+    // Where the session cannot tell the key state, what could be sent is all.
+    Fixture f;
+    f.keyboard->knowsKeyState = false;
+    f.keyboard->failReleases[KEY_LEFTALT] = 99;
+    const ActionResult r = f.poster.post(17, ModifierSet{ModifierSet::control(), ModifierSet::option()});
+    EXPECT_EQ(errorText(r), QStringLiteral("release failed"));
+    EXPECT_EQ(f.log.down, std::set<int>{KEY_LEFTALT});
 }
 
 TEST(RealCGEventPoster, PostsNamedChords)

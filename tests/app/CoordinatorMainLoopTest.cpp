@@ -183,13 +183,14 @@ TEST_F(MainLoop, AnUnreadablePhraseFileIsToldOnTheDisplayAndLoggedWithWhereItIs)
         {"moved aside",
             {Outcome::setAside, QStringLiteral("/home/u/.config/Parlomatic/config.json.corrupted-2025-01-31T09-15-02Z"),
                 QStringLiteral("The phrase file is not JSON: unterminated object.")},
-            "hud.failure Couldn't read your phrases. The file was kept aside.",
+            "hud.failure Couldn't read your phrases. The old file was kept as "
+            "config.json.corrupted-2025-01-31T09-15-02Z.",
             "Phrase file could not be read (The phrase file is not JSON: unterminated object.); kept it as "
             "/home/u/.config/Parlomatic/config.json.corrupted-2025-01-31T09-15-02Z and started with no phrases"},
         {"left in place",
             {Outcome::leftInPlace, QStringLiteral("/home/u/.config/Parlomatic/config.json"),
                 QStringLiteral("Permission denied")},
-            "hud.failure Couldn't read your phrases. Move the file away to save changes.",
+            "hud.failure Couldn't read your phrases. Move config.json away to save changes.",
             "Phrase file /home/u/.config/Parlomatic/config.json could not be read (Permission denied) nor moved "
             "aside; no change is saved until it is"},
     };

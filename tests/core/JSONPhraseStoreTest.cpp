@@ -1,5 +1,7 @@
 #include "core/JSONPhraseStore.h"
 #include "core/PhraseJson.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -311,4 +313,115 @@ TEST_F(StoreTest, ASaveReplacesTheFileWhereItsLinkLeadsAndKeepsItsMode)
     ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(QDir(QFileInfo(real).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("phrases.json")});
+}
+
+// Another program's change to the file is kept aside before a save replaces
+// it; a file deleted meanwhile leaves nothing to keep.
+TEST_F(StoreTest, AChangeMadeByAnotherProgramIsKeptBeforeASave)
+{
+    const Phrase mine = makePhrase(QStringLiteral("mine"));
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> edit;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"an added phrase",
+            [&](const QString& path) {
+                writeFile(path, PhraseJson::encode({mine, makePhrase(QStringLiteral("added by hand"))}));
+            },
+            true},
+        {"a changed trigger",
+            [&](const QString& path) {
+                Phrase changed = mine;
+                changed.trigger = QStringLiteral("changed by hand");
+                writeFile(path, PhraseJson::encode({changed}));
+            },
+            true},
+        {"a broken file", [](const QString& path) { writeFile(path, "{ not json"); }, true},
+        {"a deleted file", [](const QString& path) { QFile::remove(path); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config.json"));
+        writeFile(path, PhraseJson::encode({mine}));
+        JSONPhraseStore s(path, [] { return fixedNow; });
+        QStringList told;
+        QObject::connect(&s, &PhraseStore::changedOnDisk, [&](const QString& kept) { told.append(kept); });
+        s.load();
+        s.add(makePhrase(QStringLiteral("before the edit")));
+        ASSERT_TRUE(told.isEmpty()) << "the store's own writes are no change";
+
+        c.edit(path);
+        const QByteArray edited = readAll(path);
+        const Phrase next = makePhrase(QStringLiteral("after the edit"));
+        s.add(next);
+        const QString keptPath = JSONPhraseStore::changedPath(path, fixedNow);
+        if (c.kept) {
+            EXPECT_EQ(told, QStringList{keptPath});
+            EXPECT_EQ(readAll(keptPath), edited);
+        } else {
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(keptPath));
+        }
+        EXPECT_EQ(PhraseJson::decode(readAll(path)).last(), next);
+
+        // A second edit in the same second is kept under a name of its own.
+        c.edit(path);
+        const QByteArray again = readAll(path);
+        s.remove(next.id);
+        if (c.kept) {
+            ASSERT_EQ(told.size(), 2);
+            EXPECT_EQ(told[1], keptPath + QStringLiteral("-2"));
+            EXPECT_EQ(readAll(told[1]), again);
+            EXPECT_EQ(readAll(keptPath), edited) << "the first kept copy stays";
+        }
+        s.setEnabled(mine.id, false);
+        EXPECT_EQ(told.size(), c.kept ? 2 : 0) << "no edit, nothing kept";
+    }
+}
+
+// A failed save says why, in words the user can act on; the file stays.
+TEST_F(StoreTest, AFailedSaveSaysWhyAndWhatToDo)
+{
+    const auto failure = [](JSONPhraseStore& s) {
+        try {
+            s.add(makePhrase(QStringLiteral("b")));
+        } catch (const StoreError& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    store.load();
+    store.add(makePhrase(QStringLiteral("a")));
+    const QByteArray before = readAll(file);
+    {
+        const test::ReadOnlyFolder readOnly(folder);
+        EXPECT_EQ(failure(store),
+            QStringLiteral(
+                "Could not write %1: permission denied. Make the folder %2 writable for you, then try again.")
+                .arg(file, folder));
+    }
+    EXPECT_EQ(readAll(file), before);
+
+    test::SmallDisk disk(tmp.filePath(QStringLiteral("small")));
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system of our own (needs root)";
+    const QString onDisk = tmp.filePath(QStringLiteral("small/config.json"));
+    JSONPhraseStore small(onDisk, [] { return fixedNow; });
+    small.load();
+    small.add(makePhrase(QStringLiteral("a")));
+    const QByteArray smallBefore = readAll(onDisk);
+    disk.fill();
+    EXPECT_EQ(failure(small),
+        QStringLiteral("Could not write %1: the disk is full. Free some space, then try again.").arg(onDisk));
+    EXPECT_EQ(readAll(onDisk), smallBefore);
+
+    // A hand edit that cannot be kept aside is not written over.
+    QFile::remove(tmp.filePath(QStringLiteral("small/filler")));
+    writeFile(onDisk, QByteArray(20'000, ' ') + smallBefore);
+    disk.fill();
+    EXPECT_TRUE(failure(small).contains(QStringLiteral("was changed by another program and could not be kept aside")));
+    EXPECT_EQ(readAll(onDisk), QByteArray(20'000, ' ') + smallBefore);
 }

@@ -548,8 +548,9 @@ TEST_F(FeedbackPageTest, AFileThatClaimsAHugeSizeAddsNothing)
 TEST_F(FeedbackPageTest, RendersOfTheEmptyBugForm)
 {
     const QImage image = renderAll(QStringLiteral("feedback-empty"));
-    // Header on the panel colour, then the hairline, then the window background.
-    EXPECT_COLOR_NEAR(image.pixelColor(700, 5), PMTheme::panel, 2);
+    // No title bar of its own (the settings window's page frame draws it):
+    // the window background from top to bottom.
+    EXPECT_COLOR_NEAR(image.pixelColor(700, 5), PMTheme::windowBackground, 2);
     EXPECT_COLOR_NEAR(image.pixelColor(700, image.height() - 5), PMTheme::windowBackground, 2);
     // The selected tile is on the accent gradient, the others on the field colour.
     const QWidget* bug = page->categoryTiles()[0];

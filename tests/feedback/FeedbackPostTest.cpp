@@ -91,6 +91,9 @@ TEST_F(FeedbackPost, EveryStatusIsReadBeforeTheTransport)
         {404, lowerHtml, PostFailure{PostFailure::Kind::badStatus, 404, QString::fromLatin1(lowerHtml)}},
         {413, long200, PostFailure{PostFailure::Kind::badStatus, 413, QString::fromLatin1(long200)}},
         {500, "oops", PostFailure{PostFailure::Kind::badStatus, 500, QStringLiteral("oops")}},
+        // An HTML page of any other status tells nothing about deployment.
+        {500, html, PostFailure{PostFailure::Kind::badStatus, 500, QString()}},
+        {403, html, PostFailure{PostFailure::Kind::badStatus, 403, QString()}},
         {502, invalidUtf8, PostFailure{PostFailure::Kind::badStatus, 502, QString()}},
         {503, "", PostFailure{PostFailure::Kind::badStatus, 503, QString()}},
     };
@@ -137,6 +140,67 @@ TEST_F(FeedbackPost, TransportFailuresHaveTheirOwnTexts)
     EXPECT_EQ(silent->kind, PostFailure::Kind::timedOut);
     EXPECT_EQ(errorText(*silent, {}), QStringLiteral("Timed out. Try again, or send by email."));
     EXPECT_LT(waited.elapsed(), 10'000) << "the injected time-out, not the default";
+}
+
+// A redirect keeps the report with the service it was sent to, or fails.
+TEST_F(FeedbackPost, ARedirectIsFollowedOnlyToTheSameHostWithTheSameReport)
+{
+    LoopbackServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_NE(elsewhere.port(), 0) << "no second loopback address";
+    const QByteArray report = "{\"category\":\"bug\"}";
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        const auto before = server.requests().size();
+
+        server.status = status;
+        server.location = "/api/moved";
+        EXPECT_EQ(post(endpoint()), std::nullopt);
+        ASSERT_EQ(server.requests().size(), before + 2);
+        const auto& followed = server.requests().last();
+        EXPECT_EQ(followed.method, "POST");
+        EXPECT_EQ(followed.path, "/api/moved");
+        EXPECT_EQ(followed.body, report);
+        EXPECT_EQ(followed.headers.value("content-type"), "application/json");
+
+        server.location = (elsewhere.address() + QStringLiteral("/api/elsewhere")).toUtf8();
+        const auto away = post(endpoint());
+        ASSERT_TRUE(away);
+        EXPECT_EQ(away->kind, PostFailure::Kind::badStatus);
+        EXPECT_EQ(away->status, status);
+        EXPECT_TRUE(errorText(*away, {}).startsWith(
+            QStringLiteral("Server returned %1. Try again or use the email fallback below.").arg(status)));
+        EXPECT_EQ(server.requests().size(), before + 3);
+        EXPECT_EQ(elsewhere.requests().size(), 0) << "nothing reached the other host";
+    }
+
+    // Another port of the same host is another service.
+    server.status = 307;
+    server.location = (QStringLiteral("http://127.0.0.1:%1/api/elsewhere").arg(elsewhere.port())).toUtf8();
+    const auto otherPort = post(endpoint());
+    ASSERT_TRUE(otherPort);
+    EXPECT_EQ(otherPort->status, 307);
+    EXPECT_EQ(elsewhere.requests().size(), 0);
+}
+
+// A connection that drops before the reply is whole sends the report once.
+TEST_F(FeedbackPost, ADroppedConnectionSendsTheReportOnce)
+{
+    for (const auto mode : {LoopbackServer::Mode::close, LoopbackServer::Mode::closeInHeaders}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        server.mode = mode;
+        const auto before = server.requests().size();
+        const auto lost = post(endpoint());
+        ASSERT_TRUE(lost);
+        EXPECT_EQ(lost->kind, PostFailure::Kind::offline) << lost->detail.toStdString();
+        EXPECT_EQ(errorText(*lost, {}),
+            QStringLiteral("You're offline. Send by email instead, or try again when you're back online."));
+        // Wait a moment for a late second copy.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(server.requests().size(), before + 1);
+    }
 }
 
 // A reply that comes after its page is gone calls nothing.

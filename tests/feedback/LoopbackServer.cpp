@@ -1,18 +1,22 @@
 #include "feedback/LoopbackServer.h"
 
 #include <QTcpSocket>
+#include <QUrl>
 
 namespace pm::test {
 
-LoopbackServer::LoopbackServer()
+LoopbackServer::LoopbackServer(const QHostAddress& host)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::onConnection);
-    m_server.listen(QHostAddress::LocalHost);
+    m_server.listen(host);
 }
 
 LoopbackServer::~LoopbackServer() { m_server.close(); }
 
-QString LoopbackServer::address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+QString LoopbackServer::address() const
+{
+    return QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(port());
+}
 
 void LoopbackServer::onConnection()
 {
@@ -52,10 +56,14 @@ void LoopbackServer::onData(QTcpSocket* socket)
 
     switch (mode) {
     case Mode::reply: {
+        const bool redirects = !location.isEmpty() && request.path != QUrl(QString::fromUtf8(location)).path().toUtf8();
+        const int status = location.isEmpty() || redirects ? this->status : 200;
         QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
         if (status != 204 && status != 304)
             response
                 += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+        if (redirects)
+            response += "Location: " + location + "\r\n";
         response += "Connection: close\r\n\r\n";
         if (status != 204 && status != 304)
             response += body;
@@ -66,6 +74,10 @@ void LoopbackServer::onData(QTcpSocket* socket)
     }
     case Mode::close:
         socket->abort();
+        break;
+    case Mode::closeInHeaders:
+        socket->write("HTTP/1.1 200 OK\r\nContent-Ty");
+        socket->disconnectFromHost();
         break;
     case Mode::silent:
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -19,6 +20,7 @@ public:
     enum class Mode {
         reply, // answers `status` with `body`
         close, // closes the connection without answering
+        closeInHeaders, // sends part of the status line and headers, then closes
         silent, // never answers
     };
     struct Request {
@@ -28,7 +30,7 @@ public:
         QByteArray body;
     };
 
-    LoopbackServer();
+    explicit LoopbackServer(const QHostAddress& host = QHostAddress::LocalHost);
     ~LoopbackServer() override;
 
     quint16 port() const { return m_server.serverPort(); }
@@ -38,6 +40,9 @@ public:
     int status = 200;
     QByteArray body;
     QByteArray contentType = "text/plain; charset=utf-8";
+    // When set, a request anywhere but at this address's path is answered
+    // with `status` and this Location; one at it with 200.
+    QByteArray location;
 
     const QList<Request>& requests() const { return m_requests; }
     // Connections accepted, whether or not a request came.

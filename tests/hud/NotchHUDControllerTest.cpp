@@ -106,51 +106,57 @@ struct ResultTiming {
 
 class ResultTimingTest : public NotchHUDControllerTest, public ::testing::WithParamInterface<ResultTiming> {};
 
-TEST_P(ResultTimingTest, ASuccessClosesAfterTheMinimumVisibleTimeButNotSoonerThan400ms)
+TEST_P(ResultTimingTest, AResultClosesAfterTheMinimumVisibleTimeButNotSoonerThan400ms)
 {
     const auto [before, after] = GetParam();
-    hud().show(QStringLiteral("next tab"), &levels);
-    clock.advance(before);
-    hud().showResult(ActionResult::success());
-    clock.advance(after - 1ms);
-    EXPECT_EQ(kind(), HUDStageKind::success);
-    clock.advance(1ms);
-    EXPECT_EQ(kind(), HUDStageKind::closing);
-    clock.advance(NotchHUDController::closeDuration);
-    EXPECT_EQ(kind(), HUDStageKind::idle);
-    EXPECT_FALSE(surface.onScreen);
-}
-
-// A failure closed 0.4 s after it came, so only "Failed to ope" was ever
-// typed: it now stays until its text is typed and has been on screen long
-// enough to read.
-TEST_F(NotchHUDControllerTest, AFailureStaysUntilItsTextIsTypedAndRead)
-{
-    struct Case {
-        const char* name;
-        ActionError error;
-        std::chrono::milliseconds shownBefore;
-    };
-    const QString cut(200, QLatin1Char('e'));
-    for (const Case& c : {Case{"short", ActionError::postEventDenied(), 200ms},
-             Case{"sentence", ActionError::unknown(QStringLiteral("Failed to open URL: No web browser is installed")),
-                 5000ms},
-             Case{"longer than the pill", ActionError::unknown(cut), 200ms}}) {
-        SCOPED_TRACE(c.name);
-        hud().show(QStringLiteral("open news"), &levels);
-        clock.advance(c.shownBefore);
-        hud().showResult(ActionResult::failure(c.error));
-        const QString text = NotchHUDController::failureText(c.error);
-        const auto typing = HUDStateHolder::charDelay * std::min<qsizetype>(text.size(), 80);
-        clock.advance(typing);
-        EXPECT_EQ(hud().state().displayedText(), text.left(std::min<qsizetype>(text.size(), 81)))
-            << "typed out while still on screen";
-        clock.advance(NotchHUDController::failureReading - 1ms);
-        EXPECT_EQ(kind(), HUDStageKind::failure);
+    // A one-character failure is read as soon as it shows; a longer one
+    // waits for its text (below).
+    for (const bool success : {true, false}) {
+        SCOPED_TRACE(success ? "success" : "failure");
+        hud().show(QStringLiteral("next tab"), &levels);
+        clock.advance(before);
+        hud().showResult(
+            success ? ActionResult::success() : ActionResult::failure(ActionError::unknown(QStringLiteral("!"))));
+        const auto closes = success ? after : std::max(after, NotchHUDController::readMinimum);
+        clock.advance(closes - 1ms);
+        EXPECT_EQ(kind(), success ? HUDStageKind::success : HUDStageKind::failure);
         clock.advance(1ms);
         EXPECT_EQ(kind(), HUDStageKind::closing);
         clock.advance(NotchHUDController::closeDuration);
         EXPECT_EQ(kind(), HUDStageKind::idle);
+        EXPECT_FALSE(surface.onScreen);
+    }
+}
+
+// A failure closes only once its whole text has been typed and has stood
+// long enough to be read, however long the trigger showed before.
+TEST_F(NotchHUDControllerTest, AFailureStaysUntilItsTextIsTypedAndCanBeRead)
+{
+    const QString notice = QStringLiteral(
+        "Couldn't read your phrases. Move config.json.corrupted-2025-01-31T09-15-02Z away to save changes.");
+    for (const QString& text : {QStringLiteral("App not found"), notice}) {
+        for (const auto before : {0ms, 1400ms, 5000ms}) {
+            SCOPED_TRACE(text.toStdString() + " after " + std::to_string(before.count()) + " ms");
+            hud().show(QStringLiteral("open"), nullptr);
+            clock.advance(before);
+            hud().showResult(ActionResult::failure(ActionError::unknown(text)));
+            std::optional<std::chrono::milliseconds> typedAt;
+            std::chrono::milliseconds elapsed{0};
+            while (kind() == HUDStageKind::failure && elapsed < 60s) {
+                if (!typedAt && hud().state().displayedText() == text)
+                    typedAt = elapsed;
+                clock.advance(5ms);
+                elapsed += 5ms;
+            }
+            ASSERT_TRUE(typedAt) << "closed at " << elapsed.count() << " ms showing \""
+                                 << hud().state().displayedText().toStdString() << "\"";
+            // Reading speed: a second at least, about 25 characters a second.
+            const std::chrono::milliseconds reading(std::max<qint64>(1000, 40 * text.size()));
+            EXPECT_GE(elapsed - *typedAt, reading);
+            if (before >= NotchHUDController::minVisible)
+                EXPECT_LE(elapsed - *typedAt, reading + 10ms) << "and then it goes";
+            clock.advance(NotchHUDController::closeDuration);
+        }
     }
 }
 
@@ -190,9 +196,9 @@ TEST_F(NotchHUDControllerTest, AResultAfterThePillClosedBringsNothingBack)
     EXPECT_EQ(hud().stage(), HUDStage::failure(QStringLiteral("App didn't launch")));
     EXPECT_EQ(surface.fronts, fronts);
     EXPECT_FALSE(surface.onScreen);
-    // Once its text could have been read, as for any failure.
-    clock.advance(
-        NotchHUDController::failureShownFor(QStringLiteral("App didn't launch")) + NotchHUDController::closeDuration);
+    // Once its text is typed and read.
+    clock.advance(HUDStateHolder::typingTime(QStringLiteral("App didn't launch")) + NotchHUDController::readMinimum
+        + NotchHUDController::closeDuration);
     EXPECT_EQ(kind(), HUDStageKind::idle);
 }
 
@@ -333,6 +339,8 @@ TEST_F(NotchHUDControllerTest, ThePanelIsPlacedOnceThenGlidesAndGoesOutWhenIdle)
     EXPECT_EQ(surface.outs, 1);
 }
 
+// The pill once widened from 424 to about 560 for a failure's text; it keeps
+// its trigger's size and cuts the text at its end.
 TEST_F(NotchHUDControllerTest, AFailureKeepsItsTriggersSizeWhateverItsLength)
 {
     hud().show(QStringLiteral("run"), nullptr);

@@ -8,8 +8,9 @@
 #include "design/PMButton.h"
 #include "onboarding/OnboardingFlow.h"
 #include "onboarding/OnboardingView.h"
-#include "settings/SettingsRootView.h"
+#include "settings/TabFakes.h"
 #include "shell/AppDelegate.h"
+#include "shell/ShellWindows.h"
 
 #include <QApplication>
 
@@ -21,19 +22,10 @@ protected:
     void launch()
     {
         make({});
-        AppDelegate::Options options;
-        options.makeSettingsView = [](const WindowContext& context) { return new SettingsRootView(context); };
-        options.makeOnboardingView = [this](const WindowContext& context) {
-            OnboardingOptions onboarding;
-            onboarding.clock = &clock;
-            onboarding.scheduler = &clock;
-            onboarding.registerLoginItem = [this] {
-                ++loginItems;
-                return succeeded();
-            };
-            return new OnboardingView(context, std::move(onboarding));
-        };
-        delegate = std::make_unique<AppDelegate>(*coordinator, preferences, options);
+        loginItem = std::make_shared<FakeLoginItem>();
+        windows = std::make_unique<ShellWindows>(preferences, clock, clock, nullptr);
+        windows->loginItem = loginItem;
+        delegate = windows->makeDelegate(*coordinator);
         delegate->finishLaunching();
         settle();
     }
@@ -49,8 +41,9 @@ protected:
     }
     void TearDown() override { delegate.reset(); }
 
+    std::unique_ptr<ShellWindows> windows;
     std::unique_ptr<AppDelegate> delegate;
-    int loginItems = 0;
+    std::shared_ptr<FakeLoginItem> loginItem;
 };
 
 TEST_F(OnboardingShell, AFirstLaunchWalksFromNothingToListeningWithStarterPhrases)
@@ -68,7 +61,6 @@ TEST_F(OnboardingShell, AFirstLaunchWalksFromNothingToListeningWithStarterPhrase
         permissions.microphone = PermissionStatus::notRequested;
         permissions.speech = PermissionStatus::notRequested;
         permissions.asksAgain = true;
-        loginItems = 0;
         launch();
         coordinator->onApplicationActivated();
         settle();
@@ -107,7 +99,8 @@ TEST_F(OnboardingShell, AFirstLaunchWalksFromNothingToListeningWithStarterPhrase
         wizard()->primaryButton()->click();
         wait(1000);
         EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
-        EXPECT_EQ(loginItems, 1);
+        EXPECT_EQ(loginItem->calls, 1);
+        EXPECT_TRUE(loginItem->enabled);
         EXPECT_EQ(coordinator->isListening(), c.allow);
         EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-settings"});
         EXPECT_EQ(permissions.promptsAsked, 2) << "refused answers are not asked over again by the hand-over";

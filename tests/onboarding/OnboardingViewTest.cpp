@@ -3,6 +3,7 @@
 // and the hand-over at the end.
 
 #include "app/PreferenceCatalog.h"
+#include "core/JSONPhraseStore.h"
 #include "design/AnimationClock.h"
 #include "design/PMButton.h"
 #include "design/PMText.h"
@@ -17,6 +18,8 @@
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
 #include "support/FakePhraseStore.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/SmallDisk.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -62,7 +65,7 @@ protected:
         view = nullptr;
         manager = makePermissionManager(permissions);
         const WindowContext context{
-            store, runner, preferences, *manager, listening, nullptr, engine, [this] { ++settingsOpened; }};
+            *phrases, runner, *windowPreferences, *manager, listening, nullptr, engine, [this] { ++settingsOpened; }};
         OnboardingOptions options;
         options.isInstalled = [](const QString& id) { return id == QLatin1String("org.gnome.Nautilus"); };
         options.registerLoginItem = [this] {
@@ -107,6 +110,8 @@ protected:
     FakeSpeechEngine engine;
     FakeRunner runner;
     FakePhraseStore store;
+    PhraseStore* phrases = &store; // the window's
+    Preferences* windowPreferences = &preferences;
     FakeListening listening;
     FakePermissionState permissions;
     std::unique_ptr<PermissionManager> manager;
@@ -448,6 +453,90 @@ TEST_F(OnboardingViewTest, ReturnPressesThePrimaryButtonAndTheSkipPathNeedsBothC
     ASSERT_TRUE(focus(*view)); // back from the confirmation
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
+}
+
+// A preferences file that could not be read at launch is why the program
+// starts as new: the welcome page says so and names the kept file.
+TEST_F(OnboardingViewTest, TheWelcomePageSaysWhenTheSettingsCouldNotBeRead)
+{
+    make(PermissionStatus::granted, PermissionStatus::granted);
+    EXPECT_FALSE(view->welcomePage()->notice()->isVisible()) << "a new user is told nothing";
+
+    const QString path = dir.filePath(QStringLiteral("damaged/preferences.json"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"hasCompletedOnboarding\": true, \"hudTarget\": \"act\xe9ve\"}");
+    }
+    Preferences damaged(path);
+    ASSERT_TRUE(damaged.keptAside().has_value());
+    windowPreferences = &damaged;
+    make(PermissionStatus::granted, PermissionStatus::granted);
+    PMText* notice = view->welcomePage()->notice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(),
+        QStringLiteral("Your settings couldn't be read, so Parlomatic starts as new. The old file was kept as %1.")
+            .arg(QFileInfo(*damaged.keptAside()).fileName()));
+    EXPECT_TRUE(QFileInfo(*damaged.keptAside()).fileName().startsWith(QStringLiteral("preferences.json.corrupted-")));
+    render(*view, QStringLiteral("onboarding-welcome-settings-unread"));
+    delete view;
+    view = nullptr;
+    windowPreferences = &preferences;
+}
+
+// Over a real phrase file that cannot be written, the ready page says the
+// starters were not saved and why, and shows none of them.
+TEST_F(OnboardingViewTest, TheReadyPageSaysSoWhenTheStartersCouldNotBeSaved)
+{
+    const QString folder = dir.filePath(QStringLiteral("phrases"));
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/config.json");
+    const auto readyAfterSeeding = [&](JSONPhraseStore& json) {
+        phrases = &json;
+        make(PermissionStatus::granted, PermissionStatus::granted);
+        view->flow().pressPrimary();
+        view->flow().pressPrimary();
+        rest();
+        return view->readyPage();
+    };
+    {
+        JSONPhraseStore json(file);
+        json.load();
+        const ReadOnlyFolder readOnly(folder);
+        ReadyPage* ready = readyAfterSeeding(json);
+        EXPECT_TRUE(json.phrases().isEmpty());
+        EXPECT_EQ(ready->line()->text(),
+            QStringLiteral("The starter phrases could not be saved. Could not write %1: permission denied. Make the "
+                           "folder %2 writable for you, then try again. Add phrases in Settings once that is fixed.")
+                .arg(file, folder));
+        EXPECT_FALSE(ready->showsExamples());
+        render(*view, QStringLiteral("onboarding-ready-not-saved"));
+        delete view;
+        view = nullptr;
+    }
+    {
+        SmallDisk disk(folder, 16);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small file system of our own (needs root)";
+        JSONPhraseStore json(file);
+        json.load();
+        // Room for a few starters, not for all.
+        disk.fill();
+        QFile::resize(folder + QStringLiteral("/filler"), QFileInfo(folder + QStringLiteral("/filler")).size() - 4096);
+        ReadyPage* ready = readyAfterSeeding(json);
+        const auto saved = json.phrases().size();
+        ASSERT_GT(saved, 0);
+        ASSERT_LT(saved, 9);
+        EXPECT_EQ(ready->line()->text(),
+            QStringLiteral("Only %1 of 9 starter phrases could be saved. Could not write %2: the disk is full. Free "
+                           "some space, then try again. Add the others in Settings once that is fixed.")
+                .arg(saved)
+                .arg(file));
+        EXPECT_FALSE(ready->showsExamples());
+        delete view;
+        view = nullptr;
+    }
 }
 
 TEST_F(OnboardingViewTest, TheReadyPageShowsTheExamplesAndStartsListeningOnce)

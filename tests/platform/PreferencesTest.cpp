@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pm {
 namespace {
@@ -346,6 +349,9 @@ TEST_F(PreferencesTest, ACorruptedFileIsKeptAsideAndTheStoreStartsEmpty)
         {"truncated object", R"({"playSoundOnMatch": fal)"},
         {"not json at all", "playSoundOnMatch=false\n"},
         {"json but not an object", "[1, 2, 3]"},
+        {"one byte that is not UTF-8", "{\"playSoundOnMatch\": false, \"hudTarget\": \"a\xffb\"}"},
+        {"a value 5000 deep",
+            "{\"playSoundOnMatch\": false, \"x\": " + QByteArray(5000, '[') + QByteArray(5000, ']') + "}"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -357,6 +363,7 @@ TEST_F(PreferencesTest, ACorruptedFileIsKeptAsideAndTheStoreStartsEmpty)
         const QStringList kept = keptCopies(path);
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(readFile(kept.front()), bytes);
+        EXPECT_EQ(p.keptAside(), kept.front()) << "the welcome page names it";
 
         p.setValue(key::hudTarget, QStringLiteral("all"));
         EXPECT_EQ(QJsonDocument::fromJson(readFile(path)).object().value(key::hudTarget).toString(), "all");
@@ -391,6 +398,76 @@ TEST_F(PreferencesTest, EachDamagedFileIsKeptUnderItsOwnNameAndLogged)
         EXPECT_TRUE(logged.contains(
             QStringLiteral("Preferences file was not valid JSON; kept it as %1 and started empty").arg(path)))
             << path.toStdString();
+}
+
+// Valid JSON with one value that cannot be used keeps every other value.
+TEST_F(PreferencesTest, OneBadValueInValidJsonLosesNothingElse)
+{
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"a wrong type", R"("yes")"},
+        {"a lone surrogate", R"("\ud800")"},
+        {"null", "null"},
+        {"a deep value", QByteArray(500, '[') + QByteArray(500, ']')},
+    };
+    for (const auto& [name, bad] : cases) {
+        SCOPED_TRACE(name);
+        const QString path = sandbox.path(QStringLiteral("%1.json").arg(name));
+        writeFile(path, R"({"playSoundOnMatch": false, "showNotchHUD": )" + bad + R"(, "prefixHoldOffMs": 400})");
+        Preferences p(path);
+        registerDefaults(p);
+        EXPECT_FALSE(p.keptAside().has_value());
+        EXPECT_TRUE(keptCopies(path).isEmpty());
+        EXPECT_FALSE(p.boolValue(key::playSoundOnMatch));
+        EXPECT_EQ(p.intValue(key::prefixHoldOffMs), 400);
+        EXPECT_TRUE(p.boolValue(key::showNotchHUD)) << "the bad value reads as its default";
+    }
+}
+
+// A save killed at any point leaves the file whole and, after the next save,
+// nothing beside it; locks left by earlier versions go too.
+TEST_F(PreferencesTest, KilledSavesLeaveNothingBehindAfterTheNextSave)
+{
+    const QString path = file();
+    writeFile(path, R"({"prefixHoldOffMs": 1})");
+    const QString folder = QFileInfo(path).absolutePath();
+    const auto others = [&] {
+        QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.removeAll(QStringLiteral("preferences.json"));
+        return names;
+    };
+    int killed = 0;
+    for (int round = 0; round < 60; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Preferences p(path);
+            for (int i = 0;; ++i)
+                p.setValue(key::prefixHoldOffMs, i);
+        }
+        usleep(static_cast<useconds_t>(300 + (round * 977) % 4000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        killed += WIFSIGNALED(status) ? 1 : 0;
+        QJsonParseError error{};
+        QJsonDocument::fromJson(readFile(path), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << "the file is whole after kill " << round;
+    }
+    EXPECT_EQ(killed, 60);
+
+    // What a killed save of an earlier version left, and what is the user's.
+    for (const char* name : {"preferences.json.lock", "preferences.json.lock.rmlock",
+             "preferences.json.lock.rmlock.rmlock.rmlock", "preferences.json.saving-Ab3dE9"})
+        writeFile(folder + QLatin1Char('/') + QLatin1String(name), "left");
+    writeFile(folder + QStringLiteral("/preferences.json.lockbox"), "mine");
+    writeFile(folder + QStringLiteral("/preferences.json.saving-notes"), "mine too");
+    {
+        Preferences p(path);
+        EXPECT_FALSE(p.keptAside().has_value());
+        p.setValue(key::prefixHoldOffMs, -1);
+    }
+    EXPECT_EQ(others(), (QStringList{"preferences.json.lockbox", "preferences.json.saving-notes"}));
+    EXPECT_EQ(Preferences(path).intValue(key::prefixHoldOffMs), -1);
 }
 
 TEST_F(PreferencesTest, AValidOrEmptyFileIsNotSetAside)

@@ -13,6 +13,8 @@
 #include "settings/PhraseRow.h"
 #include "settings/PhrasesTab.h"
 #include "settings/SettingsPageFrame.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/SmallDisk.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -233,11 +235,13 @@ TEST_F(PhrasesPageTest, EditAndDoubleClickOpenTheEditorOnTheRowsPhraseAndSaveUpd
     EXPECT_EQ(store->phrases().size(), 4);
     EXPECT_EQ(rowOf(*page, QStringLiteral("lock the screen")), row) << "the same row, redrawn";
 
-    // An edited phrase that is no longer stored changes nothing, yet the hints go again.
+    // An edited phrase that is no longer stored changes nothing and is a
+    // failure the editor shows; the hints go again.
     store->remove(edited.id);
     take();
     edited.trigger = QStringLiteral("ghost");
-    EXPECT_TRUE(requests[1].save(edited).ok());
+    const Status gone = requests[1].save(edited);
+    EXPECT_EQ(gone.error(), QStringLiteral("this phrase was deleted meanwhile."));
     EXPECT_EQ(triggersOf(store->phrases()), (QStringList{"Open Mail", "mailbox", "say hello"}));
     EXPECT_EQ(hintsHanded(), std::vector<std::string>{"engine.hints Open Mail|say hello"});
 }
@@ -340,6 +344,79 @@ TEST_F(PhrasesPageTest, AFailedWriteLeavesTheListAsStoredAndIsLogged)
     EXPECT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), "save failed");
     EXPECT_EQ(page->rows().size(), 4);
+}
+
+// Over a real phrase file in a read-only folder and on a full disk, a switch
+// and a confirmed delete that could not be saved say so in the window, with
+// the reason and what to do, until a change is saved again.
+TEST_F(PhrasesPageTest, AChangeTheFileRefusesIsToldInTheWindowWithItsReason)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("Parlomatic"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/config.json");
+    make({});
+    const WindowContext base = context();
+
+    const auto refusedChanges = [&](JSONPhraseStore& json, const std::function<void()>& makeUnwritable,
+                                    const QString& reason) -> std::unique_ptr<PhrasesPage> {
+        auto page = show(WindowContext{json, base.runner, base.preferences, base.permissions, base.listening,
+            base.synthesis, base.engine, base.openSettings});
+        EXPECT_FALSE(page->saveError()->isVisible());
+        const QStringList before = fileState(path);
+        makeUnwritable();
+
+        PhraseRow* mailbox = rowOf(*page, QStringLiteral("mailbox"));
+        QTest::mouseClick(mailbox->toggle(), Qt::LeftButton);
+        pump();
+        EXPECT_FALSE(mailbox->toggle()->isChecked());
+        EXPECT_TRUE(page->saveError()->isVisible());
+        EXPECT_EQ(page->saveError()->text(), QStringLiteral("Not saved: Could not write %1: %2").arg(path, reason));
+
+        PhraseRow* lock = rowOf(*page, QStringLiteral("lock screen"));
+        QTest::mouseClick(lock->deleteButton(), Qt::LeftButton);
+        pump();
+        if (!lock->confirmation()) {
+            ADD_FAILURE() << "no confirmation";
+            return page;
+        }
+        QTest::mouseClick(lock->confirmation()->deleteButton(), Qt::LeftButton);
+        pump();
+        EXPECT_EQ(page->rows().size(), 4) << "the row stays";
+        EXPECT_TRUE(page->saveError()->isVisible());
+        EXPECT_EQ(page->saveError()->text(), QStringLiteral("Not saved: Could not write %1: %2").arg(path, reason));
+        EXPECT_EQ(fileState(path), before);
+        render(*page, QStringLiteral("settings-phrases-not-saved"));
+        return page;
+    };
+
+    {
+        JSONPhraseStore json(path);
+        json.load();
+        for (const Phrase& p : sample())
+            json.add(p);
+        std::optional<ReadOnlyFolder> readOnly;
+        const auto page = refusedChanges(
+            json, [&] { readOnly.emplace(folder); },
+            QStringLiteral("permission denied. Make the folder %1 writable for you, then try again.").arg(folder));
+        readOnly.reset();
+        // Writable again: the next change is saved and the strip goes.
+        QTest::mouseClick(rowOf(*page, QStringLiteral("mailbox"))->toggle(), Qt::LeftButton);
+        pump();
+        EXPECT_FALSE(page->saveError()->isVisible());
+        EXPECT_TRUE(json.phrases()[2].enabled);
+    }
+    QFile::remove(path);
+
+    SmallDisk disk(folder);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system of our own (needs root)";
+    JSONPhraseStore json(path);
+    json.load();
+    for (const Phrase& p : sample())
+        json.add(p);
+    refusedChanges(
+        json, [&] { disk.fill(); }, QStringLiteral("the disk is full. Free some space, then try again."));
 }
 
 TEST_F(PhrasesPageTest, TestRunsTheActionAsTheRowHoldsItEvenDisabledAndTwiceWhenPressedTwice)

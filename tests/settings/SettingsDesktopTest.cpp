@@ -15,6 +15,7 @@
 #include "platform/linux/sphinx/SphinxRecognizer.h"
 #include "platform/pulse/PulseSupport.h"
 #include "program/ProductionParts.h"
+#include "program/ProgramWindows.h"
 #include "settings/ListeningHeroCard.h"
 #include "settings/PhraseRow.h"
 #include "settings/PhrasesTab.h"
@@ -49,6 +50,19 @@ void ensureApplication()
         new QApplication(argc, argv);
 }
 
+// The program's windows on the host's pieces, with the tray whatever the
+// test desktop's panel says.
+class TrayWindows final : public ProgramWindows {
+public:
+    TrayWindows(Preferences& preferences, const Clock& clock, Scheduler& scheduler)
+        : ProgramWindows(preferences, clock, scheduler, nullptr)
+    {
+    }
+
+protected:
+    bool trayAvailable() override { return true; }
+};
+
 // The program as main builds it: production parts, the delegate with the
 // tray, the real settings window.
 class SettingsOnTheDesktop : public ::testing::Test {
@@ -63,11 +77,12 @@ protected:
         preferences.setValue(catalog::microphoneConsent.name(), true);
         preferences.setValue(catalog::speechRecognitionConsent.name(), true);
         CoordinatorEnvironment env{SystemClock::instance(), QtScheduler::instance(), preferences};
-        coordinator = std::make_unique<AppCoordinator>(env, makeProductionParts(env, {}));
-        AppDelegate::Options options;
-        options.trayAvailable = true;
-        options.makeSettingsView = [](const WindowContext& context) { return new SettingsRootView(context); };
-        delegate = std::make_unique<AppDelegate>(*coordinator, preferences, options);
+        windows = std::make_unique<TrayWindows>(preferences, SystemClock::instance(), QtScheduler::instance());
+        ShellParts shell;
+        shell.applications = windows->applications();
+        shell.opener = windows->opener();
+        coordinator = std::make_unique<AppCoordinator>(env, makeProductionParts(env, std::move(shell)));
+        delegate = windows->makeDelegate(*coordinator);
         delegate->finishLaunching();
     }
     void TearDown() override
@@ -86,6 +101,7 @@ protected:
 
     XdgSandbox xdg;
     Preferences preferences{xdg.path(QStringLiteral("preferences.json"))};
+    std::unique_ptr<TrayWindows> windows;
     std::unique_ptr<AppCoordinator> coordinator;
     std::unique_ptr<AppDelegate> delegate;
 };

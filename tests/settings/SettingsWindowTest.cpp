@@ -185,7 +185,10 @@ TEST_F(SettingsWindowTest, EveryTabShowsItsOwnPageFrame)
         ASSERT_TRUE(frame->isVisible());
         titles << frame->titleView()->text();
         EXPECT_FALSE(frame->titleView()->text().isEmpty());
-        EXPECT_EQ(frame->descriptionView()->text(), pageDescription(order[i]));
+        EXPECT_EQ(frame->titleView()->text(), settingsTab::pageTitle(order[i]));
+        EXPECT_FALSE(frame->descriptionView()->text().isEmpty());
+        if (order[i] != PMSettingsTab::phrases) // which counts its phrases there itself
+            EXPECT_EQ(frame->descriptionView()->text(), settingsTab::description(order[i]));
         const QImage image = render(*view, QStringLiteral("settings-window-tab-%1").arg(settingsTab::title(order[i])));
         EXPECT_COLOR_NEAR(image.pixelColor(241 + 5, 5), PMTheme::panel, 2);
         // What is drawn in the header is this page's title, not the last one's.

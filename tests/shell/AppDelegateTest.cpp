@@ -3,14 +3,18 @@
 #include "app/CoordinatorHarness.h"
 #include "app/GlobalPauseShortcut.h"
 #include "app/PreferenceCatalog.h"
+#include "editor/PhraseEditSheet.h"
+#include "editor/PhraseEditorWindow.h"
 #include "platform/HotKeyGrabber.h"
-#include "settings/SettingsRootView.h"
+#include "settings/PhrasesTab.h"
 #include "shell/AppDelegate.h"
+#include "shell/ShellWindows.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusMenu.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace pm::test {
@@ -23,14 +27,11 @@ protected:
         if (onboarded)
             preferences.setValue(catalog::hasCompletedOnboarding.name(), true);
         make();
-        // The windows the program builds.
-        AppDelegate::Options options;
-        options.trayAvailable = trayAvailable;
-        options.makeSettingsView = [](const WindowContext& context) { return new SettingsRootView(context); };
-        // The onboarding steps are tested with their window in tests/onboarding.
-        options.makeOnboardingView = [](const WindowContext&) { return new QWidget; };
-        options.makeHotKeyGrabber = makeGrabber;
-        delegate = std::make_unique<AppDelegate>(*coordinator, preferences, options);
+        // The windows the program builds, wired as main wires them.
+        windows = std::make_unique<ShellWindows>(preferences, clock, clock, nullptr);
+        windows->tray = trayAvailable;
+        windows->grabber = makeGrabber;
+        delegate = windows->makeDelegate(*coordinator);
         delegate->finishLaunching();
         settle();
     }
@@ -43,9 +44,15 @@ protected:
         names.sort();
         return names;
     }
+    PhrasesPage* phrasesPage()
+    {
+        delegate->showSettingsWindow();
+        return delegate->settingsWindow()->findChild<PhrasesPage*>();
+    }
     void TearDown() override { delegate.reset(); }
 
     std::function<std::unique_ptr<HotKeyGrabber>()> makeGrabber;
+    std::unique_ptr<ShellWindows> windows;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -140,6 +147,46 @@ TEST_F(AppDelegateTest, TheWindowsAreBuiltWithTheirContext)
     EXPECT_EQ(&context.preferences, &preferences);
     context.openSettings();
     EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-settings"});
+}
+
+TEST_F(AppDelegateTest, AddAndEditOnThePhrasesPageOpenTheProgramsEditorOverThePage)
+{
+    launch(true, true);
+    PhrasesPage* page = phrasesPage();
+    ASSERT_NE(page, nullptr);
+    for (const bool isNew : {true, false}) {
+        SCOPED_TRACE(isNew ? "add" : "edit");
+        if (isNew)
+            page->beginAdd();
+        else
+            page->beginEdit(store->phrases().at(0));
+        settle();
+        QPointer<PhraseEditorWindow> editor = page->findChild<PhraseEditorWindow*>();
+        ASSERT_FALSE(editor.isNull()) << "the program's editor opens over the page";
+        EXPECT_EQ(editor->windowTitle(), isNew ? QStringLiteral("Add New Phrase") : QStringLiteral("Edit Phrase"));
+        EXPECT_FALSE(editor->translucent()) << "the host's answer, not the editor's default";
+        editor->sheet()->cancel();
+        settle();
+        EXPECT_TRUE(editor.isNull());
+        EXPECT_FALSE(page->editing().has_value());
+    }
+}
+
+TEST_F(AppDelegateTest, SavingAPhraseDeletedWhileItWasEditedIsAFailureTheEditorShows)
+{
+    launch(true, true);
+    PhrasesPage* page = phrasesPage();
+    ASSERT_NE(page, nullptr);
+    const Phrase edited = store->phrases().at(0);
+    page->beginEdit(edited);
+    settle();
+    PhraseEditorWindow* editor = page->findChild<PhraseEditorWindow*>();
+    ASSERT_NE(editor, nullptr);
+    store->remove(edited.id);
+    editor->sheet()->save();
+    ASSERT_TRUE(editor->sheet()->model().saveError.has_value()) << "an update of a vanished phrase is no success";
+    EXPECT_EQ(*editor->sheet()->model().saveError, QStringLiteral("this phrase was deleted meanwhile."));
+    EXPECT_EQ(store->phrases().size(), 1);
 }
 
 TEST_F(AppDelegateTest, TheMenuFollowsListeningAndTheEngineState)

@@ -120,6 +120,21 @@ public:
         return error.isEmpty() ? succeeded() : failed(error);
     }
 
+    // The server's own key state, as the next key event will find it.
+    Result<bool> isDown(int evdevCode) override
+    {
+        if (!usable())
+            return Result<bool>::failure(m_reason);
+        const int keycode = evdevCode + evdevOffset;
+        if (keycode < m_minKeycode || keycode > m_maxKeycode)
+            return false;
+        char keys[32] = {};
+        XQueryKeymap(m_connection->display(), keys);
+        if (!usable())
+            return Result<bool>::failure(m_reason);
+        return ((static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1) != 0;
+    }
+
 private:
     bool usable() const
     {
