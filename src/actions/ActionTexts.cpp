@@ -1,5 +1,6 @@
 #include "actions/ActionTexts.h"
 
+#include "platform/HostWords.h"
 #include "platform/UserAccounts.h"
 
 #include <QDir>
@@ -52,6 +53,16 @@ QString abbreviateHome(const QString& path, const QString& home)
     if (path.startsWith(h + QLatin1Char('/')))
         return QLatin1Char('~') + path.mid(h.size());
     return path;
+}
+
+QString commandTitle(WindowAction action)
+{
+    return action == WindowAction::missionControl ? hostWord(HostWord::overviewCommand) : title(action);
+}
+
+QString commandTitle(SystemAction action)
+{
+    return action == SystemAction::spotlight ? hostWord(HostWord::searchCommand) : title(action);
 }
 
 } // namespace pm

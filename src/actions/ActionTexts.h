@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Commands.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -8,6 +10,11 @@
 namespace pm {
 
 class UserAccounts;
+
+// A command's title as this host names it: the host words where the desktop
+// has its own name ("Overview", "Search"), else the command's own title.
+QString commandTitle(WindowAction action);
+QString commandTitle(SystemAction action);
 
 // The URL that an openURL text stands for: trimmed; kept as it is when it
 // has "://", or a scheme-like run of letters before its first ":"; else

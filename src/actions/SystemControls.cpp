@@ -1,6 +1,7 @@
 #include "actions/SystemControls.h"
 
 #include "actions/ActionErrorText.h"
+#include "actions/ActionTexts.h"
 #include "actions/KeyChords.h"
 #include "actions/WindowCommands.h"
 #include "platform/AudioControl.h"
@@ -19,12 +20,12 @@ namespace {
 
 ActionResult notAvailable(SystemAction action)
 {
-    return failureText(QStringLiteral("%1 is not available on this desktop").arg(title(action)));
+    return failureText(QStringLiteral("%1 is not available on this desktop").arg(commandTitle(action)));
 }
 
 ActionResult failedBecause(SystemAction action, const QString& why)
 {
-    return failureText(QStringLiteral("%1 failed: %2").arg(title(action), why));
+    return failureText(QStringLiteral("%1 failed: %2").arg(commandTitle(action), why));
 }
 
 } // namespace
@@ -196,8 +197,8 @@ ActionResult SystemControls::stepBrightness(SystemAction action, double delta)
     }
     if (why.isEmpty())
         return notAvailable(action);
-    return failureText(
-        QStringLiteral("%1 is not available on this desktop: %2").arg(title(action), why.join(QStringLiteral("; "))));
+    return failureText(QStringLiteral("%1 is not available on this desktop: %2")
+                           .arg(commandTitle(action), why.join(QStringLiteral("; "))));
 }
 
 ActionResult SystemControls::postChord(SystemAction action, const QString& chord)

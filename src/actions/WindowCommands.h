@@ -11,7 +11,7 @@ namespace pm {
 // (EWMH). Hiding an application iconifies its windows and remembers them, so
 // that showAll restores only what was hidden. A command that has no
 // equivalent on the running desktop fails with a text naming it, such as
-// "Mission Control is not available on this desktop".
+// "Overview is not available on this desktop".
 //
 // Threads: perform() may be called from any thread and never blocks; the
 // commands run one at a time, in the order asked, on the object's own worker

@@ -1,6 +1,7 @@
 #include "actions/WindowSystemCommands.h"
 
 #include "actions/ActionErrorText.h"
+#include "actions/ActionTexts.h"
 #include "actions/KeyChords.h"
 
 #include <QStringList>
@@ -12,7 +13,7 @@ namespace {
 
 ActionResult unavailable(WindowAction action, const QString& why = {})
 {
-    QString text = QStringLiteral("%1 is not available on this desktop").arg(title(action));
+    QString text = QStringLiteral("%1 is not available on this desktop").arg(commandTitle(action));
     if (!why.isEmpty())
         text += QStringLiteral(" (%1)").arg(why);
     return failureText(text);

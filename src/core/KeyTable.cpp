@@ -71,20 +71,4 @@ QString keyLabel(std::uint16_t code)
     return QStringLiteral("#") + QString::number(code);
 }
 
-QString modifierGlyphs(ModifierSet modifiers)
-{
-    QString s;
-    if (modifiers.contains(ModifierSet::control()))
-        s += QChar(0x2303);
-    if (modifiers.contains(ModifierSet::option()))
-        s += QChar(0x2325);
-    if (modifiers.contains(ModifierSet::shift()))
-        s += QChar(0x21E7);
-    if (modifiers.contains(ModifierSet::command()))
-        s += QChar(0x2318);
-    return s;
-}
-
-QString shortcutText(std::uint16_t code, ModifierSet modifiers) { return modifierGlyphs(modifiers) + keyLabel(code); }
-
 } // namespace pm

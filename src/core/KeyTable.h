@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/ModifierSet.h"
-
 #include <QString>
 
 #include <cstddef>
@@ -36,11 +34,7 @@ struct KeyGroup {
 std::span<const KeyGroup> keyGroups();
 
 // The label of the first table entry with this code, else "#" and the code.
+// The modifiers are named by the host (editor/KeyNames.h).
 QString keyLabel(std::uint16_t code);
-// The glyphs of the modifiers present, always in the order control, option,
-// shift, command ("⌃⌥⇧⌘"); function has none.
-QString modifierGlyphs(ModifierSet modifiers);
-// How a shortcut is shown everywhere: modifierGlyphs() then keyLabel().
-QString shortcutText(std::uint16_t code, ModifierSet modifiers);
 
 } // namespace pm

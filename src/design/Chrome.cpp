@@ -56,19 +56,22 @@ QString styleSheet()
 {
     return QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
                           "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }"
-                          "QScrollBar::handle { background: %1; border-radius: 3px; }"
+                          "QScrollBar::handle { background: %3; border-radius: 3px; }"
                           "QScrollBar::handle:vertical { min-height: 24px; }"
                           "QScrollBar::handle:horizontal { min-width: 24px; }"
-                          "QScrollBar::handle:hover { background: %2; }"
+                          "QScrollBar::handle:hover { background: %5; }"
                           "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }"
                           "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
-                          "QMenu { background: %3; color: %4; border: 1px solid %1; padding: 4px; }"
-                          "QMenu::item { padding: 5px 18px 5px 24px; border-radius: 4px; }"
-                          "QMenu::item:selected { background: %5; }"
-                          "QMenu::item:disabled { color: %6; }"
-                          "QMenu::separator { height: 1px; background: %1; margin: 4px 6px; }")
-        .arg(css(PMTheme::hairline), css(PMTheme::textTertiary), css(PMTheme::panel), css(PMTheme::textPrimary),
-            css(pm::palette::withAlpha(PMTheme::accent, 0.30)), css(PMTheme::textTertiary));
+                          "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px;"
+                          " menu-scrollable: 1; }"
+                          "QMenu::item { padding: 4px 16px 4px 26px; border-radius: 4px; }"
+                          "QMenu::item:selected { background: %4; }"
+                          "QMenu::item:disabled { color: %5; }"
+                          "QMenu::indicator { width: 12px; height: 12px; left: 8px; }"
+                          "QMenu::indicator:checked { image: none; background: %6; border-radius: 6px; }"
+                          "QMenu::separator { height: 1px; background: %3; margin: 4px 6px; }")
+        .arg(css(PMTheme::raised), css(PMTheme::textPrimary), css(PMTheme::hairline), css(PMTheme::accentSoft),
+            css(PMTheme::textTertiary), css(PMTheme::accent));
 }
 
 void styleScrollBars(QAbstractScrollArea* area)
@@ -81,7 +84,11 @@ void styleScrollBars(QAbstractScrollArea* area)
 void styleMenu(QMenu* menu)
 {
     menu->setStyleSheet(styleSheet());
-    menu->setPalette(palette());
+    QPalette p = palette();
+    p.setColor(QPalette::Window, PMTheme::raised);
+    p.setColor(QPalette::Base, PMTheme::raised);
+    p.setColor(QPalette::Highlight, PMTheme::accentSoft);
+    menu->setPalette(p);
 }
 
 void styleDialog(QWidget* dialog) { dialog->setPalette(palette()); }

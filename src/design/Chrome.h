@@ -16,8 +16,9 @@ namespace pm::chrome {
 
 // The settings palette in Qt's roles.
 QPalette palette();
-// Rules for the thin scroll bar of the phrase list and for menus (the items,
-// the hovered item, separators, disabled items).
+// Rules for the thin scroll bar of the phrase list and for menus: a raised
+// panel with a hairline border, the accent-soft highlight, a tick in the
+// accent, and scrolling when a menu is given a maximum height.
 QString styleSheet();
 
 // The scroll bars of `area` in the phrase list's look.

@@ -4,6 +4,8 @@
 #include "core/KeyTable.h"
 #include "core/Text.h"
 #include "editor/AppDisplayName.h"
+#include "editor/DesktopCommands.h"
+#include "editor/KeyNames.h"
 #include "platform/HostWords.h"
 
 #include <QDir>
@@ -23,8 +25,6 @@ bool hasInput(const QString& text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !isBlank(c); });
 }
-
-bool hasKey(std::uint16_t keyCode, ModifierSet modifiers) { return keyCode != 0 || !modifiers.isEmpty(); }
 
 } // namespace
 
@@ -93,11 +93,11 @@ Action ActionFormState::toAction() const
 {
     switch (kind) {
     case ActionKind::shortcut:
-        return Action::shortcut(keyCode, modifiers);
+        return Action::shortcut(keyCode.value_or(0), modifiers);
     case ActionKind::openApp:
         return Action::openApp(bundleID);
     case ActionKind::openAppThenShortcut:
-        return Action::openAppThenShortcut(bundleID, Shortcut{keyCode, modifiers});
+        return Action::openAppThenShortcut(bundleID, Shortcut{keyCode.value_or(0), modifiers});
     case ActionKind::openURL:
         return Action::openURL(url);
     case ActionKind::openFolder:
@@ -119,7 +119,7 @@ Action ActionFormState::toAction() const
     case ActionKind::macro:
         return Action::macro(macroSteps);
     }
-    return Action::shortcut(keyCode, modifiers);
+    return Action::shortcut(keyCode.value_or(0), modifiers);
 }
 
 QString ActionFormState::shortcutText() const { return pm::shortcutText(keyCode, modifiers); }
@@ -128,7 +128,8 @@ QString ActionFormState::summary(const SummaryContext& host) const
 {
     switch (kind) {
     case ActionKind::shortcut:
-        return QStringLiteral("Press ") + shortcutText();
+        return keyCode || !modifiers.isEmpty() ? QStringLiteral("Press ") + shortcutText()
+                                               : QStringLiteral("Pick a key\u2026");
     case ActionKind::openApp:
         return QStringLiteral("Open ") + appDisplayName(bundleID, host.applications);
     case ActionKind::openAppThenShortcut:
@@ -139,9 +140,9 @@ QString ActionFormState::summary(const SummaryContext& host) const
     case ActionKind::openFolder:
         return folderPath.isEmpty() ? QStringLiteral("Choose folder…") : abbreviateHome(folderPath, host.homeFolder);
     case ActionKind::windowAction:
-        return title(windowAction);
+        return commandTitle(windowAction);
     case ActionKind::systemControl:
-        return title(systemAction);
+        return commandTitle(systemAction);
     case ActionKind::appleScript:
         return hostWord(HostWord::scriptRunText);
     case ActionKind::runShortcut:
@@ -169,11 +170,11 @@ bool ActionFormState::isComplete() const
 {
     switch (kind) {
     case ActionKind::shortcut:
-        return hasKey(keyCode, modifiers);
+        return keyCode.has_value();
     case ActionKind::openApp:
         return hasInput(bundleID);
     case ActionKind::openAppThenShortcut:
-        return hasInput(bundleID) && hasKey(keyCode, modifiers);
+        return hasInput(bundleID) && keyCode.has_value();
     case ActionKind::openURL:
         return hasInput(url);
     case ActionKind::openFolder:

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pm {
@@ -29,7 +30,8 @@ struct SummaryContext {
 struct ActionFormState {
     ActionKind kind = ActionKind::shortcut;
     QString bundleID;
-    std::uint16_t keyCode = 0;
+    // None until a key is chosen: code 0 is the key A.
+    std::optional<std::uint16_t> keyCode;
     ModifierSet modifiers;
     QString url;
     QString folderPath;
@@ -54,7 +56,7 @@ struct ActionFormState {
     Action toAction() const;
     // One line describing the form, as steps and phrase rows show it.
     QString summary(const SummaryContext& host) const;
-    // The glyphs of the modifiers (control, option, shift, command) and the key's label.
+    // The shortcut as the user presses it (editor/ShortcutPicker.h's shortcutText()).
     QString shortcutText() const;
     // Whether the form has enough input for its kind (presence only).
     bool isComplete() const;

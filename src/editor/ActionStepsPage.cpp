@@ -202,13 +202,18 @@ StepCard::StepCard(const StepFormHost& host, int index, QWidget* parent, double 
         sectionColumn->setContentsMargins(0, 0, 0, 0);
         sectionColumn->setSpacing(0);
         sectionColumn->addWidget(hairlineDivider(section));
-        auto* picker = new KindPicker(index > 0);
+        auto* picker = new KindPicker(index > 0, nullptr, &m_host.desktop);
         // A kind the picker does not offer here (wait first, a nested macro,
         // application and key) shows no card selected.
         picker->setSelectedKind(step.hasSelection ? std::optional<ActionKind>(step.form.kind) : std::nullopt);
         sectionColumn->addWidget(padded(picker, section));
         if (live) {
             connect(picker, &KindPicker::kindChosen, this, [host, index](ActionKind kind) {
+                // A new window step starts with a command this desktop has.
+                ActionFormState& form = host.model->steps[std::size_t(index)].form;
+                if (kind == ActionKind::windowAction && form.kind != kind
+                    && !host.desktop.missing(form.windowAction).isEmpty())
+                    form.windowAction = host.desktop.defaultWindowAction();
                 host.model->selectKind(kind, index);
                 host.rebuild();
             });

@@ -12,6 +12,7 @@
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
+#include "editor/SheetPieces.h"
 #include "platform/HostWords.h"
 
 #include <QFileDialog>
@@ -547,7 +548,6 @@ void CompletionSection::popUpVoiceMenu()
     if (m_voiceMenu)
         return;
     auto* menu = new QMenu(this);
-    chrome::styleMenu(menu);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_voiceMenu = menu;
     QAction* fallback = menu->addAction(systemDefault);
@@ -560,6 +560,7 @@ void CompletionSection::popUpVoiceMenu()
         connect(item, &QAction::triggered, this,
             [this, id = voice.identifier] { edit([&id](CompletionFields& f) { f.completionVoiceID = id; }); });
     }
+    styleSheetMenu(*menu, 360);
     connect(menu, &QMenu::aboutToHide, menu, &QWidget::close);
     menu->popup(m_voiceButton->mapToGlobal(QPoint(0, m_voiceButton->height())));
 }

@@ -6,6 +6,7 @@
 #include "design/Symbols.h"
 #include "design/Theme.h"
 #include "editor/ActionSteps.h"
+#include "editor/DesktopCommands.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -96,7 +97,17 @@ void KindCard::setHover(bool hover)
     if (m_hover == hover)
         return;
     m_hover = hover;
-    m_scale.setTarget(hover ? kHoverScale : 1.0);
+    // A card that takes no tap does not invite one.
+    m_scale.setTarget(hover && m_unavailable.isEmpty() ? kHoverScale : 1.0);
+    update();
+}
+
+void KindCard::setUnavailable(const QString& reason)
+{
+    m_unavailable = reason;
+    setAccessibleDescription(reason);
+    setToolTip(reason);
+    setCursor(reason.isEmpty() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
 }
 
@@ -123,11 +134,13 @@ void KindCard::paintEvent(QPaintEvent*)
     p.translate(-card.center());
 
     const QPainterPath shape = shapes::continuousRoundedRect(card, 11);
-    if (m_hover || m_selected)
+    const bool missing = !m_unavailable.isEmpty();
+    const bool hover = m_hover && !missing;
+    if (hover || m_selected)
         shapes::paintShadow(p, shape, palette::withAlpha(PMTheme::accent, 0.18), 8, {0, 2});
-    const QColor fill = m_selected ? PMTheme::accentSoft : m_hover ? PMTheme::raised : PMTheme::field;
+    const QColor fill = m_selected ? PMTheme::accentSoft : hover ? PMTheme::raised : PMTheme::field;
     const QColor border = m_selected ? PMTheme::accent
-        : m_hover                    ? palette::withAlpha(PMTheme::accent, 0.5)
+        : hover                      ? palette::withAlpha(PMTheme::accent, 0.5)
                                      : palette::withAlpha(PMTheme::hairline, 0.7);
     // The selected fill is translucent: the card's own field colour lies under
     // it so the shadow does not show through.
@@ -138,18 +151,18 @@ void KindCard::paintEvent(QPaintEvent*)
     const QRectF content = card.adjusted(kInsetH, 0, -kInsetH, 0);
     const QFontMetricsF tm(titleFont());
     const QFontMetricsF sm(subtitleFont());
-    const QStringList sub = wrapped(subtitle(m_kind), subtitleFont(), content.width(), 2);
+    const QStringList sub = wrapped(missing ? m_unavailable : subtitle(m_kind), subtitleFont(), content.width(), 2);
     const double textHeight = tm.height() + 2 + sub.size() * sm.height();
     const double total = kWell + 8 + textHeight;
     double y = card.top() + (card.height() - total) / 2;
 
     const QRectF well(card.center().x() - kWell / 2, y, kWell, kWell);
     shapes::fillAndBorder(p, well, 9, PMTheme::accentSoft, Qt::transparent, 0);
-    symbols::paint(p, pm::icon(m_kind), well, 17, QFont::Medium, PMTheme::accent);
+    symbols::paint(p, pm::icon(m_kind), well, 17, QFont::Medium, missing ? PMTheme::textTertiary : PMTheme::accent);
     y += kWell + 8;
 
     p.setFont(titleFont());
-    p.setPen(PMTheme::textPrimary);
+    p.setPen(missing ? PMTheme::textSecondary : PMTheme::textPrimary);
     p.drawText(QRectF(content.left(), y, content.width(), tm.height()), Qt::AlignHCenter | Qt::AlignTop,
         tm.elidedText(text(), Qt::ElideRight, content.width()));
     y += tm.height() + 2;
@@ -184,7 +197,7 @@ void chooseKind(ActionStepModel& step, ActionKind kind)
     step.pickerOpen = false;
 }
 
-KindPicker::KindPicker(bool allowWait, QWidget* parent) : QWidget(parent)
+KindPicker::KindPicker(bool allowWait, QWidget* parent, const DesktopCommands* desktop) : QWidget(parent)
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -198,7 +211,12 @@ KindPicker::KindPicker(bool allowWait, QWidget* parent) : QWidget(parent)
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         auto* card = new KindCard(kinds[i], false, this);
         grid->addWidget(card, int(i) / 3, int(i) % 3);
-        connect(card, &QAbstractButton::clicked, this, [this, kind = kinds[i]] { emit kindChosen(kind); });
+        if (desktop)
+            card->setUnavailable(desktop->missing(kinds[i]));
+        connect(card, &QAbstractButton::clicked, this, [this, card, kind = kinds[i]] {
+            if (card->unavailable().isEmpty())
+                emit kindChosen(kind);
+        });
         m_cards.push_back(card);
     }
 }

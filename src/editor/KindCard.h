@@ -14,6 +14,7 @@ class QGridLayout;
 namespace pm {
 
 struct ActionStepModel;
+struct DesktopCommands;
 
 // One card of the kind picker: the kind's symbol in an accent well, its
 // title and a two-line subtitle. Selected, it takes the accent tint and
@@ -31,6 +32,10 @@ public:
     bool isSelected() const { return m_selected; }
     bool isHovered() const { return m_hover; }
     double currentScale() const;
+    // Marks a kind this desktop cannot run: the reason stands in place of
+    // the subtitle and the card is dimmed; empty: available.
+    void setUnavailable(const QString& reason);
+    const QString& unavailable() const { return m_unavailable; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,6 +51,7 @@ private:
     ActionKind m_kind;
     bool m_selected;
     bool m_hover = false;
+    QString m_unavailable;
     SpringAnimator m_scale;
 };
 
@@ -60,11 +66,12 @@ void chooseKind(ActionStepModel& step, ActionKind kind);
 // The grid of kind cards of one step: three equal columns, 10 apart, filled
 // row by row. The card of selectedKind() is drawn selected (none when the
 // kind is not offered here or none is given). A tap emits kindChosen() and
-// changes nothing itself.
+// changes nothing itself; a card this desktop cannot run (`desktop`, when
+// given) is marked and takes no tap.
 class KindPicker : public QWidget {
     Q_OBJECT
 public:
-    explicit KindPicker(bool allowWait, QWidget* parent = nullptr);
+    explicit KindPicker(bool allowWait, QWidget* parent = nullptr, const DesktopCommands* desktop = nullptr);
 
     // The step's kind when it has a selection, else none.
     void setSelectedKind(std::optional<ActionKind> kind);

@@ -6,10 +6,12 @@
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
+#include "editor/DesktopCommands.h"
 
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QPainter>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -25,17 +27,23 @@ constexpr double kSymbolSize = 12;
 QFont titleFont() { return fonts::font(11, QFont::Medium); }
 
 template <typename Command>
-std::vector<OptionItem> optionsOf(std::span<const Command> commands)
+std::vector<OptionItem> optionsOf(std::span<const Command> commands, const DesktopCommands& desktop)
 {
     std::vector<OptionItem> out;
     for (Command c : commands)
-        out.push_back({rawValue(c), title(c), symbolName(c)});
+        out.push_back({rawValue(c), commandTitle(c), symbolName(c), desktop.missing(c)});
     return out;
 }
 } // namespace
 
-std::vector<OptionItem> windowActionOptions() { return optionsOf(allWindowActions()); }
-std::vector<OptionItem> systemActionOptions() { return optionsOf(allSystemActions()); }
+std::vector<OptionItem> windowActionOptions(const DesktopCommands& desktop)
+{
+    return optionsOf(allWindowActions(), desktop);
+}
+std::vector<OptionItem> systemActionOptions(const DesktopCommands& desktop)
+{
+    return optionsOf(allSystemActions(), desktop);
+}
 
 OptionTile::OptionTile(OptionItem option, bool selected, QWidget* parent)
     : QAbstractButton(parent)
@@ -49,7 +57,11 @@ OptionTile::OptionTile(OptionItem option, bool selected, QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(m_option.title);
-    setToolTip(m_option.title);
+    const bool missing = !m_option.unavailable.isEmpty();
+    setToolTip(missing ? m_option.title + QStringLiteral(" \u2014 ") + m_option.unavailable : m_option.title);
+    setAccessibleDescription(m_option.unavailable);
+    if (missing)
+        setCursor(Qt::ArrowCursor);
 }
 
 void OptionTile::setSelected(bool selected)
@@ -57,7 +69,12 @@ void OptionTile::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    QStringList description;
+    if (selected)
+        description << QStringLiteral("selected");
+    if (!m_option.unavailable.isEmpty())
+        description << m_option.unavailable;
+    setAccessibleDescription(description.join(QStringLiteral(", ")));
     update();
 }
 
@@ -77,7 +94,8 @@ void OptionTile::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    const QColor fill = m_selected ? PMTheme::accentSoft : m_hover ? PMTheme::raised : PMTheme::field;
+    const bool missing = !m_option.unavailable.isEmpty();
+    const QColor fill = m_selected ? PMTheme::accentSoft : m_hover && !missing ? PMTheme::raised : PMTheme::field;
     const QColor border
         = m_selected ? palette::withAlpha(PMTheme::accent, 0.6) : palette::withAlpha(PMTheme::hairline, 0.5);
     shapes::fillAndBorder(p, bounds, 8, fill, border, 1);
@@ -86,13 +104,15 @@ void OptionTile::paintEvent(QPaintEvent*)
     const double side = symbols::boxSide(kSymbolSize);
     const QRectF symbolFrame(kPadH, (height() - side) / 2, side, side);
     symbols::paint(p, m_option.icon, symbolFrame, kSymbolSize, QFont::Normal,
-        m_selected ? PMTheme::accent : PMTheme::textSecondary);
+        m_selected    ? PMTheme::accent
+            : missing ? PMTheme::textTertiary
+                      : PMTheme::textSecondary);
 
     const QFontMetricsF fm(titleFont());
     const double left = symbolFrame.right() + kSpacing;
     const double room = std::max(0.0, width() - kPadH - left);
     p.setFont(titleFont());
-    p.setPen(PMTheme::textPrimary);
+    p.setPen(missing ? PMTheme::textTertiary : PMTheme::textPrimary);
     p.drawText(QPointF(left, (height() - fm.height()) / 2 + fm.ascent()), fm.elidedText(text(), Qt::ElideRight, room));
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
@@ -136,10 +156,25 @@ OptionGrid::OptionGrid(const QString& title, std::vector<OptionItem> options, in
     for (std::size_t i = 0; i < options.size(); ++i) {
         auto* tile = new OptionTile(options[i], false, this);
         grid->addWidget(tile, int(i) / columns, int(i) % columns);
-        connect(tile, &QAbstractButton::clicked, this, [this, id = options[i].id] { emit optionSelected(id); });
+        // One this desktop lacks is never newly chosen; a step that holds it keeps it.
+        if (options[i].unavailable.isEmpty())
+            connect(tile, &QAbstractButton::clicked, this, [this, id = options[i].id] { emit optionSelected(id); });
         m_tiles.push_back(tile);
     }
     column->addLayout(grid);
+    QStringList missing;
+    for (const OptionItem& option : options)
+        if (!option.unavailable.isEmpty())
+            missing << option.title;
+    if (!missing.isEmpty()) {
+        m_note = new PMText(QStringLiteral("Not on this desktop: %1. It has no shortcut for them; a phrase that "
+                                           "uses one keeps it, and it fails when run.")
+                                .arg(missing.join(QStringLiteral(", "))),
+            fonts::font(11), PMTheme::textTertiary, this);
+        m_note->setObjectName(QStringLiteral("unavailableNote"));
+        m_note->setWrap(true);
+        column->addWidget(m_note);
+    }
 }
 
 void OptionGrid::setSelectedID(const QString& id)

@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -87,6 +88,9 @@ constexpr double rowSpacing = 8;
 constexpr double rowPadding = 14;
 constexpr double rowContentHeight = 36;
 constexpr double rowHeight = rowContentHeight + 2 * rowPadding;
+// Compressed rows keep their content and lose most of their padding.
+constexpr double compactRowHeight = rowContentHeight + 8;
+constexpr double compactRowSpacing = 4;
 constexpr double triggerPadX = 22;
 constexpr double triggerPadY = 16;
 constexpr QSizeF meterSize{48, 24};
@@ -219,6 +223,10 @@ void PhraseDemo::onState(const DemoState& previous, const DemoState& s)
             row.ticked.jumpTo(ticked);
         }
     }
+    if (s.phase == DemoPhase::firing)
+        keepInView(s.stepIndex);
+    else if (s.phase == DemoPhase::typing && s.loopCount != previous.loopCount)
+        scrollListBy(-m_listOffset);
     const bool done = s.phase == DemoPhase::done;
     m_close->setVisible(m_showsClose && done);
     relayout();
@@ -227,18 +235,32 @@ void PhraseDemo::onState(const DemoState& previous, const DemoState& s)
         emit finished();
 }
 
-double PhraseDemo::contentHeight() const
+double PhraseDemo::fixedHeight(bool withClose) const
 {
-    const QFontMetricsF captionMetrics(captionFont());
     const double triggerHeight = 2 * triggerPadY + std::max(meterSize.height(), QFontMetricsF(triggerFont()).height());
-    const double rows
-        = double(m_steps.size()) * rowHeight + double(std::max<std::size_t>(m_steps.size(), 1) - 1) * rowSpacing;
-    double h = captionMetrics.height() + columnSpacing + triggerHeight + innerSpacing + symbols::boxSide(14)
-        + innerSpacing + rows;
-    if (m_close->isVisibleTo(this))
+    double h = QFontMetricsF(captionFont()).height() + columnSpacing + triggerHeight + innerSpacing
+        + symbols::boxSide(14) + innerSpacing;
+    if (withClose)
         h += columnSpacing + closeExtraSpace + m_close->sizeHint().height();
     return h;
 }
+
+PhraseDemo::ListMetrics PhraseDemo::listMetrics() const
+{
+    const double n = double(m_steps.size());
+    const auto rows = [n](double h, double s) { return n * h + std::max(n - 1, 0.0) * s; };
+    // The Close button's room is kept from the start, so that the rows do
+    // not jump when it comes.
+    const double room = std::max(0.0, height() - 2 * inset - fixedHeight(m_showsClose));
+    if (rows(rowHeight, rowSpacing) <= room)
+        return {rowHeight, rowSpacing, rows(rowHeight, rowSpacing), rows(rowHeight, rowSpacing)};
+    const double squeezed = n > 0 ? (room - std::max(n - 1, 0.0) * compactRowSpacing) / n : rowHeight;
+    const double h = std::clamp(squeezed, compactRowHeight, rowHeight);
+    const double all = rows(h, compactRowSpacing);
+    return {h, compactRowSpacing, all, std::min(all, room)};
+}
+
+double PhraseDemo::contentHeight() const { return fixedHeight(m_close->isVisibleTo(this)) + listMetrics().viewHeight; }
 
 double PhraseDemo::columnTop() const { return std::max(inset, (height() - contentHeight()) / 2); }
 
@@ -253,12 +275,53 @@ QRectF PhraseDemo::triggerRowRect() const
     return {(width() - w) / 2, top, w, h};
 }
 
-QRectF PhraseDemo::stepRowRect(int index) const
+QRectF PhraseDemo::stepListRect() const
 {
     const QRectF trigger = triggerRowRect();
     const double top = trigger.bottom() + innerSpacing + symbols::boxSide(14) + innerSpacing;
     const double w = std::min<double>(maxRowWidth, width() - 2 * inset);
-    return {(width() - w) / 2, top + index * (rowHeight + rowSpacing), w, rowHeight};
+    return {(width() - w) / 2, top, w, listMetrics().viewHeight};
+}
+
+QRectF PhraseDemo::stepRowRect(int index) const
+{
+    const QRectF list = stepListRect();
+    const ListMetrics m = listMetrics();
+    return {list.left(), list.top() + index * (m.rowHeight + m.spacing) - m_listOffset, list.width(), m.rowHeight};
+}
+
+void PhraseDemo::scrollListBy(double delta)
+{
+    const ListMetrics m = listMetrics();
+    const double offset = std::clamp(m_listOffset + delta, 0.0, std::max(0.0, m.contentHeight - m.viewHeight));
+    if (offset == m_listOffset)
+        return;
+    m_listOffset = offset;
+    update();
+}
+
+void PhraseDemo::keepInView(int index)
+{
+    if (index < 0 || index >= int(m_steps.size()))
+        return;
+    const QRectF list = stepListRect();
+    const QRectF row = stepRowRect(index);
+    if (row.top() < list.top())
+        scrollListBy(row.top() - list.top());
+    else if (row.bottom() > list.bottom())
+        scrollListBy(row.bottom() - list.bottom());
+}
+
+void PhraseDemo::wheelEvent(QWheelEvent* event)
+{
+    const ListMetrics m = listMetrics();
+    if (m.contentHeight <= m.viewHeight) {
+        event->ignore();
+        return;
+    }
+    const QPoint pixels = event->pixelDelta();
+    scrollListBy(pixels.isNull() ? -event->angleDelta().y() / 120.0 * (m.rowHeight + m.spacing) : -pixels.y());
+    event->accept();
 }
 
 double PhraseDemo::stepRowScale(int index) const
@@ -273,9 +336,10 @@ void PhraseDemo::relayout()
     const QRectF trigger = triggerRowRect();
     m_meter->move(int(std::lround(trigger.left() + triggerPadX)),
         int(std::lround(trigger.center().y() - meterSize.height() / 2)));
+    scrollListBy(0); // a new size may leave less to scroll
     if (m_close->isVisibleTo(this)) {
         const QSize size = m_close->sizeHint();
-        const double top = m_steps.empty() ? stepRowRect(0).top() : stepRowRect(int(m_steps.size()) - 1).bottom();
+        const double top = stepListRect().bottom();
         m_close->setGeometry(int(std::lround((width() - size.width()) / 2.0)),
             int(std::lround(top + columnSpacing + closeExtraSpace)), size.width(), size.height());
     }
@@ -318,8 +382,15 @@ void PhraseDemo::paintEvent(QPaintEvent* /*event*/)
     symbols::paint(p, QStringLiteral("arrow.down"), arrow, 14, QFont::DemiBold,
         mix(PMTheme::textTertiary, PMTheme::accent, m_arrow.value()));
 
+    // Rows scrolled out of the list are cut at its edges; the room around
+    // it lets an active row's slight growth show.
+    const QRectF list = stepListRect();
+    p.save();
+    p.setClipRect(list.adjusted(-12, -6, 12, 6));
     for (int i = 0; i < int(m_steps.size()); ++i)
-        paintRow(p, i);
+        if (stepRowRect(i).intersects(list))
+            paintRow(p, i);
+    p.restore();
 }
 
 void PhraseDemo::paintRow(QPainter& p, int index) const

@@ -107,6 +107,12 @@ public:
     // Geometry, for tests and the layout: the trigger pill and each step row.
     QRectF triggerRowRect() const;
     QRectF stepRowRect(int index) const;
+    // Where the step rows are seen. Rows that do not fit at their full height
+    // are compressed, down to a compact height; a list longer still scrolls
+    // in this box (the wheel, and the firing step is kept in view), so the
+    // Close button below it always stays inside the widget.
+    QRectF stepListRect() const;
+    double stepListOffset() const { return m_listOffset; }
     double stepRowScale(int index) const;
 
     QSize sizeHint() const override;
@@ -119,9 +125,21 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     struct Row;
+    // The rows' height and spacing as laid out, and the list's full height.
+    struct ListMetrics {
+        double rowHeight;
+        double spacing;
+        double contentHeight;
+        double viewHeight;
+    };
+    ListMetrics listMetrics() const;
+    double fixedHeight(bool withClose) const;
+    void scrollListBy(double delta);
+    void keepInView(int index);
     void onState(const DemoState& previous, const DemoState& state);
     void relayout();
     double contentHeight() const;
@@ -137,6 +155,7 @@ private:
     SiriEqualizer* m_meter;
     PMButton* m_close;
     bool m_showsClose = true;
+    double m_listOffset = 0;
     DemoState m_shown;
     DemoTimeline m_timeline;
 };

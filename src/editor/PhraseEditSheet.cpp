@@ -94,7 +94,9 @@ QPainterPath frameShape(const QRectF& r, bool rounded)
 // The layer over the sheet while the confirmation shows.
 class Overlay : public QWidget {
 public:
-    Overlay(bool rounded, QWidget* parent) : QWidget(parent), m_rounded(rounded) {}
+    // Focusable itself, so that the keyboard is inside it before the
+    // confirmation shows a control (Escape closes from here).
+    Overlay(bool rounded, QWidget* parent) : QWidget(parent), m_rounded(rounded) { setFocusPolicy(Qt::StrongFocus); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -432,7 +434,7 @@ void PhraseEditSheet::endCapture(bool evenWhenIdle)
     // Ending when idle still lets the matcher in and restarts recognition,
     // which Cancel wants and opening a page does not.
     if (m_capture && (evenWhenIdle || m_capture->isRecording()))
-        m_capture->stopRecording(std::nullopt);
+        m_capture->stopRecording();
 }
 
 double PhraseEditSheet::pageTransition() const { return std::clamp(m_pageSpring.value(), 0.0, 1.0); }
@@ -512,6 +514,7 @@ void PhraseEditSheet::showPage()
         host.model = &m_model;
         host.applications = m_options.applications;
         host.chooseFolder = m_options.chooseFolder;
+        host.desktop = m_options.desktop ? *m_options.desktop : DesktopCommands::current();
         m_actionsPage = new ActionStepsPage(host, page);
         connect(m_actionsPage, &ActionStepsPage::edited, this, &PhraseEditSheet::refreshChrome);
         column->addWidget(m_actionsPage);
@@ -642,7 +645,29 @@ void PhraseEditSheet::showConfirmation()
     applyPresence(overlay, 0.0, false);
     overlay->show();
     overlay->raise();
-    setFocus();
+    setBehindEnabled(false);
+    overlay->setFocus();
+    // The confirmation's controls come in later (the demonstration's Close
+    // at its end): the first to show takes the keyboard from the layer.
+    for (QAbstractButton* button : overlay->findChildren<QAbstractButton*>())
+        button->installEventFilter(this);
+}
+
+void PhraseEditSheet::setBehindEnabled(bool enabled)
+{
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != m_overlay && child != m_leaving && child != m_border)
+            child->setEnabled(enabled);
+}
+
+bool PhraseEditSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && m_overlay && focusWidget() == m_overlay) {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && m_overlay->isAncestorOf(button) && button->focusPolicy() != Qt::NoFocus)
+            button->setFocus(Qt::TabFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PhraseEditSheet::closeConfirmation()
@@ -661,6 +686,7 @@ void PhraseEditSheet::closeConfirmation()
         m_confirmationOut.jumpTo(presence);
         m_confirmationOut.setTarget(0.0);
         applyPresence(m_leaving, presence, false);
+        setBehindEnabled(true);
         setFocus();
     }
     refreshChrome();

@@ -95,6 +95,7 @@ public:
     static constexpr double cornerRadius = 16;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -106,6 +107,9 @@ private:
     void endCapture(bool evenWhenIdle = false);
     void showConfirmation();
     void closeConfirmation();
+    // The header, page and footer under the confirmation take no input
+    // (no click, no Tab, no key) while it shows.
+    void setBehindEnabled(bool enabled);
     QWidget* buildHeader();
     QWidget* buildFooter();
     void beginPageTransition();

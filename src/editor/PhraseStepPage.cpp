@@ -93,7 +93,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
     triggerRow->addWidget(m_clear);
     connect(m_clear, &QAbstractButton::clicked, this, [this] {
         if (m_capture)
-            m_capture->stopRecording(std::nullopt);
+            m_capture->stopRecording();
         m_field->setText(QString());
     });
 
@@ -132,7 +132,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
         triggerRow->addWidget(record);
         connect(record, &QAbstractButton::clicked, this, [this] {
             if (m_capture->isRecording())
-                m_capture->stopRecording(std::nullopt);
+                m_capture->stopRecording();
             else
                 m_capture->startRecording();
         });

@@ -2,6 +2,7 @@
 
 #include "core/Phrase.h"
 #include "editor/ActionSteps.h"
+#include "editor/DesktopCommands.h"
 #include "platform/Result.h"
 
 #include <QObject>
@@ -31,9 +32,9 @@ public:
     virtual bool isRecording() const = 0;
     // Starts a capture; the heard trigger arrives through triggerHeard().
     virtual void startRecording() = 0;
-    // Ends a capture (also when none runs): nullopt or true leaves listening as
-    // it is, false switches it off again. The matcher is let in again.
-    virtual void stopRecording(std::optional<bool> restoringListeningTo) = 0;
+    // Ends a capture (also when none runs) and gives back the listening state
+    // of before it. The matcher is let in again.
+    virtual void stopRecording() = 0;
 
 signals:
     void recordingChanged(bool recording);
@@ -67,6 +68,8 @@ struct PhraseEditorOptions {
     ConfirmationFactory makeConfirmation;
     // The input level while a capture runs (the engine's); may be null.
     LevelSource* levels = nullptr;
+    // What this desktop can do; unset: the running session's.
+    std::optional<DesktopCommands> desktop;
     // Plays the completion previews; may be null (then they are silent).
     SoundPlaying* player = nullptr;
     QString soundsFolder;

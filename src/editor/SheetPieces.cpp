@@ -1,6 +1,7 @@
 #include "editor/SheetPieces.h"
 
 #include "design/AppIconImage.h"
+#include "design/Chrome.h"
 #include "design/Fonts.h"
 #include "design/PMText.h"
 #include "design/Shapes.h"
@@ -9,6 +10,7 @@
 #include "platform/Applications.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -172,6 +174,12 @@ QWidget* stepTexts(const ActionFormState& form, const SummaryContext& host, QWid
     column->addWidget(summary);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return box;
+}
+
+void styleSheetMenu(QMenu& menu, int maxHeight)
+{
+    chrome::styleMenu(&menu);
+    menu.setMaximumHeight(maxHeight);
 }
 
 QWidget* hintBox(HintLook look, const QString& text, QWidget* parent)

@@ -13,6 +13,7 @@
 
 class QBoxLayout;
 class QHBoxLayout;
+class QMenu;
 
 namespace pm {
 
@@ -20,6 +21,11 @@ class ApplicationCatalog;
 class PMText;
 
 // The small pieces the sheet's pages share, in the settings look.
+
+// A pop-up menu of the sheet in the dark palette: raised panel, hairline
+// border, accent-soft highlight, a tick in the accent; at most `maxHeight`
+// high, scrolling the rest, so a long list never fills the screen.
+void styleSheetMenu(QMenu& menu, int maxHeight);
 
 // A widget that paints itself with a function; for the sheet's fixed shapes.
 class PaintedBox : public QWidget {

@@ -20,7 +20,7 @@ public:
     }
     bool isRecording() const override { return m_capture.isRecording(); }
     void startRecording() override { m_capture.start(); }
-    void stopRecording(std::optional<bool> restoringListeningTo) override { m_capture.stop(restoringListeningTo); }
+    void stopRecording() override { m_capture.stop(); }
 
 private:
     TriggerCapture m_capture;

@@ -5,13 +5,18 @@
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
+#include "editor/KeyNames.h"
+#include "editor/SheetPieces.h"
+#include "platform/HostWords.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -22,16 +27,17 @@ namespace {
 const std::array<ModifierChipSpec, 4>& chipTable()
 {
     static const std::array<ModifierChipSpec, 4> table{{
-        {QStringLiteral("Ctrl"), QStringLiteral("\u2303"), ModifierSet::control()},
-        {QStringLiteral("Opt"), QStringLiteral("\u2325"), ModifierSet::option()},
-        {QStringLiteral("Shift"), QStringLiteral("\u21E7"), ModifierSet::shift()},
-        {QStringLiteral("Cmd"), QStringLiteral("\u2318"), ModifierSet::command()},
+        {hostWord(HostWord::controlKey), ModifierSet::control()},
+        {hostWord(HostWord::optionKey), ModifierSet::option()},
+        {hostWord(HostWord::shiftKey), ModifierSet::shift()},
+        {hostWord(HostWord::commandKey), ModifierSet::command()},
     }};
     return table;
 }
 
 QFont previewFont() { return fonts::font(13, QFont::Medium, FontDesign::monospaced); }
 QFont keyFont() { return fonts::font(13); }
+QFont chipFont() { return fonts::font(11, QFont::DemiBold); }
 
 // The preview pill: text padded 8 by 4 on a faint rounded rectangle 6.
 class ComboPreview : public QWidget {
@@ -95,15 +101,18 @@ ModifierSet toggledModifier(ModifierSet set, ModifierSet flag, bool wasOn)
     return set;
 }
 
-QString comboText(std::uint16_t keyCode, ModifierSet modifiers)
+QString comboText(std::optional<std::uint16_t> keyCode, ModifierSet modifiers)
 {
-    QString text = modifierGlyphs(modifiers);
-    if (const KeyOption* key = tableEntry(keyCode))
-        text += key->label;
-    return text;
+    QStringList parts = modifierNames(modifiers);
+    if (const KeyOption* key = keyCode ? tableEntry(*keyCode) : nullptr)
+        parts.append(key->label);
+    return parts.join(hostWord(HostWord::shortcutJoiner));
 }
 
-bool showsCombo(std::uint16_t keyCode, ModifierSet modifiers) { return keyCode != 0 || !modifiers.isEmpty(); }
+bool showsCombo(std::optional<std::uint16_t> keyCode, ModifierSet modifiers)
+{
+    return keyCode.has_value() || !modifiers.isEmpty();
+}
 
 ModifierChip::ModifierChip(const ModifierChipSpec& spec, QWidget* parent) : QAbstractButton(parent), m_spec(spec)
 {
@@ -113,6 +122,12 @@ ModifierChip::ModifierChip(const ModifierChipSpec& spec, QWidget* parent) : QAbs
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
     setAccessibleName(spec.label);
+}
+
+QSize ModifierChip::sizeHint() const
+{
+    const double text = QFontMetricsF(chipFont()).horizontalAdvance(m_spec.label);
+    return {std::max(40, int(std::ceil(text + 14))), 36};
 }
 
 void ModifierChip::setOn(bool on)
@@ -134,19 +149,9 @@ void ModifierChip::paintEvent(QPaintEvent*)
     // The outline lies over the fill, centred on the edge as a stroke of the shape.
     p.strokePath(shape, QPen(Theme::hairline, 0.5));
 
-    const QColor content = m_on ? QColor(Qt::white) : Theme::textSecondary;
-    const QFont glyphFont = fonts::font(14, QFont::DemiBold, FontDesign::monospaced);
-    const QFont labelFont = fonts::font(9);
-    const QFontMetricsF gm(glyphFont);
-    const QFontMetricsF lm(labelFont);
-    const double total = gm.height() + 1 + lm.height();
-    const double top = (height() - total) / 2;
-    p.setFont(glyphFont);
-    p.setPen(content);
-    p.drawText(QRectF(0, top, width(), gm.height()), Qt::AlignCenter, m_spec.glyph);
-    p.setFont(labelFont);
-    p.setPen(palette::withAlpha(content, 0.75));
-    p.drawText(QRectF(0, top + gm.height() + 1, width(), lm.height()), Qt::AlignCenter, m_spec.label);
+    p.setFont(chipFont());
+    p.setPen(m_on ? QColor(Qt::white) : Theme::textSecondary);
+    p.drawText(bounds, Qt::AlignCenter, m_spec.label);
     if (hasFocus()) {
         p.setPen(QPen(palette::withAlpha(Theme::textPrimary, 0.6), 1));
         p.drawPath(shapes::continuousRoundedRect(bounds.adjusted(1, 1, -1, -1), 7));
@@ -222,7 +227,7 @@ ShortcutPicker::ShortcutPicker(QWidget* parent) : QWidget(parent)
     refresh();
 }
 
-void ShortcutPicker::setShortcut(std::uint16_t keyCode, ModifierSet modifiers)
+void ShortcutPicker::setShortcut(std::optional<std::uint16_t> keyCode, ModifierSet modifiers)
 {
     m_keyCode = keyCode;
     m_modifiers = modifiers;
@@ -233,9 +238,8 @@ void ShortcutPicker::refresh()
 {
     for (ModifierChip* chip : m_chips)
         chip->setOn(m_modifiers.contains(chip->spec().flag));
-    // Code 0 is both the placeholder and A: with a modifier it is the A of ⌘A.
-    const bool placeholder = !showsCombo(m_keyCode, m_modifiers);
-    m_keyButton->setLabel(placeholder ? QStringLiteral("Pick a key\u2026") : keyLabel(m_keyCode), placeholder);
+    const bool placeholder = !m_keyCode;
+    m_keyButton->setLabel(placeholder ? QStringLiteral("Pick a key\u2026") : keyLabel(*m_keyCode), placeholder);
     static_cast<ComboPreview*>(m_preview)->setText(comboText(m_keyCode, m_modifiers));
     m_preview->setVisible(showsCombo(m_keyCode, m_modifiers));
 }
@@ -247,29 +251,36 @@ void ShortcutPicker::popUpMenu()
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_menu = menu;
-    const bool placeholder = m_keyButton->showsPlaceholder();
-    auto add = [&](const QString& label, std::uint16_t code, bool current) {
-        QAction* action = menu->addAction(label);
-        action->setCheckable(true);
-        action->setChecked(current);
-        action->setData(code);
-        connect(action, &QAction::triggered, this, [this, code] { chooseKey(code); });
-    };
-    add(QStringLiteral("Pick a key\u2026"), 0, placeholder);
+    QAction* current = nullptr;
     for (const KeyGroup& group : keyGroups()) {
-        menu->addSection(group.title);
-        for (const KeyOption& key : group.options)
-            add(key.label, key.code, !placeholder && key.code == m_keyCode);
+        // A title the keyboard passes over.
+        menu->addAction(group.title)->setEnabled(false);
+        for (const KeyOption& key : group.options) {
+            QAction* action = menu->addAction(key.label);
+            action->setCheckable(true);
+            // Only a key chosen is ticked: none before (code 0 is A).
+            const bool chosen = m_keyCode == key.code && !current;
+            action->setChecked(chosen);
+            if (chosen)
+                current = action;
+            action->setData(key.code);
+            connect(action, &QAction::triggered, this, [this, code = key.code] { chooseKey(code); });
+        }
     }
+    // As high as the screen leaves under the button, at most 360.
+    const QPoint below = m_keyButton->mapToGlobal(QPoint(0, m_keyButton->height()));
+    const QScreen* screen = m_keyButton->screen();
+    const int room = screen ? screen->availableGeometry().bottom() - below.y() - 8 : 360;
+    styleSheetMenu(*menu, std::clamp(room, 200, 360));
     connect(menu, &QObject::destroyed, this, [this, menu] {
         if (m_menu == menu)
             m_menu = nullptr;
     });
     connect(menu, &QMenu::aboutToHide, menu, &QWidget::close);
-    menu->popup(m_keyButton->mapToGlobal(QPoint(0, m_keyButton->height())));
+    menu->popup(below, current);
 }
 
-void ShortcutPicker::chooseKey(std::uint16_t code)
+void ShortcutPicker::chooseKey(std::optional<std::uint16_t> code)
 {
     m_keyCode = code;
     refresh();

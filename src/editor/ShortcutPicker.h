@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 class QMenu;
@@ -14,11 +15,10 @@ namespace pm {
 
 class SymbolView;
 
-// The four modifier chips, in their order on screen. The function flag has
-// no chip and no glyph.
+// The four modifier chips, in their order on screen, labelled with the
+// host's names of the keys. The function flag has no chip.
 struct ModifierChipSpec {
     QString label; // "Ctrl"
-    QString glyph; // "⌃"
     ModifierSet flag;
 };
 std::span<const ModifierChipSpec> modifierChips();
@@ -26,14 +26,15 @@ std::span<const ModifierChipSpec> modifierChips();
 // A chip tap: removes the flag when the chip was on, inserts it otherwise;
 // every other bit, the function flag and unknown ones included, stays.
 ModifierSet toggledModifier(ModifierSet set, ModifierSet flag, bool wasOn);
-// The preview's text: the glyphs of the flags present, then the label of a
-// key of the table; a code outside the table adds nothing.
-QString comboText(std::uint16_t keyCode, ModifierSet modifiers);
-// Whether the preview shows: a key other than code 0, or any modifier.
-bool showsCombo(std::uint16_t keyCode, ModifierSet modifiers);
+// The preview's text: the names of the flags present, then the label of a
+// key of the table, joined as shortcutText() joins them; a code outside the
+// table adds nothing.
+QString comboText(std::optional<std::uint16_t> keyCode, ModifierSet modifiers);
+// Whether the preview shows: a key chosen (code 0 is A), or any modifier.
+bool showsCombo(std::optional<std::uint16_t> keyCode, ModifierSet modifiers);
 
-// One modifier chip: glyph over label in a 40 by 36 rounded chip, white on
-// the gradient when on. Clicking only emits clicked().
+// One modifier chip: the key's name in a rounded chip 36 high and at least
+// 40 wide, white on the gradient when on. Clicking only emits clicked().
 class ModifierChip : public QAbstractButton {
     Q_OBJECT
 public:
@@ -41,7 +42,7 @@ public:
     const ModifierChipSpec& spec() const { return m_spec; }
     void setOn(bool on);
     bool isOn() const { return m_on; }
-    QSize sizeHint() const override { return {40, 36}; }
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -53,7 +54,9 @@ private:
 };
 
 // The key menu's button: the current key's label (or "Pick a key…") and a
-// chevron; a click pops up the menu of the key table by section.
+// chevron; a click pops up the menu of the key table by section, in the
+// dark palette, as high as fits under the button and scrolled, ticking the
+// chosen key only.
 class KeyMenuButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -81,8 +84,8 @@ class ShortcutPicker : public QWidget {
 public:
     explicit ShortcutPicker(QWidget* parent = nullptr);
 
-    void setShortcut(std::uint16_t keyCode, ModifierSet modifiers);
-    std::uint16_t keyCode() const { return m_keyCode; }
+    void setShortcut(std::optional<std::uint16_t> keyCode, ModifierSet modifiers);
+    std::optional<std::uint16_t> keyCode() const { return m_keyCode; }
     ModifierSet modifiers() const { return m_modifiers; }
 
     ModifierChip* chip(int index) const { return m_chips[index]; }
@@ -92,14 +95,14 @@ public:
     QWidget* preview() const { return m_preview; }
 
 signals:
-    void shortcutChanged(std::uint16_t keyCode, ModifierSet modifiers);
+    void shortcutChanged(std::optional<std::uint16_t> keyCode, ModifierSet modifiers);
 
 private:
     void refresh();
     void popUpMenu();
-    void chooseKey(std::uint16_t code);
+    void chooseKey(std::optional<std::uint16_t> code);
 
-    std::uint16_t m_keyCode = 0;
+    std::optional<std::uint16_t> m_keyCode;
     ModifierSet m_modifiers;
     ModifierChip* m_chips[4] = {};
     KeyMenuButton* m_keyButton;

@@ -60,8 +60,8 @@ QWidget* shortcutRow(const StepFormHost& host, int index, QWidget* parent)
     const ActionFormState& form = formAt(host, index);
     auto* picker = new ShortcutPicker;
     picker->setShortcut(form.keyCode, form.modifiers);
-    QObject::connect(
-        picker, &ShortcutPicker::shortcutChanged, picker, [host, index](std::uint16_t key, ModifierSet mods) {
+    QObject::connect(picker, &ShortcutPicker::shortcutChanged, picker,
+        [host, index](std::optional<std::uint16_t> key, ModifierSet mods) {
             editForm(host, index, [&](ActionFormState& f) {
                 f.keyCode = key;
                 f.modifiers = mods;
@@ -335,10 +335,10 @@ QWidget* buildStepForm(const StepFormHost& host, int index, QWidget* parent)
     case ActionKind::openFolder:
         return folderForm(host, index, parent);
     case ActionKind::windowAction:
-        return commandGrid(host, index, QStringLiteral("Window action"), windowActionOptions(),
+        return commandGrid(host, index, QStringLiteral("Window action"), windowActionOptions(host.desktop),
             &ActionFormState::windowAction, &windowActionFromRaw, parent);
     case ActionKind::systemControl:
-        return commandGrid(host, index, QStringLiteral("System control"), systemActionOptions(),
+        return commandGrid(host, index, QStringLiteral("System control"), systemActionOptions(host.desktop),
             &ActionFormState::systemAction, &systemActionFromRaw, parent);
     case ActionKind::appleScript:
         return scriptForm(host, index, parent);

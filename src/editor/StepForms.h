@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/DesktopCommands.h"
+
 #include <QString>
 
 #include <functional>
@@ -17,6 +19,8 @@ struct SheetModel;
 struct StepFormHost {
     SheetModel* model = nullptr;
     std::shared_ptr<const ApplicationCatalog> applications;
+    // What this desktop can do: the pickers mark what it lacks.
+    DesktopCommands desktop;
     // Asks for a folder; empty when cancelled.
     std::function<QString(QWidget* parent)> chooseFolder;
     // A field of step `index` changed (its header and the footer follow).

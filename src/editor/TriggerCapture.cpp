@@ -77,9 +77,11 @@ void TriggerCapture::start()
     scheduleTick();
 }
 
-void TriggerCapture::stop(std::optional<bool> restoringListeningTo)
+void TriggerCapture::stop()
 {
     const bool was = m_recording;
+    const bool switchOff = was && m_switchedListeningOn;
+    m_switchedListeningOn = false;
     m_recording = false;
     m_tick.cancel();
     disconnect(m_subscription);
@@ -90,7 +92,8 @@ void TriggerCapture::stop(std::optional<bool> restoringListeningTo)
     // then starts with it.
     m_engine.setCaptureMode(false);
     m_listening.endPhraseRecording();
-    if (restoringListeningTo == false)
+    // Also when starting it failed: nothing half-started may come on later.
+    if (switchOff)
         m_listening.stopListening();
     if (was)
         emit recordingChanged(false);
@@ -120,8 +123,7 @@ void TriggerCapture::tick()
     const auto [silence, hasAny] = m_watchdog->silence(now);
     const MonotonicTime running = now - m_startedAt;
     if ((hasAny && silence >= silenceLimit) || running >= captureLimit) {
-        // Listening the capture switched on goes off with it.
-        stop(m_switchedListeningOn ? std::optional<bool>(false) : std::nullopt);
+        stop();
         return;
     }
     scheduleTick();

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 
 namespace pm {
 
@@ -20,9 +19,11 @@ class SpeechEngine;
 // matcher hears nothing, the engine listens for ordinary English, and each
 // transcript replaces the trigger (lower-cased). It ends by itself 1.2 s
 // after the last transcript once something was said, or 10 s after the
-// start; listening it switched on for itself goes off again then. Every end
-// lets the matcher in again and asks for a fresh recognition session, so
-// the words just spoken never fire a phrase. Main thread.
+// start. Every end, by itself or by the user, gives back the listening state
+// of before: listening it switched on for itself goes off again, so a paused
+// microphone is never left open. Every end lets the matcher in again and
+// asks for a fresh recognition session, so the words just spoken never fire
+// a phrase. Main thread.
 class TriggerCapture final : public QObject {
     Q_OBJECT
 public:
@@ -34,17 +35,17 @@ public:
     // or prolongs a capture.
     TriggerCapture(ListeningControl& listening, SpeechEngine& engine, const Clock& clock, Scheduler& scheduler,
         QObject* parent = nullptr);
-    // A capture under way ends as a stop() without argument would end it.
+    // A capture under way ends as stop() ends it.
     ~TriggerCapture() override;
     TriggerCapture(const TriggerCapture&) = delete;
     TriggerCapture& operator=(const TriggerCapture&) = delete;
 
     // Starts a capture (again, when one runs: the trigger starts over).
     void start();
-    // Ends the capture. false: switch listening off afterwards; true or none:
-    // leave it as it is. Also when no capture runs, the matcher is let in and
-    // the recognition session restarted (Cancel and Clear rely on it).
-    void stop(std::optional<bool> restoringListeningTo = std::nullopt);
+    // Ends the capture; listening the capture switched on goes off again.
+    // Also when no capture runs, the matcher is let in and the recognition
+    // session restarted (Cancel and Clear rely on it).
+    void stop();
 
     bool isRecording() const { return m_recording; }
     // The latest transcript of this capture, as recognised; empty when idle.

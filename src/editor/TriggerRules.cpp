@@ -1,6 +1,7 @@
 #include "editor/TriggerRules.h"
 
 #include "core/TextNormalizer.h"
+#include "matcher/WordList.h"
 
 namespace pm {
 namespace {
@@ -33,9 +34,12 @@ QString triggerKey(const QString& trigger)
 
 bool isDuplicateTrigger(const Phrase& other, const QUuid& editedID, const QString& editedKey)
 {
-    if (other.id == editedID || editedKey.isEmpty())
+    if (other.id == editedID)
         return false;
-    return triggerKey(other.trigger) == editedKey;
+    // Compared as the matcher hears them: of two that it takes for the same
+    // words, the newer would never fire.
+    const QString heard = matchForm(editedKey);
+    return !heard.isEmpty() && matchForm(other.trigger) == heard;
 }
 
 bool isSimilarTrigger(const Phrase& other, const QUuid& editedID, const QString& editedKey)

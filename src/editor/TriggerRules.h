@@ -15,8 +15,10 @@ namespace pm {
 // normal form, punctuation and inner spacing are kept.
 QString triggerKey(const QString& trigger);
 
-// Whether `other` (not the edited phrase itself) has the edited trigger:
-// equal keys. An empty key is never a duplicate.
+// Whether `other` (not the edited phrase itself) has the edited trigger as
+// the matcher hears it: equal in the matcher's form, so "lights, off" is
+// "Lights off". A trigger that has no words in that form (empty, blank,
+// punctuation only) is never a duplicate.
 bool isDuplicateTrigger(const Phrase& other, const QUuid& editedID, const QString& editedKey);
 
 // Whether `other` (not the edited phrase itself) has a trigger so close to

@@ -76,7 +76,9 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
     column->addWidget(m_indicator);
 
     m_pages = new PageArea(m_content);
-    m_welcome = new WelcomePage(*m_flow, m_options.starters->demoItems, m_options.makeDemo);
+    // Only phrases the seeding adds here are shown.
+    const StarterSet shown = starter::shownOn(*m_options.starters, m_options.isInstalled);
+    m_welcome = new WelcomePage(*m_flow, shown.demoItems, m_options.makeDemo);
     // A damaged preferences file is why the program starts as new: say so,
     // and where the old one is.
     if (const auto kept = m_context.preferences.keptAside())
@@ -84,7 +86,7 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
                                             "file was kept as %1.")
                                  .arg(QFileInfo(*kept).fileName()));
     m_permissions = new PermissionsPage(*m_flow, m_context.permissions);
-    m_ready = new ReadyPage(*m_flow, m_options.starters->examples);
+    m_ready = new ReadyPage(*m_flow, shown.examples);
     m_pages->addPage(m_welcome);
     m_pages->addPage(m_permissions);
     m_pages->addPage(m_ready);

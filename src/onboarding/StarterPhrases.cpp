@@ -7,6 +7,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace pm::starter {
 namespace {
 
@@ -44,16 +46,22 @@ StarterSet makeLinuxSet()
     // community one, for Claude; the vendor's package and Flathub's for
     // Slack. ChatGPT has no Linux build.
     set.apps = {
-        {QStringLiteral("open claude"), {QStringLiteral("com.anthropic.Claude"), QStringLiteral("claude-desktop")}},
-        {QStringLiteral("open slack"), {QStringLiteral("slack"), QStringLiteral("com.slack.Slack")}},
+        {QStringLiteral("open claude"), {QStringLiteral("com.anthropic.Claude"), QStringLiteral("claude-desktop")},
+            QStringLiteral("Claude"), QStringLiteral("sparkles")},
+        {QStringLiteral("open slack"), {QStringLiteral("slack"), QStringLiteral("com.slack.Slack")},
+            QStringLiteral("Slack"), QStringLiteral("quote.bubble")},
         {QStringLiteral("open terminal"),
             {QStringLiteral("org.gnome.Terminal"), QStringLiteral("org.gnome.Console"),
                 QStringLiteral("org.kde.konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("lxterminal"),
-                QStringLiteral("debian-xterm")}},
+                QStringLiteral("debian-xterm")},
+            QStringLiteral("Terminal"), QStringLiteral("terminal")},
         {QStringLiteral("open ") + hostWord(HostWord::fileManager),
             {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("org.kde.dolphin"), QStringLiteral("thunar"),
-                QStringLiteral("nemo"), QStringLiteral("caja-browser"), QStringLiteral("pcmanfm")}},
+                QStringLiteral("nemo"), QStringLiteral("caja-browser"), QStringLiteral("pcmanfm")},
+            QStringLiteral("Files"), QStringLiteral("folder")},
     };
+    set.spareDemoItem = {QStringLiteral("full screen"), QStringLiteral("Full Screen"), QStringLiteral("macwindow")};
+    set.spareExample = {QStringLiteral("hide everything"), QStringLiteral("Desktop")};
     set.demoItems = {
         {QStringLiteral("open claude"), QStringLiteral("Claude"), QStringLiteral("sparkles")},
         {QStringLiteral("take screenshot"), QStringLiteral("Screenshot"), QStringLiteral("camera")},
@@ -85,12 +93,19 @@ StarterSet makeOriginalSet()
         {QStringLiteral("lock screen"), keys(keyQ, ModifierSet{ModifierSet::command(), ModifierSet::control()})},
     };
     set.apps = {
-        {QStringLiteral("open claude"), {QStringLiteral("com.anthropic.claudefordesktop")}},
-        {QStringLiteral("open chatgpt"), {QStringLiteral("com.openai.chat")}},
-        {QStringLiteral("open slack"), {QStringLiteral("com.tinyspeck.slackmacgap")}},
-        {QStringLiteral("open terminal"), {QStringLiteral("com.apple.Terminal")}},
-        {QStringLiteral("open finder"), {QStringLiteral("com.apple.finder")}},
+        {QStringLiteral("open claude"), {QStringLiteral("com.anthropic.claudefordesktop")}, QStringLiteral("Claude"),
+            QStringLiteral("sparkles")},
+        {QStringLiteral("open chatgpt"), {QStringLiteral("com.openai.chat")}, QStringLiteral("ChatGPT"),
+            QStringLiteral("sparkles")},
+        {QStringLiteral("open slack"), {QStringLiteral("com.tinyspeck.slackmacgap")}, QStringLiteral("Slack"),
+            QStringLiteral("quote.bubble")},
+        {QStringLiteral("open terminal"), {QStringLiteral("com.apple.Terminal")}, QStringLiteral("Terminal"),
+            QStringLiteral("terminal")},
+        {QStringLiteral("open finder"), {QStringLiteral("com.apple.finder")}, QStringLiteral("Finder"),
+            QStringLiteral("folder")},
     };
+    set.spareDemoItem = {QStringLiteral("full screen"), QStringLiteral("⌃⌘F"), QStringLiteral("macwindow")};
+    set.spareExample = {QStringLiteral("hide everything"), QStringLiteral("⌘⌥H")};
     set.demoItems = {
         {QStringLiteral("open claude"), QStringLiteral("Claude"), QStringLiteral("sparkles")},
         {QStringLiteral("take screenshot"), QStringLiteral("⌘⇧3"), QStringLiteral("camera")},
@@ -111,6 +126,15 @@ Phrase starterPhrase(const QString& trigger, const Action& action, const Clock& 
 {
     return Phrase::make(
         QUuid::createUuid(), trigger, action, true, cooldownSeconds, postLaunchDelayMs, clock.wallNow(), std::nullopt);
+}
+
+// The first of the application's IDs that is installed; empty when none is.
+QString installedID(const StarterApp& app, const IsInstalled& isInstalled)
+{
+    for (const QString& id : app.ids)
+        if (isInstalled && isInstalled(id))
+            return id;
+    return {};
 }
 
 // True when the store took it; a refusal is logged, never reported as added,
@@ -159,13 +183,7 @@ SeedOutcome seedDefaults(PhraseStore& store, const StarterSet& set, const IsInst
     for (const StarterRow& row : set.fixed)
         count(tryAdd(store, starterPhrase(row.trigger, row.action, clock), outcome.reason));
     for (const StarterApp& app : set.apps) {
-        QString found;
-        for (const QString& id : app.ids) {
-            if (isInstalled && isInstalled(id)) {
-                found = id;
-                break;
-            }
-        }
+        const QString found = installedID(app, isInstalled);
         if (found.isEmpty()) {
             log.info(
                 "seed: skipped '%1' — app not installed (%2)", {pub(app.trigger), pub(app.ids.join(QLatin1Char(',')))});
@@ -178,6 +196,46 @@ SeedOutcome seedDefaults(PhraseStore& store, const StarterSet& set, const IsInst
     }
     log.info("seedDefaults finished; final count=%1", {pub(store.phrases().size())});
     return outcome;
+}
+
+StarterSet shownOn(const StarterSet& set, const IsInstalled& isInstalled)
+{
+    StarterSet shown = set;
+    const auto appOf = [&set](const QString& phrase) -> const StarterApp* {
+        for (const StarterApp& app : set.apps)
+            if (app.trigger == phrase)
+                return &app;
+        return nullptr;
+    };
+    // Each list takes the installed applications it does not show yet, in order.
+    const auto mend = [&](auto& items, auto fromApp, const auto& spare) {
+        QStringList used;
+        for (const auto& item : items)
+            used << item.phrase;
+        for (auto& item : items) {
+            const StarterApp* app = appOf(item.phrase);
+            if (!app || !installedID(*app, isInstalled).isEmpty())
+                continue;
+            const auto other = std::find_if(set.apps.begin(), set.apps.end(), [&](const StarterApp& a) {
+                return !used.contains(a.trigger) && !installedID(a, isInstalled).isEmpty();
+            });
+            item = other != set.apps.end() ? fromApp(*other) : spare;
+            used << item.phrase;
+        }
+    };
+    mend(
+        shown.demoItems,
+        [](const StarterApp& app) {
+            return DemoItem{app.trigger, app.label, app.symbol};
+        },
+        set.spareDemoItem);
+    mend(
+        shown.examples,
+        [](const StarterApp& app) {
+            return ExampleRow{app.trigger, QStringLiteral("Open ") + app.label};
+        },
+        set.spareExample);
+    return shown;
 }
 
 } // namespace pm::starter

@@ -22,9 +22,12 @@ struct StarterRow {
 };
 
 // One starter application: the first of its IDs that is installed wins.
+// The label and symbol show it on the welcome and ready pages.
 struct StarterApp {
     QString trigger;
     QStringList ids;
+    QString label; // "Terminal"
+    QString symbol;
 };
 
 // One item of the welcome page's demonstration: what is said, the label of
@@ -46,6 +49,10 @@ struct StarterSet {
     QList<StarterApp> apps;
     QList<DemoItem> demoItems; // six, shown in turn
     QList<ExampleRow> examples; // three
+    // What stands in for an application that is not installed when no
+    // other starter application is.
+    DemoItem spareDemoItem;
+    ExampleRow spareExample;
 };
 
 namespace starter {
@@ -75,6 +82,12 @@ struct SeedOutcome {
 // a list that holds any phrase. A refused add is logged as a failure and the
 // next row follows.
 SeedOutcome seedDefaults(PhraseStore& store, const StarterSet& set, const IsInstalled& isInstalled, const Clock& clock);
+
+// The set as the welcome and ready pages show it on this computer: an item
+// for a starter application that is not installed (whose phrase the seeding
+// skips) gives way to an installed starter application not shown yet, else
+// to the spare item, so that every phrase shown is one the user gets.
+StarterSet shownOn(const StarterSet& set, const IsInstalled& isInstalled);
 
 } // namespace starter
 } // namespace pm

@@ -49,6 +49,20 @@ QString hostWord(HostWord word)
         return QStringLiteral("If Accessibility still shows as not granted, this session cannot take synthetic keys: "
                               "on X11 the XTEST extension is missing; on Wayland /dev/uinput must be writable for "
                               "you. Fix that, then start Parlomatic again.");
+    case HostWord::controlKey:
+        return QStringLiteral("Ctrl");
+    case HostWord::optionKey:
+        return QStringLiteral("Alt");
+    case HostWord::shiftKey:
+        return QStringLiteral("Shift");
+    case HostWord::commandKey:
+        return QStringLiteral("Super");
+    case HostWord::shortcutJoiner:
+        return QStringLiteral("+");
+    case HostWord::overviewCommand:
+        return QStringLiteral("Overview");
+    case HostWord::searchCommand:
+        return QStringLiteral("Search");
     case HostWord::otherMicAppsExample:
         return QStringLiteral("Pause listening when a call, a recorder or another app uses the mic.");
     case HostWord::hudDescription:

@@ -28,6 +28,16 @@ enum class HostWord {
     processorChip, // "Apple Silicon" / the processor this build was made for
     systemChip, // "macOS 14+" / the system it runs on, short
     accessibilityHelp, // what to do when event posting still shows as not granted, as sentences
+    // The modifier keys as the user presses them: "⌃" "⌥" "⇧" "⌘" / "Ctrl"
+    // "Alt" "Shift" "Super"; and what joins them to each other and to the key
+    // in a shortcut written out ("" / "+": "Ctrl+Shift+S").
+    controlKey,
+    optionKey,
+    shiftKey,
+    commandKey,
+    shortcutJoiner,
+    overviewCommand, // "Mission Control" / the desktop's overview of its windows
+    searchCommand, // "Spotlight" / the desktop's search
     otherMicAppsExample, // the auto-pause row's subtitle, naming apps that take the microphone here
     hudDescription, // "Dynamic-island-style pill under the notch." / where the pill shows here
     shortcutNamePlaceholder, // "Exact name of the shortcut" / the same for the shortcuts tool here

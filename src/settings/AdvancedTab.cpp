@@ -2,7 +2,6 @@
 
 #include "app/GlobalPauseShortcut.h"
 #include "app/PreferenceCatalog.h"
-#include "core/KeyTable.h"
 #include "design/Fonts.h"
 #include "design/PMCard.h"
 #include "design/PMInlineToggle.h"
@@ -11,6 +10,7 @@
 #include "design/PreferenceBinding.h"
 #include "design/SymbolView.h"
 #include "design/Theme.h"
+#include "editor/KeyNames.h"
 #include "platform/HostWords.h"
 #include "platform/Preferences.h"
 #include "settings/PageSections.h"

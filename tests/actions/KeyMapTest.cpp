@@ -32,31 +32,17 @@ TEST(KeyTable, HasSixtyEightDistinctKeysInFiveGroupsInOrder)
     EXPECT_EQ(KeyOption::punctuation().back(), (KeyOption{QStringLiteral("="), 24}));
 }
 
-TEST(KeyTable, LabelsAndShortcutTexts)
+TEST(KeyTable, Labels)
 {
     struct Case {
         std::uint16_t code;
-        ModifierSet modifiers;
         const char* label;
-        const char* text;
     };
-    const Case cases[] = {
-        {0, {}, "A", "A"},
-        {51, {}, "Delete", "Delete"},
-        {123, ModifierSet{ModifierSet::option(), ModifierSet::command()}, "\u2190", "\u2325\u2318\u2190"},
-        {0, ModifierSet::control(), "A", "\u2303A"},
-        {200, ModifierSet::command(), "#200", "\u2318#200"},
-        {20, ModifierSet{ModifierSet::command(), ModifierSet::shift()}, "3", "\u21e7\u23183"},
-        // Glyph order is fixed whatever the bits; function has no glyph.
-        {53, ModifierSet(31), "Esc", "\u2303\u2325\u21e7\u2318Esc"},
-        {42, {}, "\\", "\\"},
-        {50, {}, "`", "`"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        EXPECT_EQ(keyLabel(c.code), QString::fromUtf8(c.label));
-        EXPECT_EQ(shortcutText(c.code, c.modifiers), QString::fromUtf8(c.text));
-    }
+    // How the modifiers are named with them: tests/editor/WidgetLogicTest.cpp.
+    const Case cases[]
+        = {{0, "A"}, {51, "Delete"}, {123, "\u2190"}, {200, "#200"}, {20, "3"}, {53, "Esc"}, {42, "\\"}, {50, "`"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(keyLabel(c.code), QString::fromUtf8(c.label)) << c.code;
 }
 
 TEST(KeyMap, EveryTableKeyHasItsOwnLinuxKey)

@@ -1,5 +1,6 @@
 #include "RunnerFakes.h"
 #include "actions/ActionErrorText.h"
+#include "actions/ActionTexts.h"
 #include "actions/SystemControls.h"
 #include "platform/Brightness.h"
 #include "platform/ChildProcess.h"
@@ -308,9 +309,11 @@ TEST(SystemControls, EveryControlAnswersWithNothingWired)
         SCOPED_TRACE(rawValue(action).toStdString());
         const ActionResult expected = action == SystemAction::sleepDisplay
             ? unknown("Failed to sleep display: the xset command was not found on PATH")
-            : unknown(title(action) + QStringLiteral(" is not available on this desktop"));
+            : unknown(commandTitle(action) + QStringLiteral(" is not available on this desktop"));
         EXPECT_EQ(controls.perform(action), expected);
     }
+    // Named as the pickers name it here.
+    EXPECT_EQ(controls.perform(SystemAction::spotlight), unknown("Search is not available on this desktop"));
 }
 
 } // namespace

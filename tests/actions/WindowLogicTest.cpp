@@ -178,7 +178,7 @@ TEST(WindowCommands, CommandsWithoutAnEquivalentFailByName)
 {
     Desk d;
     EXPECT_EQ(errorText(d.commands.perform(WindowAction::missionControl).result),
-        "Mission Control is not available on this desktop");
+        "Overview is not available on this desktop");
     EXPECT_EQ(errorText(d.commands.perform(WindowAction::appExpose).result),
         QString::fromUtf8("App Exposé is not available on this desktop"));
     d.wm.hasWm = false;
@@ -221,7 +221,7 @@ TEST(WindowCommands, OverviewsAreTheDesktopsOwnChords)
         {"GNOME", WindowAction::appExpose, missing("App Exposé is not available on this desktop"), {}},
         {"KDE", WindowAction::missionControl, ActionResult::success(), {"Ctrl+F9"}},
         {"KDE", WindowAction::appExpose, ActionResult::success(), {"Ctrl+F7"}},
-        {"openbox", WindowAction::missionControl, missing("Mission Control is not available on this desktop"), {}},
+        {"openbox", WindowAction::missionControl, missing("Overview is not available on this desktop"), {}},
         {"", WindowAction::appExpose, missing("App Exposé is not available on this desktop"), {}},
         {"KDE", WindowAction::appExpose, denied, {}, false},
         {"KDE", WindowAction::missionControl, typingFailed, {"Ctrl+F9"}, true, typingFailed},

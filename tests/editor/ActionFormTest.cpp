@@ -56,7 +56,7 @@ TEST(ActionForm, BlankFormHoldsTheDefaults)
 {
     const ActionFormState f;
     EXPECT_EQ(f.kind, ActionKind::shortcut);
-    EXPECT_EQ(f.keyCode, 0);
+    EXPECT_EQ(f.keyCode, std::nullopt) << "no key until one is chosen";
     EXPECT_TRUE(f.modifiers.isEmpty());
     EXPECT_TRUE(f.bundleID.isEmpty() && f.url.isEmpty() && f.folderPath.isEmpty() && f.shortcutName.isEmpty());
     EXPECT_FALSE(f.folderReveal);
@@ -128,15 +128,23 @@ TEST(ActionForm, SummaryPerKind)
         ActionFormState form;
         QString summary;
     } cases[] = {
-        {"key A with command", form(ActionKind::shortcut, [](auto& f) { f.modifiers = command; }), "Press ⌘A"},
-        {"glyphs in fixed order",
+        {"no key yet", form(ActionKind::shortcut), "Pick a key…"},
+        {"a modifier, no key yet", form(ActionKind::shortcut, [](auto& f) { f.modifiers = command; }), "Press Super+…"},
+        {"key A with command",
+            form(ActionKind::shortcut,
+                [](auto& f) {
+                    f.keyCode = 0;
+                    f.modifiers = command;
+                }),
+            "Press Super+A"},
+        {"modifiers in fixed order, named as pressed",
             form(ActionKind::shortcut,
                 [&](auto& f) {
                     f.keyCode = 1;
                     f.modifiers = cmdShiftCtrl;
                 }),
-            "Press ⌃⇧⌘S"},
-        {"function has no glyph",
+            "Press Ctrl+Shift+Super+S"},
+        {"function has no name",
             form(ActionKind::shortcut,
                 [](auto& f) {
                     f.keyCode = 49;
@@ -157,7 +165,7 @@ TEST(ActionForm, SummaryPerKind)
                     f.keyCode = 17;
                     f.modifiers = ModifierSet::control();
                 }),
-            "Open Firefox-esr → ⌃T"},
+            "Open Firefox-esr → Ctrl+T"},
         {"empty url", form(ActionKind::openURL), "Open URL…"},
         {"blank url is shown as it is", form(ActionKind::openURL, [](auto& f) { f.url = "   "; }), "   "},
         {"folder in home", form(ActionKind::openFolder, [](auto& f) { f.folderPath = "/home/ann/Downloads"; }),
@@ -165,7 +173,7 @@ TEST(ActionForm, SummaryPerKind)
         {"folder beside home", form(ActionKind::openFolder, [](auto& f) { f.folderPath = "/home/anna"; }),
             "/home/anna"},
         {"no folder", form(ActionKind::openFolder), "Choose folder…"},
-        {"window command", form(ActionKind::windowAction), "Mission Control"},
+        {"window command, by the host's name", form(ActionKind::windowAction), "Overview"},
         {"system control", form(ActionKind::systemControl), "Volume Up"},
         {"script", form(ActionKind::appleScript), "Run shell script"},
         {"no shortcut name", form(ActionKind::runShortcut), "Pick a shortcut…"},
@@ -176,7 +184,7 @@ TEST(ActionForm, SummaryPerKind)
         {"macro: its steps in order, nested ones too",
             ActionFormState(Action::macro({Action::openApp(QStringLiteral("org.gnome.Calculator")),
                 Action::macro({Action::wait(800)}), Action::shortcut(45, ModifierSet::control())})),
-            "Open Rechner → Wait 800 ms → Press ⌃N"},
+            "Open Rechner → Wait 800 ms → Press Ctrl+N"},
         {"macro without steps", ActionFormState(Action::macro({})), "No steps"},
     };
     for (const Case& c : cases)
@@ -214,9 +222,9 @@ TEST(ActionForm, CompletenessChecksPresenceForTheKind)
         ActionFormState form;
         bool complete;
     } cases[] = {
-        {"key A alone", form(ActionKind::shortcut), false},
-        {"key A with a modifier", form(ActionKind::shortcut, [](auto& f) { f.modifiers = command; }), true},
-        {"modifiers only", form(ActionKind::shortcut, [](auto& f) { f.modifiers = ModifierSet::shift(); }), true},
+        {"no key yet", form(ActionKind::shortcut), false},
+        {"key A alone", form(ActionKind::shortcut, [](auto& f) { f.keyCode = 0; }), true},
+        {"modifiers only", form(ActionKind::shortcut, [](auto& f) { f.modifiers = ModifierSet::shift(); }), false},
         {"a key", form(ActionKind::shortcut, [](auto& f) { f.keyCode = 1; }), true},
         {"app", form(ActionKind::openApp, [](auto& f) { f.bundleID = "vlc"; }), true},
         {"app of blanks", form(ActionKind::openApp, [](auto& f) { f.bundleID = " \t\u00A0"; }), false},
@@ -262,6 +270,7 @@ TEST(ActionForm, EqualityLooksAtEveryField)
         {"kind", [](auto& f) { f.kind = ActionKind::wait; }},
         {"bundleID", [](auto& f) { f.bundleID = "vlc"; }},
         {"keyCode", [](auto& f) { f.keyCode = 1; }},
+        {"the key A against no key", [](auto& f) { f.keyCode = 0; }},
         {"modifiers", [](auto& f) { f.modifiers = command; }},
         {"url", [](auto& f) { f.url = "x"; }},
         {"folderPath", [](auto& f) { f.folderPath = "x"; }},

@@ -7,9 +7,11 @@
 #include "editor/SaveConfirmation.h"
 #include "editor/SheetPieces.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,56 @@ TEST(PhraseDemo, StandsAloneTypesTheTriggerWithACursorAndLightsTheStepsInTurn)
 // The rows draw the step's number badge and icon as the sheet's pages do:
 // an application step shows the catalog's icon for its entry, a command step
 // its command's tile.
+// However many steps a phrase has, the demonstration's Close button stays
+// inside the editor's 720-point window: rows compress, then the list scrolls.
+TEST(PhraseDemo, CloseStaysReachableWithManySteps)
+{
+    for (const int steps : {1, 6, 7, 8, 12, 40}) {
+        SCOPED_TRACE(steps);
+        ManualAnimationClock clock;
+        ScopedAnimationClock scoped(clock);
+        std::vector<ActionFormState> forms;
+        for (int i = 0; i < steps; ++i)
+            forms.push_back(i % 2 ? windowStep() : waitStep());
+        PhraseDemo demo(QStringLiteral("good night"), forms, clock.manualClock(), nullptr, &clock);
+        demo.setAttribute(Qt::WA_DontShowOnScreen);
+        demo.resize(780, 720);
+        demo.show();
+        demo.start();
+        // The step that fires is in view while it fires.
+        clock.advance(11 * 55ms + 300ms + 500ms);
+        for (int i = 0; i < steps; ++i) {
+            ASSERT_EQ(demo.state().stepIndex, i);
+            EXPECT_TRUE(demo.stepListRect().contains(demo.stepRowRect(i))) << "step " << i << " fires out of view";
+            clock.advance(650ms);
+        }
+        clock.advance(2 * pass(10, steps));
+        ASSERT_EQ(demo.state().phase, DemoPhase::done);
+        const QRect close = demo.closeButton()->geometry();
+        ASSERT_TRUE(demo.closeButton()->isVisible());
+        EXPECT_TRUE(demo.rect().contains(close)) << "Close is inside the window";
+        EXPECT_GE(close.top(), demo.stepListRect().bottom()) << "and under the list";
+        for (int i = 0; i + 1 < steps; ++i)
+            EXPECT_LE(demo.stepRowRect(i).bottom(), demo.stepRowRect(i + 1).top()) << "rows never overlap";
+        const double rowHeight = demo.stepRowRect(0).height();
+        EXPECT_GE(rowHeight, 44) << "compressed rows keep their content";
+        if (steps <= 6)
+            EXPECT_EQ(rowHeight, 64) << "rows that fit keep their full height";
+        if (steps == 8 || steps == 40)
+            test::render(demo, QStringLiteral("editor-demo-steps-%1").arg(steps), PMTheme::windowBackground);
+        if (steps >= 12) {
+            const double before = demo.stepListOffset();
+            QWheelEvent wheel(QPointF(390, 400), demo.mapToGlobal(QPointF(390, 400)), {}, {0, 120}, Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&demo, &wheel);
+            EXPECT_NE(demo.stepListOffset(), before) << "the wheel scrolls a list longer than the window";
+            EXPECT_TRUE(demo.rect().contains(demo.closeButton()->geometry()));
+        } else {
+            EXPECT_EQ(demo.stepListOffset(), 0) << "a list that fits does not scroll";
+        }
+    }
+}
+
 TEST(PhraseDemo, RowsDrawTheSheetsBadgeAndStepIcon)
 {
     ManualAnimationClock clock;

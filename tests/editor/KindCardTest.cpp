@@ -1,6 +1,8 @@
 #include "design/AnimationClock.h"
+#include "design/PMText.h"
 #include "design/RenderSupport.h"
 #include "design/Theme.h"
+#include "editor/DesktopCommands.h"
 #include "editor/KindCard.h"
 
 #include <QSignalSpy>
@@ -60,6 +62,58 @@ TEST(KindPicker, FirstStepOffersTenCardsInRowsOfThree)
     EXPECT_EQ(later.cards()[8]->kind(), ActionKind::wait);
 }
 
+TEST(KindCard, HoverCastsTheAccentShadowUnderAPlainCard)
+{
+    ManualAnimationClock clock;
+    ScopedAnimationClock scoped(clock);
+    KindCard card(ActionKind::openURL);
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.show();
+    card.resize(180, card.sizeHint().height());
+    const QImage rest = test::render(card, QStringLiteral("editor-kind-card-plain"), PMTheme::card);
+    test::hover(card, card.rect().center());
+    clock.advance(2000ms);
+    const QImage hovered = test::render(card, QStringLiteral("editor-kind-card-plain-hover"), PMTheme::card);
+    // Just under the card, past its growth: the shadow, offset down, tinted
+    // with the accent; at rest the background alone.
+    const QPoint below(card.width() / 2, card.height() - 3);
+    EXPECT_COLOR_NEAR(rest.pixelColor(below), PMTheme::card, 2);
+    const QColor shadow = hovered.pixelColor(below);
+    EXPECT_GT(test::colorDistance(shadow, PMTheme::card), 2);
+    EXPECT_GE(shadow.blue(), rest.pixelColor(below).blue()) << "the accent's tint, not a grey";
+}
+
+TEST(KindPicker, AKindThisDesktopCannotRunSaysWhyAndIsNotChosen)
+{
+    ManualAnimationClock clock;
+    ScopedAnimationClock scoped(clock);
+    const DesktopCommands noTool{QStringLiteral("GNOME"), false};
+    KindPicker picker(false, nullptr, &noTool);
+    picker.setAttribute(Qt::WA_DontShowOnScreen);
+    picker.show();
+    picker.resize(600, picker.sizeHint().height());
+    KindCard* run = picker.card(ActionKind::runShortcut);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->unavailable(), QStringLiteral("Not available: the shortcuts tool is not installed."));
+    EXPECT_EQ(run->toolTip(), run->unavailable());
+    EXPECT_TRUE(picker.card(ActionKind::openURL)->unavailable().isEmpty());
+    QSignalSpy chosen(&picker, &KindPicker::kindChosen);
+    test::click(*run, run->rect().center());
+    EXPECT_EQ(chosen.count(), 0);
+    test::hover(*run, run->rect().center());
+    clock.advance(2000ms);
+    EXPECT_DOUBLE_EQ(run->currentScale(), 1.0) << "it does not invite a tap";
+    test::render(picker, QStringLiteral("editor-kind-picker-no-shortcuts-tool"), PMTheme::card);
+    test::leave(*run);
+    // A stored step of that kind still shows it selected.
+    picker.setSelectedKind(ActionKind::runShortcut);
+    EXPECT_TRUE(run->isSelected());
+
+    const DesktopCommands withTool{QStringLiteral("GNOME"), true};
+    KindPicker available(false, nullptr, &withTool);
+    EXPECT_TRUE(available.card(ActionKind::runShortcut)->unavailable().isEmpty());
+}
+
 TEST(KindCard, HoverGrowsOnASpringAndCastsTheAccentShadow)
 {
     ManualAnimationClock clock;
@@ -113,6 +167,24 @@ TEST(ChooseActionHeader, ShowsTheWellAndBothLines)
     const QImage image = test::render(header, QStringLiteral("editor-choose-action-header"), PMTheme::card);
     EXPECT_GE(header.height(), 36);
     EXPECT_COLOR_NEAR(image.pixelColor(4, header.height() / 2), PMTheme::field, 3);
+    // The title over the line under it, each drawn in its colour.
+    const QList<PMText*> lines = header.findChildren<PMText*>();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0]->text(), QStringLiteral("Choose an action"));
+    EXPECT_EQ(lines[1]->text(), QStringLiteral("Pick what this step should do."));
+    EXPECT_GT(lines[1]->geometry().top(), lines[0]->geometry().top());
+    EXPECT_EQ(lines[0]->geometry().left(), lines[1]->geometry().left());
+    auto drawsIn = [&](const PMText* line, const QColor& color) {
+        const QRect r = line->geometry();
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                if (test::colorDistance(image.pixelColor(x, y), color) < 30)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(drawsIn(lines[0], PMTheme::textPrimary));
+    EXPECT_FALSE(drawsIn(lines[1], PMTheme::textPrimary));
+    EXPECT_TRUE(drawsIn(lines[1], PMTheme::textTertiary));
 }
 
 } // namespace

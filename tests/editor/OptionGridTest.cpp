@@ -1,11 +1,14 @@
 #include "design/PMText.h"
 #include "design/RenderSupport.h"
 #include "design/Theme.h"
+#include "editor/DesktopCommands.h"
 #include "editor/OptionGrid.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace pm {
 namespace {
@@ -20,11 +23,14 @@ void showAt(QWidget& widget, int width)
 
 TEST(OptionGrid, TilesFillThreeColumnsAndOnlyTheCallerSelects)
 {
-    OptionGrid grid(QStringLiteral("Window command"), windowActionOptions());
+    // KDE has both overviews: every command can be chosen.
+    OptionGrid grid(QStringLiteral("Window command"), windowActionOptions({QStringLiteral("KDE"), true}));
     showAt(grid, 480);
     ASSERT_EQ(grid.tiles().size(), 11u);
     EXPECT_EQ(grid.caption()->text(), QStringLiteral("WINDOW COMMAND"));
     EXPECT_EQ(grid.tiles()[6]->option().id, QStringLiteral("missionControl"));
+    EXPECT_EQ(grid.tiles()[6]->text(), QStringLiteral("Overview")) << "the host's name for it";
+    EXPECT_EQ(grid.note(), nullptr);
 
     // Rows of three, 8 apart, columns of equal width.
     const QRect a = grid.tiles()[0]->geometry();
@@ -91,9 +97,60 @@ TEST(OptionGrid, HoverFillsTheTileAndLongTitlesStayOnOneLine)
     EXPECT_FALSE(grid.tiles()[0]->isHovered());
 }
 
+TEST(OptionGrid, CommandsThisDesktopLacksAreMarkedAndNotChosenButAStoredOneStays)
+{
+    // A window manager without a desktop shell: no overview of any kind.
+    OptionGrid grid(QStringLiteral("Window command"), windowActionOptions({QStringLiteral("openbox"), true}));
+    grid.setSelectedID(QStringLiteral("missionControl")); // a stored phrase's
+    showAt(grid, 480);
+    OptionTile* overview = grid.tiles()[6];
+    OptionTile* windows = grid.tiles()[7];
+    EXPECT_EQ(windows->option().id, QStringLiteral("appExpose"));
+    for (OptionTile* tile : {overview, windows}) {
+        EXPECT_FALSE(tile->option().unavailable.isEmpty());
+        EXPECT_TRUE(tile->toolTip().contains(QStringLiteral("Not available on this desktop")));
+        EXPECT_TRUE(tile->accessibleDescription().contains(QStringLiteral("Not available")));
+    }
+    EXPECT_TRUE(overview->isSelected()) << "the stored command stays";
+    EXPECT_TRUE(grid.tiles()[8]->option().unavailable.isEmpty()) << "showing the desktop works anywhere";
+    ASSERT_NE(grid.note(), nullptr);
+    EXPECT_TRUE(grid.note()->isVisible());
+    EXPECT_TRUE(grid.note()->text().startsWith(QStringLiteral("Not on this desktop: Overview, App Exposé.")));
+
+    QSignalSpy selected(&grid, &OptionGrid::optionSelected);
+    test::click(*windows, windows->rect().center());
+    EXPECT_EQ(selected.count(), 0) << "a command the desktop lacks is not chosen";
+    test::click(*grid.tiles()[8], grid.tiles()[8]->rect().center());
+    EXPECT_EQ(selected.count(), 1);
+
+    const QImage image = test::render(grid, QStringLiteral("editor-option-grid-unavailable"), PMTheme::card);
+    // The title of a missing command is dimmed: no text of the primary colour in it.
+    auto hasColor = [&](QRect r, const QColor& c) {
+        for (int x = r.left() + 28; x < r.right() - 4; ++x)
+            for (int y = r.top() + 4; y < r.bottom() - 4; ++y)
+                if (test::colorDistance(image.pixelColor(x, y), c) < 40)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(hasColor(windows->geometry(), PMTheme::textPrimary));
+    EXPECT_TRUE(hasColor(grid.tiles()[8]->geometry(), PMTheme::textPrimary));
+
+    // The system controls: the search by its host name; GNOME has no force-quit chord.
+    const auto controls = systemActionOptions({QStringLiteral("GNOME"), true});
+    const auto spotlight = std::find_if(
+        controls.begin(), controls.end(), [](const OptionItem& o) { return o.id == QStringLiteral("spotlight"); });
+    ASSERT_NE(spotlight, controls.end());
+    EXPECT_EQ(spotlight->title, QStringLiteral("Search"));
+    EXPECT_TRUE(spotlight->unavailable.isEmpty());
+    const auto forceQuit = std::find_if(
+        controls.begin(), controls.end(), [](const OptionItem& o) { return o.id == QStringLiteral("forceQuit"); });
+    ASSERT_NE(forceQuit, controls.end());
+    EXPECT_FALSE(forceQuit->unavailable.isEmpty());
+}
+
 TEST(OptionGrid, SystemControlsAreOfferedInPickerOrder)
 {
-    const auto options = systemActionOptions();
+    const auto options = systemActionOptions({QStringLiteral("GNOME"), true});
     ASSERT_EQ(options.size(), 27u);
     EXPECT_EQ(options.front().id, QStringLiteral("volumeUp"));
     EXPECT_EQ(options.back().id, QStringLiteral("cycleWindows"));

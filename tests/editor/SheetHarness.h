@@ -87,7 +87,7 @@ public:
         emit transcriptChanged(QString());
         emit triggerHeard(QString());
     }
-    void stopRecording(std::optional<bool>) override
+    void stopRecording() override
     {
         ++stops;
         if (m_recording) {

@@ -7,18 +7,24 @@
 #include "design/Theme.h"
 #include "editor/ActionStepsPage.h"
 #include "editor/AppPicker.h"
+#include "editor/DesktopCommands.h"
 #include "editor/KindCard.h"
 #include "editor/OptionGrid.h"
+#include "editor/PhraseDemo.h"
 #include "editor/PhraseEditorWindow.h"
 #include "editor/PhraseStepPage.h"
 #include "editor/ReviewPage.h"
+#include "editor/SheetWiring.h"
 #include "editor/ShortcutPicker.h"
+#include "editor/TriggerCapture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -364,6 +370,66 @@ TEST_F(SheetHarness, AFailedWriteShowsItsErrorAndNoConfirmation)
     EXPECT_EQ(cancels, 1);
 }
 
+TEST_F(SheetHarness, ATriggerTheMatcherHearsAsAStoredOneIsRefused)
+{
+    store.add(stored(QStringLiteral("lights off"), Action::toggleMute()));
+    auto sheet = open(std::nullopt);
+    typeTrigger(*sheet, QStringLiteral("Lights, off!"));
+    ASSERT_NE(sheet->phrasePage()->hint(), nullptr);
+    EXPECT_EQ(sheet->phrasePage()->hint()->objectName(), QStringLiteral("duplicateHint"));
+    const auto* message = sheet->phrasePage()->hint()->findChild<PMText*>();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("“lights off” is already used by another phrase. Pick a new wording."));
+    EXPECT_FALSE(sheet->nextButton()->isEnabled());
+
+    // Renamed on the review page of a stored phrase: Save stays refused.
+    const Phrase other = stored(QStringLiteral("lamp on"), Action::toggleMute());
+    store.add(other);
+    sheet = open(other);
+    triggerEdit(*sheet)->clear();
+    typeTrigger(*sheet, QStringLiteral("  LIGHTS   off"));
+    EXPECT_FALSE(sheet->nextButton()->isEnabled());
+    EXPECT_FALSE(sheet->model().canSave(store.phrases()));
+}
+
+TEST_F(SheetHarness, AWindowStepStartsWithACommandThisDesktopHasAndAStoredOneKeepsIt)
+{
+    PhraseEditorOptions openbox;
+    openbox.desktop = DesktopCommands{QStringLiteral("openbox"), true};
+    auto sheet = open(std::nullopt, openbox);
+    typeTrigger(*sheet, QStringLiteral("tidy the windows"));
+    clickButton(sheet->nextButton());
+    clickButton(card(*sheet, 0)->picker()->card(ActionKind::windowAction));
+    EXPECT_EQ(sheet->model().steps[0].form.windowAction, WindowAction::hideFrontApp)
+        << "not the overview this desktop lacks";
+    auto* grid = qobject_cast<OptionGrid*>(card(*sheet, 0)->form());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->selectedID(), QStringLiteral("hideFrontApp"));
+    ASSERT_NE(grid->note(), nullptr);
+    test::render(*sheet, QStringLiteral("editor-sheet-window-step-openbox"));
+
+    PhraseEditorOptions gnome;
+    gnome.desktop = DesktopCommands{QStringLiteral("GNOME"), true};
+    sheet = open(std::nullopt, gnome);
+    typeTrigger(*sheet, QStringLiteral("show my windows"));
+    clickButton(sheet->nextButton());
+    clickButton(card(*sheet, 0)->picker()->card(ActionKind::windowAction));
+    EXPECT_EQ(sheet->model().steps[0].form.windowAction, WindowAction::missionControl) << "GNOME has its overview";
+
+    // A stored phrase that uses the overview keeps it, and saves it unchanged.
+    const Phrase overview
+        = stored(QStringLiteral("all my windows"), Action::windowAction(WindowAction::missionControl));
+    store.add(overview);
+    sheet = open(overview, openbox);
+    clickButton(sheet->nextButton());
+    grid = qobject_cast<OptionGrid*>(card(*sheet, 0)->form());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->selectedID(), QStringLiteral("missionControl"));
+    clickButton(sheet->nextButton());
+    clickButton(sheet->saveButton());
+    EXPECT_EQ(store.phrases().last().action, Action::windowAction(WindowAction::missionControl));
+}
+
 TEST_F(SheetHarness, ReturnAndEscapeFollowThePage)
 {
     store.add(stored(QStringLiteral("open finder"), Action::toggleMute()));
@@ -448,6 +514,98 @@ TEST_F(SheetHarness, TheCaptureEndsOnEveryWayOut)
     EXPECT_EQ(stopsAtEnd, 1) << "destroying the sheet ends the capture";
 }
 
+// Every way out of a spoken capture, through the program's own capture:
+// the microphone is as the user had it before, and the matcher hears again.
+enum class WayOut { stop, clear, next, returnKey, cancel, escape, closeButton, silence, timeLimit, closeSheet };
+
+struct WayOutCase {
+    const char* name;
+    WayOut way;
+};
+
+class SpokenCaptureWayOut : public SheetHarness, public ::testing::WithParamInterface<std::tuple<WayOutCase, bool>> {};
+
+TEST_P(SpokenCaptureWayOut, GivesBackTheListeningOfBefore)
+{
+    const auto& [wayOut, listeningBefore] = GetParam();
+    ManualClock clock;
+    listening.listening = listeningBefore;
+    PhraseEditorOptions options;
+    options.makeCapture = spokenTriggerCapture(listening, engine, clock, clock);
+    auto sheet = open(std::nullopt, options);
+    clickButton(sheet->phrasePage()->recordButton());
+    ASSERT_TRUE(listening.isListening()) << "a capture hears the user";
+    ASSERT_EQ(listening.begun, 1);
+    emit engine.textRecognized({QStringLiteral("Water The Plants"), false, QDateTime()});
+    settle();
+    ASSERT_EQ(triggerEdit(*sheet)->text(), QStringLiteral("water the plants"));
+
+    switch (wayOut.way) {
+    case WayOut::stop:
+        clickButton(sheet->phrasePage()->recordButton());
+        break;
+    case WayOut::clear:
+        clickButton(sheet->phrasePage()->recordButton());
+        clickButton(sheet->phrasePage()->clearButton());
+        break;
+    case WayOut::next:
+        clickButton(sheet->nextButton());
+        EXPECT_EQ(sheet->model().step, WizardStep::actions);
+        break;
+    case WayOut::returnKey:
+        key(triggerEdit(*sheet), Qt::Key_Return);
+        EXPECT_EQ(sheet->model().step, WizardStep::actions);
+        break;
+    case WayOut::cancel:
+        clickButton(sheet->cancelButton());
+        break;
+    case WayOut::escape:
+        key(sheet.get(), Qt::Key_Escape);
+        break;
+    case WayOut::closeButton:
+        clickButton(sheet->closeButton());
+        break;
+    case WayOut::silence:
+        clock.advance(TriggerCapture::silenceLimit + TriggerCapture::watchInterval);
+        settle();
+        break;
+    case WayOut::timeLimit:
+        emit engine.textRecognized({QString(), false, QDateTime()});
+        for (int i = 0; i < 80 && sheet->phrasePage()->listeningPanel()->isVisible(); ++i)
+            clock.advance(TriggerCapture::watchInterval);
+        settle();
+        break;
+    case WayOut::closeSheet:
+        sheet.reset();
+        break;
+    }
+    if (sheet) {
+        EXPECT_FALSE(sheet->phrasePage() && sheet->phrasePage()->listeningPanel()->isVisible());
+        // Back to the phrase page and out again by Cancel: still as before.
+        if (sheet->model().step != WizardStep::phrase)
+            clickButton(sheet->backButton());
+        else if (wayOut.way != WayOut::cancel && wayOut.way != WayOut::escape && wayOut.way != WayOut::closeButton)
+            clickButton(sheet->cancelButton());
+    }
+    EXPECT_EQ(listening.isListening(), listeningBefore) << "the microphone as the user had it";
+    EXPECT_GE(listening.ended, 1) << "the matcher hears again";
+    EXPECT_FALSE(engine.captureMode());
+    EXPECT_EQ(clock.pendingCount(), 0) << "no watch left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, SpokenCaptureWayOut,
+    ::testing::Combine(
+        ::testing::Values(WayOutCase{"Stop", WayOut::stop}, WayOutCase{"Clear", WayOut::clear},
+            WayOutCase{"Next", WayOut::next}, WayOutCase{"Return", WayOut::returnKey},
+            WayOutCase{"Cancel", WayOut::cancel}, WayOutCase{"Escape", WayOut::escape},
+            WayOutCase{"CloseButton", WayOut::closeButton}, WayOutCase{"Silence", WayOut::silence},
+            WayOutCase{"TimeLimit", WayOut::timeLimit}, WayOutCase{"ClosingTheSheet", WayOut::closeSheet}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<WayOutCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name)
+            + (std::get<1>(info.param) ? "_ListeningWasOn" : "_ListeningWasOff");
+    });
+
 TEST_F(SheetHarness, TestResultsAndLateReplies)
 {
     runner.pending = true;
@@ -467,11 +625,23 @@ TEST_F(SheetHarness, TestResultsAndLateReplies)
     const QPoint inRow = row->mapTo(sheet.get(), QPoint(4, row->height() / 2));
     EXPECT_COLOR_NEAR(image.pixelColor(inRow), PMTheme::card, 4);
 
-    // A reply after the sheet is gone touches nothing.
-    sheet.reset();
+    // A reply that comes while the review page is away is there when the
+    // user comes back to it.
+    clickButton(sheet->backButton());
+    ASSERT_EQ(sheet->reviewPage(), nullptr);
     runner.finishOldest(ActionResult::success());
     settle();
-    EXPECT_TRUE(store.phrases().isEmpty());
+    clickButton(sheet->nextButton());
+    ASSERT_NE(sheet->reviewPage()->testText(), nullptr);
+    EXPECT_EQ(sheet->reviewPage()->testText()->text(), QStringLiteral("✓ Test ran successfully."));
+
+    // A reply after the sheet is gone reaches nothing of it: were it let
+    // through, it would write into the freed sheet (a crash here, a report
+    // under the sanitizers).
+    clickButton(sheet->testButton());
+    sheet.reset();
+    runner.finishOldest(ActionResult::failure(ActionError::appNotInstalled(QStringLiteral("no.such.app"))));
+    settle();
 }
 
 TEST_F(SheetHarness, PageRenders)
@@ -803,6 +973,75 @@ TEST_F(SheetHarness, TheConfirmationComesWithAScaleAndAFadeAndGoes)
     EXPECT_DOUBLE_EQ(sheet->confirmationPresence(), 0.0);
     EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("confirmationOverlay")), nullptr);
     EXPECT_EQ(store.phrases().size(), 1) << "saved once, as an update";
+}
+
+// The program's own confirmation: the keyboard is inside it from the
+// start, nothing under it takes a key or a click, and its Close is a Tab
+// or two away once the demonstration ends.
+TEST_F(SheetHarness, TheSavedPhraseConfirmationHoldsTheKeyboardAndCloseIsNear)
+{
+    ManualClock timeline;
+    const Phrase phrase = stored(QStringLiteral("mute the room"), Action::toggleMute());
+    store.add(phrase);
+    PhraseEditorOptions options;
+    options.makeConfirmation = savedPhraseConfirmation(timeline);
+    auto sheet = open(phrase, options);
+    QApplication::setActiveWindow(sheet.get());
+    clickButton(sheet->nextButton());
+    clickButton(sheet->nextButton());
+    ReviewPage* review = sheet->reviewPage();
+    ASSERT_NE(review, nullptr);
+    const CompletionFields before = sheet->model().completion;
+    const Phrase phraseBefore = sheet->model().phrase;
+    clickButton(sheet->saveButton());
+    QWidget* overlay = sheet->findChild<QWidget*>(QStringLiteral("confirmationOverlay"));
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_NE(sheet->confirmation(), nullptr);
+    EXPECT_NE(sheet->confirmation()->findChild<PhraseDemo*>(), nullptr) << "the program's confirmation, not a stand-in";
+
+    const auto insideOverlay = [&] {
+        QWidget* focus = sheet->focusWidget();
+        return focus && (focus == overlay || overlay->isAncestorOf(focus));
+    };
+    EXPECT_TRUE(insideOverlay()) << "the keyboard moves into the confirmation";
+    for (int i = 0; i < 20; ++i) {
+        QWidget* focus = sheet->focusWidget() ? sheet->focusWidget() : sheet.get();
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet.get(), Qt::Key_Space);
+        flush();
+        EXPECT_FALSE(review->isAncestorOf(sheet->focusWidget())) << "Tab " << i << " reached the page under it";
+        EXPECT_FALSE(sheet->cancelButton()->hasFocus() || sheet->saveButton()->hasFocus());
+    }
+    EXPECT_TRUE(sheet->model().completion == before) << "Space changed nothing under it";
+    EXPECT_EQ(sheet->model().phrase.enabled, phraseBefore.enabled);
+    EXPECT_EQ(sheet->model().phrase.cooldownSeconds, phraseBefore.cooldownSeconds);
+    // A click on the page's controls under the layer reaches none of them.
+    for (QAbstractButton* button : review->findChildren<QAbstractButton*>())
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(cancels, 0);
+
+    // The demonstration ends with its Close button; the keyboard finds it.
+    timeline.advance(std::chrono::milliseconds(1100));
+    animations.advance(std::chrono::milliseconds(500));
+    timeline.advance(std::chrono::seconds(20));
+    animations.advance(std::chrono::milliseconds(1500));
+    flush();
+    auto* close = sheet->confirmation()->findChild<PhraseDemo*>()->closeButton();
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_TRUE(
+        overlay->rect().contains(close->geometry().translated(close->parentWidget()->mapTo(overlay, QPoint()))));
+    int tabs = 0;
+    while (!close->hasFocus() && tabs < 10) {
+        QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet.get(), Qt::Key_Tab);
+        ++tabs;
+    }
+    EXPECT_TRUE(close->hasFocus());
+    EXPECT_LE(tabs, 2) << "Close is near";
+    test::render(*sheet, QStringLiteral("editor-sheet-confirmation-close-focused"));
+    QTest::keyClick(close, Qt::Key_Space);
+    flush();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(review->findChildren<QAbstractButton*>().value(0)->isEnabled()) << "the page takes input again";
 }
 
 TEST_F(SheetHarness, TheFrameIsRoundedWithItsBorderOrSquare)

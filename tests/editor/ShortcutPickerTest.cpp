@@ -1,5 +1,6 @@
 #include "design/RenderSupport.h"
 #include "design/Theme.h"
+#include "editor/ActionFormState.h"
 #include "editor/ShortcutPicker.h"
 
 #include <QAction>
@@ -14,17 +15,18 @@ namespace {
 // What the sheet does with the picker: holds the step's values and takes
 // every change the picker reports.
 struct BoundStep {
-    std::uint16_t keyCode = 0;
+    std::optional<std::uint16_t> keyCode;
     ModifierSet modifiers;
     int writes = 0;
     void bind(ShortcutPicker& picker)
     {
         picker.setShortcut(keyCode, modifiers);
-        QObject::connect(&picker, &ShortcutPicker::shortcutChanged, [this](std::uint16_t code, ModifierSet mods) {
-            keyCode = code;
-            modifiers = mods;
-            ++writes;
-        });
+        QObject::connect(
+            &picker, &ShortcutPicker::shortcutChanged, [this](std::optional<std::uint16_t> code, ModifierSet mods) {
+                keyCode = code;
+                modifiers = mods;
+                ++writes;
+            });
     }
 };
 
@@ -40,7 +42,7 @@ protected:
     {
         for (int i = 0; i < 4; ++i)
             if (picker.chip(i)->spec().label == QLatin1String(label))
-                test::click(*picker.chip(i), {20, 18});
+                test::click(*picker.chip(i), picker.chip(i)->rect().center());
     }
     // Opens the key menu with a click and picks the row with this label.
     void chooseKey(const QString& label, int nth = 0)
@@ -49,7 +51,7 @@ protected:
         QMenu* menu = picker.openMenu();
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions()) {
-            if (!action->isSeparator() && action->text() == label && nth-- == 0) {
+            if (action->isEnabled() && action->text() == label && nth-- == 0) {
                 action->trigger();
                 menu->close();
                 return;
@@ -58,6 +60,15 @@ protected:
         FAIL() << "no row " << label.toStdString();
     }
     QString previewText() const { return picker.preview()->accessibleName(); }
+    // The rows of the open menu that carry a tick.
+    QStringList ticked() const
+    {
+        QStringList out;
+        for (QAction* action : picker.openMenu()->actions())
+            if (action->isChecked())
+                out << action->text();
+        return out;
+    }
 
     ShortcutPicker picker;
 };
@@ -71,20 +82,30 @@ TEST_F(Picker, ChipsAndAKeyMakeTheCombination)
     EXPECT_EQ(picker.keyButton()->text(), QStringLiteral("Pick a key\u2026"));
     test::render(picker, QStringLiteral("editor-shortcut-picker-fresh"), Theme::background);
 
-    tapChip("Cmd");
+    // The chips name the keys the user presses, in their fixed order.
+    QStringList chips;
+    for (int i = 0; i < 4; ++i)
+        chips << picker.chip(i)->spec().label;
+    EXPECT_EQ(chips, QStringList({"Ctrl", "Alt", "Shift", "Super"}));
+
+    tapChip("Super");
     tapChip("Shift");
     chooseKey(QStringLiteral("3"));
-    EXPECT_EQ(step.modifiers.rawValue, 9);
+    EXPECT_EQ(step.modifiers.rawValue, 9) << "stored as before: command and shift";
     EXPECT_EQ(step.keyCode, 20);
     EXPECT_EQ(step.writes, 3);
     EXPECT_TRUE(picker.preview()->isVisible());
-    EXPECT_EQ(previewText(), QStringLiteral("\u21E7\u23183"));
+    EXPECT_EQ(previewText(), QStringLiteral("Shift+Super+3"));
     EXPECT_EQ(picker.keyButton()->text(), QStringLiteral("3"));
     EXPECT_TRUE(picker.chip(3)->isOn());
     EXPECT_FALSE(picker.chip(0)->isOn());
 
-    // Layout: chips 40 by 36, 10 apart, then the divider and the key menu.
-    EXPECT_EQ(picker.chip(0)->size(), QSize(40, 36));
+    // Layout: chips 36 high and at least 40 wide with room for their name,
+    // 10 apart, then the divider and the key menu.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(picker.chip(i)->height(), 36);
+        EXPECT_GE(picker.chip(i)->width(), 40);
+    }
     EXPECT_EQ(picker.chip(1)->x() - picker.chip(0)->geometry().right() - 1, 10);
     EXPECT_GE(picker.keyButton()->width(), 140);
     EXPECT_LE(picker.keyButton()->width(), 180);
@@ -99,51 +120,65 @@ TEST_F(Picker, ChipsAndAKeyMakeTheCombination)
     const QColor trailing = image.pixelColor(on.right() - 3, on.center().y());
     EXPECT_GT(trailing.blue(), 200);
     EXPECT_GT(test::colorDistance(trailing, Theme::background), 150);
-    // The on chip's glyph is white somewhere in its upper half.
+    // The on chip's name is white about its middle.
     bool white = false;
-    for (int x = on.left() + 8; x < on.right() - 8; ++x)
-        for (int y = on.top() + 4; y < on.center().y(); ++y)
+    for (int x = on.left() + 4; x < on.right() - 4; ++x)
+        for (int y = on.top() + 8; y < on.bottom() - 8; ++y)
             white = white || test::colorDistance(image.pixelColor(x, y), Qt::white) < 20;
     EXPECT_TRUE(white);
 
     // An on chip turns only its own flag off.
-    tapChip("Cmd");
+    tapChip("Super");
     EXPECT_EQ(step.modifiers, ModifierSet::shift());
-    EXPECT_EQ(previewText(), QStringLiteral("\u21E73"));
+    EXPECT_EQ(previewText(), QStringLiteral("Shift+3"));
 }
 
-TEST_F(Picker, KeyCodeZeroIsBothThePlaceholderAndA)
+TEST_F(Picker, TheKeyAAloneIsAKeyAndTheMenuTicksOnlyAChosenKey)
 {
     BoundStep step;
-    step.keyCode = 20;
     step.bind(picker);
-    chooseKey(QStringLiteral("Pick a key\u2026"));
-    EXPECT_EQ(step.keyCode, 0);
-    EXPECT_FALSE(picker.preview()->isVisible());
-    chooseKey(QStringLiteral("A"));
-    EXPECT_EQ(step.keyCode, 0);
-    EXPECT_FALSE(picker.preview()->isVisible()) << "A without modifiers counts as no key";
-    tapChip("Cmd");
-    EXPECT_TRUE(picker.preview()->isVisible());
-    EXPECT_EQ(previewText(), QStringLiteral("\u2318A"));
-    EXPECT_EQ(picker.keyButton()->text(), QStringLiteral("A"));
-
-    // The menu: the placeholder, then the five sections of the table.
     test::click(*picker.keyButton(), picker.keyButton()->rect().center());
     QMenu* menu = picker.openMenu();
     ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(ticked(), QStringList()) << "nothing ticked before a key is chosen";
+    // The five sections of the table as titles the keyboard passes over.
     QStringList sections;
     int keys = 0;
-    for (QAction* action : menu->actions()) {
-        if (action->isSeparator())
-            sections << action->text();
-        else
-            ++keys;
-    }
+    for (QAction* action : menu->actions())
+        action->isEnabled() ? void(++keys) : void(sections << action->text());
     EXPECT_EQ(sections, QStringList({"Letters", "Digits", "Function", "Keys", "Punctuation"}));
-    EXPECT_EQ(keys, 1 + 68);
-    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Pick a key\u2026"));
+    EXPECT_EQ(keys, 68);
+    // In the dark palette, and never as high as the screen.
+    EXPECT_LE(menu->height(), 360);
+    EXPECT_GT(menu->height(), 150);
+    const QImage shot = test::render(*menu, QStringLiteral("editor-shortcut-picker-menu"));
+    EXPECT_COLOR_NEAR(shot.pixelColor(shot.width() - 6, shot.height() / 2), PMTheme::raised, 6);
     menu->close();
+
+    chooseKey(QStringLiteral("A"));
+    EXPECT_EQ(step.keyCode, std::optional<std::uint16_t>(0));
+    EXPECT_TRUE(picker.preview()->isVisible()) << "A alone is a key";
+    EXPECT_EQ(previewText(), QStringLiteral("A"));
+    EXPECT_EQ(picker.keyButton()->text(), QStringLiteral("A"));
+    EXPECT_FALSE(picker.keyButton()->showsPlaceholder());
+    test::click(*picker.keyButton(), picker.keyButton()->rect().center());
+    EXPECT_EQ(ticked(), QStringList({"A"}));
+    picker.openMenu()->close();
+
+    ActionFormState form;
+    EXPECT_FALSE(form.isComplete()) << "a fresh step has no key";
+    form.keyCode = step.keyCode;
+    EXPECT_TRUE(form.isComplete()) << "A alone can be bound";
+    EXPECT_EQ(form.summary({}), QStringLiteral("Press A"));
+
+    // Modifiers without a key: shown, but no key yet.
+    BoundStep other;
+    ShortcutPicker second;
+    other.bind(second);
+    second.chip(0)->click();
+    EXPECT_EQ(other.keyCode, std::nullopt);
+    EXPECT_TRUE(second.keyButton()->showsPlaceholder());
+    EXPECT_EQ(second.preview()->accessibleName(), QStringLiteral("Ctrl"));
 }
 
 TEST_F(Picker, StoredValuesTheControlsCannotShowAreKept)
@@ -156,7 +191,7 @@ TEST_F(Picker, StoredValuesTheControlsCannotShowAreKept)
     picker.setShortcut(step.keyCode, step.modifiers);
     EXPECT_EQ(changed.count(), 0) << "showing never writes";
     EXPECT_EQ(picker.keyButton()->text(), QStringLiteral("#200"));
-    EXPECT_EQ(previewText(), QStringLiteral("\u2318"));
+    EXPECT_EQ(previewText(), QStringLiteral("Super"));
     EXPECT_TRUE(picker.chip(3)->isOn());
     test::render(picker, QStringLiteral("editor-shortcut-picker-stored"), Theme::background);
 
@@ -168,7 +203,7 @@ TEST_F(Picker, StoredValuesTheControlsCannotShowAreKept)
         step.modifiers.rawValue, ModifierSet::commandBit | ModifierSet::functionBit | 64 | ModifierSet::controlBit);
     chooseKey(QStringLiteral("F5"));
     EXPECT_EQ(step.keyCode, 96);
-    EXPECT_EQ(previewText(), QStringLiteral("\u2303\u2318F5"));
+    EXPECT_EQ(previewText(), QStringLiteral("Ctrl+Super+F5"));
 }
 
 } // namespace

@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(StateMachine, CaptureTable,
         CaptureCase{"listening it switched on goes off after the silence", false, {{400ms, "Kettle"}}, false, 1650ms,
             "kettle", false},
         CaptureCase{"and after the limit", false, {}, false, 10'050ms, "", false},
-        CaptureCase{"but stays on when the user stops", false, {{400ms, "kettle"}}, true, 900ms, "kettle", true},
+        CaptureCase{"and when the user stops", false, {{400ms, "kettle"}}, true, 900ms, "kettle", false},
         CaptureCase{"listening that was on stays on", true, {{400ms, "kettle"}}, true, 900ms, "kettle", true},
         // Full lower-casing, nothing trimmed.
         CaptureCase{
@@ -231,8 +231,22 @@ TEST_F(CaptureFixture, StopWithoutACaptureStillLetsTheMatcherInAndRestarts)
     capture->stop();
     EXPECT_EQ(log, (Log{"gate on, restart"}));
     EXPECT_EQ(trigger, QStringLiteral("before")) << "stop leaves the trigger alone; Clear empties it";
-    capture->stop(false);
-    EXPECT_EQ(log.back(), "stopListening");
+    listening.listening = true;
+    capture->stop();
+    EXPECT_TRUE(listening.isListening()) << "no capture switched it on";
+}
+
+TEST_F(CaptureFixture, AnEndedCaptureNeverSwitchesListeningOffAgain)
+{
+    listening.listening = false;
+    start();
+    capture->stop();
+    EXPECT_FALSE(listening.isListening());
+    listening.startListening(); // the user resumes, then cancels the editor
+    log.clear();
+    capture->stop();
+    EXPECT_EQ(log, (Log{"gate on, restart"}));
+    EXPECT_TRUE(listening.isListening());
 }
 
 TEST_F(CaptureFixture, TranscriptsAfterTheEndAreIgnoredAndTheTriggerStays)
@@ -277,9 +291,11 @@ TEST_F(CaptureFixture, StartingOverRestartsTheSessionAndTheTimers)
 
 TEST_F(CaptureFixture, DestroyingTheCaptureEndsItAndLeavesNoTimer)
 {
+    listening.listening = false;
     start();
     engine.say(QStringLiteral("lamp"));
     capture.reset();
+    EXPECT_FALSE(listening.isListening()) << "closing the editor gives back the pause";
     EXPECT_FALSE(listening.gated);
     EXPECT_FALSE(engine.captureMode());
     EXPECT_EQ(clock.pendingCount(), 0);

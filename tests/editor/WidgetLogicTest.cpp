@@ -3,6 +3,7 @@
 #include "editor/ActionSteps.h"
 #include "editor/AppPicker.h"
 #include "editor/CompletionSection.h"
+#include "editor/KeyNames.h"
 #include "editor/KindCard.h"
 #include "editor/ShortcutPicker.h"
 
@@ -49,32 +50,34 @@ TEST(KeyTable, HoldsTheSixtyEightKeysInMenuOrder)
     }
 }
 
-TEST(ShortcutText, GlyphsInFixedOrderThenTheKey)
+TEST(ShortcutText, TheKeysAsTheUserPressesThemInFixedOrder)
 {
     struct Case {
         ModifierSet modifiers;
-        std::uint16_t code;
+        std::optional<std::uint16_t> code;
         const char* text; // everywhere a shortcut is written
         const char* preview; // the picker's preview
         bool previewShown;
     };
     const Case cases[] = {
-        {{}, 0, "A", "A", false},
-        {ctrl, 0, "\u2303A", "\u2303A", true},
-        {cmd, 0, "\u2318A", "\u2318A", true},
-        {{opt, cmd}, 123, "\u2325\u2318\u2190", "\u2325\u2318\u2190", true},
-        {{cmd, shift}, 20, "\u21E7\u23183", "\u21E7\u23183", true},
-        {{cmd, shift, ctrl}, 1, "\u2303\u21E7\u2318S", "\u2303\u21E7\u2318S", true},
-        {{shift, opt, cmd, ctrl}, 51, "\u2303\u2325\u21E7\u2318Delete", "\u2303\u2325\u21E7\u2318Delete", true},
-        {ctrl, 36, "\u2303Return", "\u2303Return", true},
+        {{}, std::nullopt, "\u2026", "", false},
+        {{}, 0, "A", "A", true},
+        {ctrl, 0, "Ctrl+A", "Ctrl+A", true},
+        {cmd, 0, "Super+A", "Super+A", true},
+        {cmd, std::nullopt, "Super+\u2026", "Super", true},
+        {{opt, cmd}, 123, "Alt+Super+\u2190", "Alt+Super+\u2190", true},
+        {{cmd, shift}, 20, "Shift+Super+3", "Shift+Super+3", true},
+        {{cmd, shift, ctrl}, 1, "Ctrl+Shift+Super+S", "Ctrl+Shift+Super+S", true},
+        {{shift, opt, cmd, ctrl}, 51, "Ctrl+Alt+Shift+Super+Delete", "Ctrl+Alt+Shift+Super+Delete", true},
+        {ctrl, 36, "Ctrl+Return", "Ctrl+Return", true},
         {{}, 126, "\u2191", "\u2191", true},
         {{}, 42, "\\", "\\", true},
-        // No glyph for the function flag or unknown bits.
+        // No name for the function flag or unknown bits.
         {fn, 0, "A", "A", true},
-        {{fn, opt}, 122, "\u2325F1", "\u2325F1", true},
-        {ModifierSet(64 | 8), 49, "\u21E7Space", "\u21E7Space", true},
+        {{fn, opt}, 122, "Alt+F1", "Alt+F1", true},
+        {ModifierSet(64 | 8), 49, "Shift+Space", "Shift+Space", true},
         // A code outside the table: its number, and nothing in the preview.
-        {cmd, 200, "\u2318#200", "\u2318", true},
+        {cmd, 200, "Super+#200", "Super", true},
         {{}, 200, "#200", "", true},
         {{}, 65535, "#65535", "", true},
     };
@@ -98,12 +101,12 @@ TEST(ModifierChips, TapTurnsOnlyItsOwnFlag)
 {
     const auto chips = modifierChips();
     ASSERT_EQ(chips.size(), 4u);
-    const std::tuple<const char*, const char*, ModifierSet> order[]
-        = {{"Ctrl", "\u2303", ctrl}, {"Opt", "\u2325", opt}, {"Shift", "\u21E7", shift}, {"Cmd", "\u2318", cmd}};
+    // Named as the keys the user presses here; stored as before.
+    const std::pair<const char*, ModifierSet> order[]
+        = {{"Ctrl", ctrl}, {"Alt", opt}, {"Shift", shift}, {"Super", cmd}};
     for (std::size_t i = 0; i < chips.size(); ++i) {
-        EXPECT_EQ(chips[i].label, QString::fromUtf8(std::get<0>(order[i])));
-        EXPECT_EQ(chips[i].glyph, QString::fromUtf8(std::get<1>(order[i])));
-        EXPECT_EQ(chips[i].flag, std::get<2>(order[i]));
+        EXPECT_EQ(chips[i].label, QString::fromUtf8(order[i].first));
+        EXPECT_EQ(chips[i].flag, order[i].second);
     }
     struct Case {
         ModifierSet before;

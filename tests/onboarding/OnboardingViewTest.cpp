@@ -183,7 +183,10 @@ TEST_F(OnboardingViewTest, TheDemonstrationCardAndTheHighlightedChipMoveTogether
     WelcomePage* welcome = view->welcomePage();
     auto* card = qobject_cast<DemoCard*>(welcome->card());
     EXPECT_FALSE(card->fired());
-    EXPECT_EQ(welcome->currentItem().phrase, QStringLiteral("open claude"));
+    // Claude is not installed here: the demonstration leads with a phrase
+    // the seeding adds, the file manager's.
+    EXPECT_EQ(welcome->currentItem().phrase, QStringLiteral("open file manager"));
+    EXPECT_EQ(welcome->currentItem().label, QStringLiteral("Files"));
     settle(1000);
     EXPECT_TRUE(card->fired());
     rest(); // 1.5 s in: the second item, listening
@@ -563,6 +566,18 @@ TEST_F(OnboardingViewTest, TheReadyPageShowsTheExamplesAndStartsListeningOnce)
     // The row's fill: white at 5 % over the background.
     const QPoint inside = rows[0]->mapTo(view, QPoint(rows[0]->width() / 2, 3));
     EXPECT_GT(pixel(image, inside).red(), pixel(image, inside - QPoint(0, 8)).red());
+
+    // Every example is a phrase the user now has: Claude is not installed here.
+    QStringList triggers;
+    for (const Phrase& p : store.phrases())
+        triggers << p.trigger;
+    for (QWidget* row : rows) {
+        const QList<PMText*> texts = row->findChildren<PMText*>();
+        ASSERT_FALSE(texts.isEmpty());
+        const QString quoted = texts.first()->text();
+        EXPECT_TRUE(triggers.contains(quoted.mid(1, quoted.size() - 2))) << quoted.toStdString();
+    }
+    EXPECT_EQ(rows[0]->findChildren<PMText*>().first()->text(), QStringLiteral("\"open file manager\""));
 
     // Back and forward again: no second start while listening, no new phrases.
     const auto phrases = store.phrases();

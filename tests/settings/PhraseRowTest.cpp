@@ -70,7 +70,7 @@ TEST_F(PhraseRowTest, ShowsTheTriggerQuotedTheSummaryAndTheChips)
         Action::shortcut(45, ModifierSet::control())});
     for (const Case& c : {
              Case{"shortcut", make(QStringLiteral("copy that"), Action::shortcut(8, ModifierSet::command())),
-                 QStringLiteral("Press ⌘C"), {"2.0s"}},
+                 QStringLiteral("Press Super+C"), {"2.0s"}},
              // As the editor's stepper shows it (Qt rounds the half up, the C library to even).
              Case{"cooldown 0.25", make(QStringLiteral("mute"), Action::toggleMute(), true, 0.25), {}, {"0.3s"}},
              Case{"macro of three", make(QStringLiteral("write"), macro), {}, {"2.0s", "3 steps"}},

@@ -215,7 +215,7 @@ TEST_F(TabsIntegrationTest, TheRecordedGlobalPauseShortcutTogglesListeningAtOnce
     keys.chord({XK_Control_L, XK_Alt_L}, XK_P);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toggles == 2; }, 5000));
     EXPECT_FALSE(listening);
-    EXPECT_EQ(recorder->displayedText(), QStringLiteral("\u2303\u2325P"));
+    EXPECT_EQ(recorder->displayedText(), QStringLiteral("Ctrl+Alt+P"));
 }
 
 TEST_F(TabsIntegrationTest, ACombinationAnotherProgramHoldsIsReported)

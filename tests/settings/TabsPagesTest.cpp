@@ -432,7 +432,7 @@ TEST_F(TabsTest, RecordingAndClearingTheGlobalPauseShortcut)
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(prefs().stored(catalog::globalPauseShortcut.name()),
         QVariant(QStringLiteral("{\"carbonKeyCode\":35,\"carbonModifiers\":6144}")));
-    EXPECT_EQ(recorder->displayedText(), QStringLiteral("\u2303\u2325P"));
+    EXPECT_EQ(recorder->displayedText(), QStringLiteral("Ctrl+Alt+P"));
     EXPECT_TRUE(page->hasGlobalPauseShortcut());
     EXPECT_TRUE(page->hideMenuBarSwitch()->isEnabled());
     EXPECT_DOUBLE_EQ(static_cast<QGraphicsOpacityEffect*>(page->hideMenuBarSwitch()->graphicsEffect())->opacity(), 1.0);

@@ -162,7 +162,7 @@ TEST_F(X11Windows, CloseFrontWindowClosesOnlyIt)
 
 TEST_F(X11Windows, CommandsThisDesktopLacksFailByName)
 {
-    EXPECT_EQ(errorText(run(WindowAction::missionControl)), "Mission Control is not available on this desktop");
+    EXPECT_EQ(errorText(run(WindowAction::missionControl)), "Overview is not available on this desktop");
     EXPECT_EQ(
         errorText(run(WindowAction::appExpose)), QString::fromUtf8("App Exposé is not available on this desktop"));
 }

@@ -1,0 +1,61 @@
+#include "editor/DesktopCommands.h"
+
+#include "actions/SystemControls.h"
+#include "actions/WindowSystemCommands.h"
+
+#include <QStandardPaths>
+
+namespace pm {
+namespace {
+
+QString noChord() { return QStringLiteral("Not available on this desktop: it has no shortcut for this."); }
+
+// A command the desktop does by its own chord lacks it where no chord is
+// known: those that have a chord on some desktop (or on all) are of that sort.
+template <typename Command>
+QString missingChord(Command action, const QString& desktop, QString (*chord)(Command, const QString&))
+{
+    if (!chord(action, desktop).isEmpty())
+        return {};
+    for (const char* known : {"GNOME", "KDE"})
+        if (!chord(action, QString::fromLatin1(known)).isEmpty())
+            return noChord();
+    return {};
+}
+
+} // namespace
+
+DesktopCommands DesktopCommands::current()
+{
+    return {qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+        !QStandardPaths::findExecutable(QStringLiteral("shortcuts")).isEmpty()};
+}
+
+QString DesktopCommands::missing(WindowAction action) const
+{
+    return missingChord(action, desktop, &WindowSystemCommands::desktopChord);
+}
+
+QString DesktopCommands::missing(SystemAction action) const
+{
+    return missingChord(action, desktop, &SystemControls::desktopChord);
+}
+
+QString DesktopCommands::missing(ActionKind kind) const
+{
+    if (kind == ActionKind::runShortcut && !hasShortcutsTool)
+        return QStringLiteral("Not available: the shortcuts tool is not installed.");
+    return {};
+}
+
+WindowAction DesktopCommands::defaultWindowAction() const
+{
+    if (missing(WindowAction::missionControl).isEmpty())
+        return WindowAction::missionControl;
+    for (WindowAction action : allWindowActions())
+        if (missing(action).isEmpty())
+            return action;
+    return WindowAction::missionControl;
+}
+
+} // namespace pm
