@@ -1,11 +1,23 @@
-# parlomatic_test(NAME LABEL SOURCES... LIBS ...)
+# parlomatic_test(NAME LABEL [MAIN core|widgets] SOURCES... LIBS ...)
 # One executable per test file group, registered through gtest_discover_tests
 # with a CTest label (unit, integration or ui). pm_<label>_tests builds every
 # test executable of that label (scripts/test builds pm_unit_tests for the
-# sanitizer run).
+# sanitizer run). MAIN: the shared main with a QCoreApplication (core) or an
+# offscreen QApplication (widgets), tests/support/*TestMain.cpp; without it,
+# GoogleTest's own.
 function(parlomatic_test name label)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "MAIN" "SOURCES;LIBS" ${ARGN})
+  if(T_MAIN STREQUAL "core")
+    list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/CoreTestMain.cpp)
+  elseif(T_MAIN STREQUAL "widgets")
+    list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WidgetsTestMain.cpp)
+  elseif(T_MAIN)
+    message(FATAL_ERROR "parlomatic_test(${name}): MAIN is core or widgets, not ${T_MAIN}")
+  endif()
   add_executable(${name} ${T_SOURCES})
+  if(T_MAIN STREQUAL "widgets")
+    target_compile_definitions(${name} PRIVATE PM_APP_ICON_SVG="${PROJECT_SOURCE_DIR}/share/icons/${PARLOMATIC_APP_ID}.svg")
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} pm_options GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name}
@@ -77,6 +89,7 @@ function(_parlomatic_compile_deps target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# Every target defined in `dir` and the folders below it.
 function(_parlomatic_targets dir out)
   get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

@@ -4,6 +4,9 @@
 
 namespace pm::catalog {
 
+const Pref<QString> feedbackServiceURL{"feedbackServiceURL", QStringLiteral(PARLOMATIC_FEEDBACK_SERVICE_URL)};
+const Pref<QString> supportEmail{"supportEmail", QStringLiteral(PARLOMATIC_SUPPORT_EMAIL)};
+
 const std::vector<PreferenceKey>& all()
 {
     static const std::vector<PreferenceKey> keys{

@@ -41,11 +41,12 @@ inline const Pref<bool> microphoneConsent{"microphoneConsent", false, WhenAbsent
 inline const Pref<bool> speechRecognitionConsent{"speechRecognitionConsent", false, WhenAbsent::meansFalse};
 // The product's web service; feedback is posted to its "/api/feedback".
 // Must be HTTPS (plain HTTP only to a loopback host). Default: the build
-// setting PARLOMATIC_FEEDBACK_SERVICE_URL.
-inline const Pref<QString> feedbackServiceURL{"feedbackServiceURL", QStringLiteral(PARLOMATIC_FEEDBACK_SERVICE_URL)};
+// setting PARLOMATIC_FEEDBACK_SERVICE_URL (defined in PreferenceCatalog.cpp,
+// the one file the build hands it to).
+extern const Pref<QString> feedbackServiceURL;
 // Where feedback mail and crash logs go. Default: the build setting
 // PARLOMATIC_SUPPORT_EMAIL.
-inline const Pref<QString> supportEmail{"supportEmail", QStringLiteral(PARLOMATIC_SUPPORT_EMAIL)};
+extern const Pref<QString> supportEmail;
 
 // Every key above, in this order.
 const std::vector<PreferenceKey>& all();

@@ -9,6 +9,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -100,6 +101,15 @@ QString hudShownText(const QString& text, HUDStageKind kind, qreal width)
 {
     const QFontMetricsF metrics(hudTextFont(kind));
     return metrics.elidedText(hudPlainLine(text), hudElideMode(kind), width, Qt::TextSingleLine);
+}
+
+QPainterPath hudOutline(const HUDScene& s)
+{
+    const qreal scale = std::max(s.openScale, 0.0);
+    if (scale <= 0.001)
+        return {};
+    // The pill drops out of the top edge: scaled about it.
+    return QTransform::fromScale(1, scale).map(notchShapePath(QRectF(QPointF(0, 0), s.panelSize), s.bodyCornerRadius));
 }
 
 void paintHUD(QPainter& p, const HUDScene& s)

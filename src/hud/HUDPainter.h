@@ -3,6 +3,7 @@
 #include "hud/HUDGeometry.h"
 #include "hud/HUDStage.h"
 
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
 
@@ -38,6 +39,11 @@ HUDRowLayout hudRowLayout(QSizeF panelSize, HUDStageKind kind);
 // The text as drawn: plain, one line, cut at the stage's end when it does not
 // fit in `width`.
 QString hudShownText(const QString& text, HUDStageKind kind, qreal width);
+
+// The pill's outline as the frame draws it, in the panel's coordinates
+// (empty while it is closed): the window's shape where nothing composites
+// its transparent corners.
+QPainterPath hudOutline(const HUDScene& scene);
 
 void paintHUD(QPainter& painter, const HUDScene& scene);
 

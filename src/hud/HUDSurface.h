@@ -33,7 +33,8 @@ using HUDTextMeasure = std::function<qreal(const QString& text, bool compact)>;
 
 class AnimationClock;
 // The real panel, animated on `clock` (null: the default animation clock).
-HUDSurfaceFactory notchHUDPanelFactory(AnimationClock* clock = nullptr);
+// `translucentWindows`: see NotchHUDPanel.
+HUDSurfaceFactory notchHUDPanelFactory(AnimationClock* clock = nullptr, std::function<bool()> translucentWindows = {});
 // The pill's fonts.
 HUDTextMeasure hudFontMeasure();
 

@@ -24,20 +24,21 @@ QRectF lerp(const QRectF& a, const QRectF& b, double t)
 
 } // namespace
 
-HUDSurfaceFactory notchHUDPanelFactory(AnimationClock* clock)
+HUDSurfaceFactory notchHUDPanelFactory(AnimationClock* clock, std::function<bool()> translucentWindows)
 {
-    return [clock](HUDStateHolder& state, const HUDLayout&) -> std::unique_ptr<HUDSurface> {
-        return std::make_unique<NotchHUDPanel>(state, clock);
+    return [clock, translucentWindows](HUDStateHolder& state, const HUDLayout&) -> std::unique_ptr<HUDSurface> {
+        return std::make_unique<NotchHUDPanel>(state, clock, translucentWindows);
     };
 }
 
-NotchHUDPanel::NotchHUDPanel(HUDStateHolder& state, AnimationClock* clock)
+NotchHUDPanel::NotchHUDPanel(HUDStateHolder& state, AnimationClock* clock, std::function<bool()> translucentWindows)
     : QWidget(nullptr,
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
             | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint)
     , m_clock(clock ? *clock : AnimationClock::defaultClock())
     , m_view(new NotchHUDView(state, &m_clock, this))
     , m_glide(curves::easeInOut(glideSeconds), 1, &m_clock)
+    , m_translucentWindows(std::move(translucentWindows))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -89,6 +90,8 @@ void NotchHUDPanel::glideStep()
 
 void NotchHUDPanel::orderFront()
 {
+    // A compositing manager may have started or stopped since the last show.
+    m_view->setShapesWindow(m_translucentWindows && !m_translucentWindows());
     show();
     raise();
 }

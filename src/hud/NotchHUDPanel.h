@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+
 namespace pm {
 
 class HUDStateHolder;
@@ -20,7 +22,11 @@ class NotchHUDPanel final : public QWidget, public HUDSurface {
 public:
     static constexpr double glideSeconds = 0.28;
 
-    explicit NotchHUDPanel(HUDStateHolder& state, AnimationClock* clock = nullptr);
+    // `translucentWindows` answers, at each show, whether something composites
+    // transparent windows (none given: assumed so); where not, the window is
+    // cut to the pill's outline so its corners show what lies below.
+    explicit NotchHUDPanel(
+        HUDStateHolder& state, AnimationClock* clock = nullptr, std::function<bool()> translucentWindows = {});
     ~NotchHUDPanel() override;
 
     void applyLayout(const HUDLayout& layout, bool animated) override;
@@ -40,6 +46,7 @@ private:
     QRectF m_from;
     QRectF m_target;
     CurveAnimator m_glide;
+    std::function<bool()> m_translucentWindows;
 };
 
 } // namespace pm

@@ -94,8 +94,39 @@ HUDScene NotchHUDView::scene() const
     return s;
 }
 
+void NotchHUDView::setShapesWindow(bool shapes)
+{
+    if (shapes == m_shapesWindow)
+        return;
+    m_shapesWindow = shapes;
+    m_windowShape = QRegion();
+    if (shapes)
+        shapeWindow(); // before the window is shown
+    else
+        window()->clearMask();
+    update();
+}
+
+void NotchHUDView::shapeWindow()
+{
+    const QPoint at = mapTo(window(), QPoint(0, 0));
+    const QPainterPath outline = hudOutline(scene()).translated(at);
+    // What the pill covers of the view (the spring overshoots its height).
+    QRegion shape = QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill) & QRect(at, size());
+    // Closed or just opening, the pill is at most a line along the top edge:
+    // an empty mask would be no mask at all, the whole window.
+    if (shape.isEmpty())
+        shape = QRegion(at.x(), at.y(), width(), 1);
+    if (shape != m_windowShape) {
+        m_windowShape = shape;
+        window()->setMask(shape);
+    }
+}
+
 void NotchHUDView::paintEvent(QPaintEvent*)
 {
+    if (m_shapesWindow)
+        shapeWindow();
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);

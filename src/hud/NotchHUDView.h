@@ -6,6 +6,7 @@
 #include "hud/HUDPainter.h"
 #include "hud/HUDStateHolder.h"
 
+#include <QRegion>
 #include <QWidget>
 
 namespace pm {
@@ -26,12 +27,18 @@ public:
     // The frame the view draws now.
     HUDScene scene() const;
 
+    // Where nothing composites the window's transparent pixels (they show
+    // black), the view cuts its window to the pill's outline as it draws.
+    void setShapesWindow(bool shapes);
+    bool shapesWindow() const { return m_shapesWindow; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void stageChanged(const HUDStage& stage);
     void updateTicker();
+    void shapeWindow();
 
     HUDStateHolder& m_state;
     AnimationClock& m_clock;
@@ -42,6 +49,8 @@ private:
     HUDStage m_shownStage;
     HUDStage m_previousStage;
     FrameTicker m_ticker; // dots and moving bars
+    bool m_shapesWindow = false;
+    QRegion m_windowShape;
 };
 
 } // namespace pm

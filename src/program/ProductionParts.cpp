@@ -46,6 +46,7 @@
 #include "speech/SFSpeechRecognizerEngine.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 
 namespace pm {
 
@@ -71,6 +72,11 @@ private:
 };
 
 } // namespace
+
+bool translucentWindows()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland") || x11::compositingManagerRunning();
+}
 
 std::shared_ptr<RealCGEventPoster> makeKeyPoster() { return std::make_shared<RealCGEventPoster>(makeKeyInjector()); }
 
@@ -168,8 +174,10 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
 
     parts.micWatch = shell.makeMicWatch ? shell.makeMicWatch() : std::make_unique<QuietMicWatch>();
 
-    parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(
-        env.preferences, NotchHUDController::Keys{catalog::showNotchHUD, catalog::hudTarget}));
+    auto hud = NotchHUDController::systemServices(
+        env.preferences, NotchHUDController::Keys{catalog::showNotchHUD, catalog::hudTarget});
+    hud.makeSurface = notchHUDPanelFactory(nullptr, &translucentWindows);
+    parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(std::move(hud)));
 
     Paths::ensureFolder(Paths::productFolder()); // best effort
     auto store = std::make_unique<JSONPhraseStore>(Paths::phraseFile());

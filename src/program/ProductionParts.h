@@ -37,6 +37,11 @@ struct ShellParts {
     std::shared_ptr<DesktopOpener> opener;
 };
 
+// Whether something composites the session's transparent windows: Wayland
+// always, X11 while a compositing manager runs. Without, their transparent
+// pixels show black, so the windows drawn rounded cut or square themselves.
+bool translucentWindows();
+
 // What main sets up before anything else: the crash log in the crashes
 // folder, with keys a synthetic chord holds released on a crash; and a write
 // over the file-size limit fails (and is told) instead of ending the program.

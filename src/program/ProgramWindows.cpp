@@ -13,8 +13,8 @@
 #include "platform/LoginItem.h"
 #include "platform/MailComposer.h"
 #include "platform/Paths.h"
-#include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11HotKeyGrabber.h"
+#include "program/ProductionParts.h"
 #include "settings/SettingsRootView.h"
 #include "settings/SettingsTabs.h"
 
@@ -118,10 +118,7 @@ std::shared_ptr<LoginItem> ProgramWindows::makeLoginItem() { return pm::makeLogi
 
 std::shared_ptr<MailComposer> ProgramWindows::makeMail() { return makeMailComposer(makeChildProcesses()); }
 
-bool ProgramWindows::translucentWindows()
-{
-    return QGuiApplication::platformName() == QStringLiteral("wayland") || x11::compositingManagerRunning();
-}
+bool ProgramWindows::translucentWindows() { return pm::translucentWindows(); }
 
 QString ProgramWindows::soundsFolder() { return Paths::soundsFolder(); }
 

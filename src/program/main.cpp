@@ -10,6 +10,7 @@
 //      global shortcut, onboarding.
 
 #include "app/AppCoordinator.h"
+#include "app/AppIcon.h"
 #include "app/ConsentDialog.h"
 #include "app/PermissionHelpDialog.h"
 #include "app/PreferenceCatalog.h"
@@ -19,6 +20,7 @@
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
+#include "platform/linux/x11/X11Connection.h"
 #include "program/ProductionParts.h"
 #include "program/ProgramWindows.h"
 #include "shell/AppDelegate.h"
@@ -32,10 +34,16 @@ int main(int argc, char** argv)
 {
     pm::installCrashHandlers();
 
+    // Qt takes the launcher's startup ID from the environment when it
+    // connects; a start that hands over has to end that startup itself.
+    const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlomatic"));
     QApplication::setApplicationVersion(QStringLiteral(PARLOMATIC_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("parlomatic"));
+    QApplication::setDesktopFileName(QStringLiteral(PARLOMATIC_APP_ID));
+    // Every window, the tray's messages and the views that show the
+    // application's icon take it from here.
+    QApplication::setWindowIcon(pm::applicationIcon(pm::installedIconFolder()));
     QApplication::setQuitOnLastWindowClosed(false);
     const std::unique_ptr<QObject> sessionEnd = pm::endWithTheSession();
 
@@ -45,6 +53,8 @@ int main(int argc, char** argv)
     case pm::SingleInstance::Role::primary:
         break;
     case pm::SingleInstance::Role::handedOver:
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            pm::x11::endStartupNotification(startupId);
         return 0;
     case pm::SingleInstance::Role::failed:
         std::fprintf(stderr, "parlomatic: %s\n", qPrintable(instance.error()));

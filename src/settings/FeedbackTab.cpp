@@ -1,7 +1,10 @@
 #include "settings/FeedbackTab.h"
 
 #include "app/PreferenceCatalog.h"
+#include "feedback/FeedbackPage.h"
 #include "platform/Preferences.h"
+
+#include <QNetworkAccessManager>
 
 namespace pm {
 
@@ -9,6 +12,7 @@ FeedbackTab::FeedbackTab(const WindowContext& context, DesktopOpener* opener)
     : FramedTab(
         PMSettingsTab::feedback, context, [this](const WindowContext&) { return new FeedbackPage(environment()); })
     , m_opener(opener)
+    , m_network(std::make_unique<QNetworkAccessManager>())
 {
 }
 
@@ -20,7 +24,7 @@ FeedbackEnvironment FeedbackTab::environment()
     Preferences* preferences = &context().preferences;
     env.serviceAddress = [preferences] { return catalog::feedbackServiceURL.read(*preferences); };
     env.supportAddress = [preferences] { return catalog::supportEmail.read(*preferences); };
-    env.network = &m_network;
+    env.network = m_network.get();
     env.opener = m_opener;
     env.logs = programLogSource();
     env.info = ReportInfo::current();

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "feedback/FeedbackPage.h"
 #include "settings/PageSections.h"
 
-#include <QNetworkAccessManager>
+#include <memory>
+
+class QNetworkAccessManager;
 
 namespace pm {
 
 class DesktopOpener;
+struct FeedbackEnvironment;
 
 // The settings window's feedback tab. It owns the network manager every
 // page of it sends through, so a report sent just before its page went away
@@ -24,7 +26,7 @@ public:
 
 private:
     DesktopOpener* m_opener;
-    QNetworkAccessManager m_network;
+    std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
 } // namespace pm

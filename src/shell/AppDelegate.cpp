@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -145,8 +146,13 @@ void AppDelegate::tellAboutUpdate(const UpdateCheck& check)
     if (check.outcome != UpdateCheck::Outcome::available || !m_statusMenu)
         return;
     const QString where = check.releasePage.isValid() ? check.releasePage.toString() : QString();
-    m_statusMenu->trayIcon().showMessage(QStringLiteral("Parlomatic %1 is available").arg(check.latestVersion),
-        where.isEmpty() ? check.notes : where, QSystemTrayIcon::Information);
+    const QString title = QStringLiteral("Parlomatic %1 is available").arg(check.latestVersion);
+    const QString text = where.isEmpty() ? check.notes : where;
+    const QIcon appIcon = QGuiApplication::windowIcon();
+    if (appIcon.isNull())
+        m_statusMenu->trayIcon().showMessage(title, text, QSystemTrayIcon::Information);
+    else
+        m_statusMenu->trayIcon().showMessage(title, text, appIcon);
 }
 
 void AppDelegate::showSettingsWindow()

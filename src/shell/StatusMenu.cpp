@@ -18,6 +18,10 @@ namespace {
 
 QIcon trayIconFor(const QString& symbol)
 {
+    // Listening, the tray shows the application's own icon; the other states
+    // their symbols.
+    if (symbol == QLatin1String("waveform") && !QGuiApplication::windowIcon().isNull())
+        return QGuiApplication::windowIcon();
     // Tray hosts ask for sizes from 16 to 48 pixels; draw each rather than scale.
     const QColor color = QGuiApplication::palette().color(QPalette::WindowText);
     QIcon icon;

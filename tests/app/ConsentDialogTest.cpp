@@ -86,11 +86,3 @@ TEST(ConsentDialog, ClosingTheQuestionIsARefusal)
 
 } // namespace
 } // namespace pm
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

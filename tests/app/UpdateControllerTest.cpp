@@ -1,12 +1,11 @@
 #include "app/PreferenceCatalog.h"
 #include "app/UpdateController.h"
 #include "platform/Preferences.h"
+#include "support/LoopbackServer.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,36 +26,6 @@ protected:
         ++requests;
         return QNetworkAccessManager::createRequest(op, request, data);
     }
-};
-
-// A feed served over HTTP on the loopback interface.
-class FeedServer {
-public:
-    FeedServer()
-    {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            QTcpSocket* socket = m_server.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                m_request += socket->readAll();
-                if (!m_request.contains("\r\n\r\n"))
-                    return;
-                m_request.clear();
-                socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
-                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                socket->disconnectFromHost();
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        });
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/feed.json").arg(m_server.serverPort()); }
-
-    QByteArray status = "200 OK";
-    QByteArray body;
-
-private:
-    QTcpServer m_server;
-    QByteArray m_request;
 };
 
 class UpdateControllerTest : public ::testing::Test {
@@ -99,8 +68,9 @@ TEST_F(UpdateControllerTest, NoFeedMeansNoRequestAtAll)
 
 TEST_F(UpdateControllerTest, TellsANewerVersionFromTheSameOrOlder)
 {
-    FeedServer feed;
-    m_prefs.setValue(catalog::updateFeedURL.name(), feed.url());
+    test::LoopbackServer feed;
+    feed.contentType = "application/json";
+    m_prefs.setValue(catalog::updateFeedURL.name(), QString(feed.address() + QStringLiteral("/feed.json")));
     struct Case {
         QByteArray body;
         UpdateCheck::Outcome outcome;
@@ -123,13 +93,14 @@ TEST_F(UpdateControllerTest, TellsANewerVersionFromTheSameOrOlder)
 
 TEST_F(UpdateControllerTest, BrokenFeedsAndServersAreFailuresThatSayWhat)
 {
-    FeedServer feed;
-    m_prefs.setValue(catalog::updateFeedURL.name(), feed.url());
+    test::LoopbackServer feed;
+    feed.contentType = "application/json";
+    m_prefs.setValue(catalog::updateFeedURL.name(), QString(feed.address() + QStringLiteral("/feed.json")));
     feed.body = "<html>not json</html>";
     EXPECT_EQ(checkNow().outcome, UpdateCheck::Outcome::failed);
     feed.body = R"({"version":""})";
     EXPECT_EQ(checkNow().outcome, UpdateCheck::Outcome::failed);
-    feed.status = "404 Not Found";
+    feed.status = 404;
     feed.body = "{}";
     const UpdateCheck notFound = checkNow();
     EXPECT_EQ(notFound.outcome, UpdateCheck::Outcome::failed);
@@ -144,9 +115,10 @@ TEST_F(UpdateControllerTest, BrokenFeedsAndServersAreFailuresThatSayWhat)
 
 TEST_F(UpdateControllerTest, ChecksALittleAfterLaunchThenDaily)
 {
-    FeedServer feed;
+    test::LoopbackServer feed;
+    feed.contentType = "application/json";
     feed.body = R"({"version":"0.1.0"})";
-    m_prefs.setValue(catalog::updateFeedURL.name(), feed.url());
+    m_prefs.setValue(catalog::updateFeedURL.name(), QString(feed.address() + QStringLiteral("/feed.json")));
     QSignalSpy done(&m_controller, &UpdateController::checkFinished);
     m_controller.start();
     m_controller.start(); // once only

@@ -8,8 +8,8 @@
 #include "feedback/FeedbackCategory.h"
 #include "feedback/FeedbackPage.h"
 #include "feedback/FeedbackWidgets.h"
-#include "feedback/LoopbackServer.h"
 #include "platform/DesktopServices.h"
+#include "support/LoopbackServer.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "feedback/FeedbackEndpoint.h"
 #include "feedback/FeedbackPoster.h"
-#include "feedback/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

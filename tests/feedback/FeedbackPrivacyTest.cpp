@@ -1,7 +1,6 @@
 #include "app/AppCoordinator.h"
 #include "app/PreferenceCatalog.h"
 #include "feedback/FeedbackPage.h"
-#include "feedback/LoopbackServer.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
 #include "platform/Logger.h"
@@ -9,6 +8,7 @@
 #include "platform/pulse/PulseSupport.h"
 #include "program/ProductionParts.h"
 #include "speech/SpeechEngine.h"
+#include "support/LoopbackServer.h"
 
 #include <QApplication>
 #include <QJsonDocument>

@@ -68,7 +68,10 @@ protected:
         ASSERT_TRUE(waitFor([&] { return probe.activeWindow() == below.winId(); })) << "the window manager did "
                                                                                        "not activate the window";
         ASSERT_TRUE(waitFor([&] { return probe.inputFocus() == below.winId(); }));
-        hud = std::make_unique<NotchHUDController>(prefs, test::hudKeys());
+        // As the program does: the panel asks at each show whether a compositor runs.
+        auto services = NotchHUDController::systemServices(prefs, test::hudKeys());
+        services.makeSurface = notchHUDPanelFactory(nullptr, [this] { return probe.hasCompositor(); });
+        hud = std::make_unique<NotchHUDController>(std::move(services));
     }
 
     NotchHUDPanel& panel() { return *static_cast<NotchHUDPanel*>(hud->surface()); }
@@ -206,10 +209,72 @@ TEST_F(HUDX11Test, ThePanelIsTransparentAroundThePill)
     })) << "corner shows "
         << rgb(pill.bottomLeft() + QPoint(1, -1)).name().toStdString();
 
+    // With a compositor the window keeps its full rectangle.
+    EXPECT_EQ(probe.boundingShapeContains(hudWindow(), QPoint(0, pill.height() - 1)), true);
+
     if (compositor.state() != QProcess::NotRunning) {
         compositor.terminate();
         compositor.waitForFinished();
     }
+}
+
+// The compositing manager of scripts/ci-services, stopped for a while and
+// started again, also when the test fails half-way.
+class CompositorOutage {
+public:
+    CompositorOutage() : m_stopped(run(QStringLiteral("stop-compositor"))) {}
+    ~CompositorOutage() { restart(); }
+    bool stopped() const { return m_stopped; }
+    bool restart()
+    {
+        if (m_stopped)
+            m_stopped = !run(QStringLiteral("start-compositor"));
+        return !m_stopped;
+    }
+
+private:
+    static bool run(const QString& verb)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral(PM_CI_SERVICES), {verb});
+        return tool.waitForFinished(20'000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+    bool m_stopped;
+};
+
+// Without a compositing manager the transparent corners would show black: the
+// window is cut to the pill's outline, so the window below shows there; when
+// a compositor runs again, the next show is translucent again.
+TEST_F(HUDX11Test, WithoutACompositorTheWindowIsCutToThePill)
+{
+    CompositorOutage outage;
+    ASSERT_TRUE(outage.stopped()) << "scripts/ci-services could not stop its compositing manager";
+    ASSERT_FALSE(probe.hasCompositor());
+    auto rgb = [&](QPoint at) { return QColor::fromRgb(static_cast<QRgb>(probe.pixel(at))); };
+    auto showsBelow = [](const QColor& c) { return c.red() > 150 && c.green() < 100; };
+
+    hud->show(QStringLiteral("copy"), nullptr);
+    const QRect pill = pillRect();
+    ASSERT_TRUE(waitFor([&] { return settledAt(pill); }));
+    const QPoint corner(0, pill.height() - 1); // bottom left, outside the rounding
+    const QPoint body(pill.width() / 2, pill.height() - 1); // bottom edge, mid-way
+    // Once the pill has dropped open, its whole height is drawn but for the corners.
+    EXPECT_TRUE(waitFor([&] {
+        return probe.boundingShapeContains(hudWindow(), body) == true
+            && probe.boundingShapeContains(hudWindow(), corner) == false;
+    }));
+    EXPECT_EQ(probe.boundingShapeContains(hudWindow(), QPoint(0, 0)), true) << "the top corners are square";
+    EXPECT_TRUE(waitFor([&] { return showsBelow(rgb(pill.topLeft() + corner)); }))
+        << "corner shows " << rgb(pill.topLeft() + corner).name().toStdString();
+    EXPECT_TRUE(waitFor([&] { return rgb(pill.topLeft() + body - QPoint(0, 2)).lightness() < 20; }));
+    hud->collapse();
+    ASSERT_TRUE(waitFor([&] { return !hudShown(); }));
+
+    ASSERT_TRUE(outage.restart());
+    ASSERT_TRUE(waitFor([&] { return probe.hasCompositor(); }));
+    hud->show(QStringLiteral("paste"), nullptr);
+    ASSERT_TRUE(waitFor([&] { return settledAt(pill); }));
+    EXPECT_TRUE(waitFor([&] { return probe.boundingShapeContains(hudWindow(), corner) == true; }));
 }
 
 } // namespace

@@ -144,6 +144,21 @@ std::optional<int> X11Probe::inputShapeRectangles(unsigned long window) const
     return count;
 }
 
+std::optional<bool> X11Probe::boundingShapeContains(unsigned long window, QPoint at) const
+{
+    int event, error;
+    if (!XShapeQueryExtension(m_display, &event, &error))
+        return std::nullopt;
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(m_display, window, ShapeBounding, &count, &ordering);
+    bool inside = false;
+    for (int i = 0; i < count; ++i)
+        inside = inside || QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height).contains(at);
+    if (rects)
+        XFree(rects);
+    return inside;
+}
+
 int X11Probe::stackingIndex(unsigned long window) const
 {
     const Window root = DefaultRootWindow(m_display);

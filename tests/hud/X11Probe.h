@@ -44,6 +44,9 @@ public:
     QList<QString> windowTypes(unsigned long window) const;
     // Rectangles of the window's input shape; nullopt without the Shape extension.
     std::optional<int> inputShapeRectangles(unsigned long window) const;
+    // Whether `at` (window coordinates) lies in the window's bounding shape, the
+    // part of it that is drawn at all; nullopt without the Shape extension.
+    std::optional<bool> boundingShapeContains(unsigned long window, QPoint at) const;
     // Position of `window`'s top-level ancestor among the root's children,
     // bottom first (higher is above).
     int stackingIndex(unsigned long window) const;

@@ -1,10 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
-# cmake -DLINKS_DIR=... -DCHECKED=a,b -DFORBIDDEN=x,y -P CheckLayering.cmake
+# cmake -DLINKS_DIR=... -DCHECKED=a,b -DFORBIDDEN=x,y -DORDER=p,q,r -P CheckLayering.cmake
 # LINKS_DIR holds one file per target with what it links directly; a target
 # without a file (Qt, system libraries) is a leaf. Fails naming each checked
-# target that reaches a forbidden one, with the path it takes.
+# target that reaches a forbidden one, and each library of ORDER that reaches
+# one after it in ORDER, with the path it takes.
 string(REPLACE "," ";" checked "${CHECKED}")
 string(REPLACE "," ";" forbidden "${FORBIDDEN}")
+string(REPLACE "," ";" order "${ORDER}")
 
 function(direct_links target out)
   set(file ${LINKS_DIR}/${target}.txt)
@@ -17,11 +19,12 @@ function(direct_links target out)
   set(${out} "${links}" PARENT_SCOPE)
 endfunction()
 
-set(failures "")
-foreach(start ${checked})
+# Appends to `failures` the path from `start` to each of `targets` it reaches.
+function(check_reach start targets)
   if(NOT EXISTS ${LINKS_DIR}/${start}.txt)
     list(APPEND failures "${start}: not in the build graph")
-    continue()
+    set(failures "${failures}" PARENT_SCOPE)
+    return()
   endif()
   # Breadth-first, remembering how each target was reached.
   set(queue ${start})
@@ -36,18 +39,37 @@ foreach(start ${checked})
       endif()
       list(APPEND seen ${next})
       set(path_${next} "${path_${current}} -> ${next}")
-      if(next IN_LIST forbidden)
+      if(next IN_LIST targets)
         list(APPEND failures "${path_${next}}")
       else()
         list(APPEND queue ${next})
       endif()
     endforeach()
   endwhile()
-endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
 
-if(failures)
-  list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "host-neutral targets reach the host's Linux side:\n  ${text}")
-endif()
+# Stops with `title` and the paths found, if any.
+function(fail_on_paths title)
+  if(failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "${title}:\n  ${text}")
+  endif()
+endfunction()
+
+set(failures "")
+foreach(start ${checked})
+  check_reach(${start} "${forbidden}")
+endforeach()
+fail_on_paths("host-neutral targets reach the host's Linux side")
+
+set(above ${order})
+foreach(start ${order})
+  list(POP_FRONT above)
+  check_reach(${start} "${above}")
+endforeach()
+fail_on_paths("libraries reach ones above them")
+
 list(LENGTH checked n)
-message(STATUS "layering holds for ${n} targets")
+list(LENGTH order m)
+message(STATUS "layering holds for ${n} targets and the order of ${m} libraries")

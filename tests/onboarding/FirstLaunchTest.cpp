@@ -189,7 +189,7 @@ TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownA
         EXPECT_TRUE(run.waitForLog(QStringLiteral("Post-onboarding start: mic=granted speech=granted")));
         EXPECT_TRUE(preferencesOf(home).value(QStringLiteral("hasCompletedOnboarding")).toBool());
         // Launch at login was registered: the autostart entry names the program.
-        QFile autostart(home.configHome() + QStringLiteral("/autostart/parlomatic.desktop"));
+        QFile autostart(home.configHome() + QStringLiteral("/autostart/" PARLOMATIC_APP_ID ".desktop"));
         ASSERT_TRUE(autostart.open(QIODevice::ReadOnly)) << "no autostart entry";
         EXPECT_TRUE(autostart.readAll().contains("Exec="));
         const QStringList triggers = storedTriggers(home);
@@ -219,10 +219,3 @@ TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownA
 
 } // namespace
 } // namespace pm::test
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

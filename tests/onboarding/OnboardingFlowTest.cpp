@@ -228,10 +228,3 @@ TEST_F(Flow, TheDemonstrationListensThenFiresEachItemForASecondWithOneTimer)
 
 } // namespace
 } // namespace pm::test
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

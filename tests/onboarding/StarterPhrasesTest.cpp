@@ -263,10 +263,3 @@ TEST_F(StarterPhrases, TheLinuxTableKeepsTheTriggersAndNamesNothingOfTheOriginal
 
 } // namespace
 } // namespace pm::test
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -170,10 +170,3 @@ TEST_F(EndToEnd, AnotherRecorderOnTheMicrophonePausesListening)
 
 } // namespace
 } // namespace pm::test
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

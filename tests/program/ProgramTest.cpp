@@ -136,10 +136,3 @@ TEST(Program, WithoutATrayTheSettingsWindowOpensAtLaunch)
 
 } // namespace
 } // namespace pm::test
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -21,6 +21,7 @@
 #include "settings/AdvancedTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/PermissionsTab.h"
+#include "support/LoopbackServer.h"
 #include "support/QtTestApp.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -30,8 +31,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,7 +121,7 @@ protected:
 TEST_F(TabsIntegrationTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
 {
     const std::unique_ptr<LoginItem> login = makeLoginItem();
-    const QString entry = m_sandbox.configHome() + QStringLiteral("/autostart/parlomatic.desktop");
+    const QString entry = m_sandbox.configHome() + QStringLiteral("/autostart/" PARLOMATIC_APP_ID ".desktop");
     auto page = std::make_unique<GeneralPage>(m_prefs, login.get(), nullptr);
     showPage(page.get());
     PMInlineToggle* toggle = page->launchAtLoginSwitch();
@@ -246,52 +245,24 @@ TEST_F(TabsIntegrationTest, ACombinationAnotherProgramHoldsIsReported)
     XCloseDisplay(other);
 }
 
-// A feed served over HTTP on the loopback interface.
-class FeedServer {
-public:
-    FeedServer()
-    {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            QTcpSocket* socket = m_server.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                m_request += socket->readAll();
-                if (!m_request.contains("\r\n\r\n"))
-                    return;
-                m_request.clear();
-                socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
-                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                socket->disconnectFromHost();
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        });
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/feed.json").arg(m_server.serverPort()); }
-    QByteArray status = "200 OK";
-    QByteArray body;
-
-private:
-    QTcpServer m_server;
-    QByteArray m_request;
-};
-
 TEST_F(TabsIntegrationTest, CheckNowShowsEachAnswerOfTheFeed)
 {
-    FeedServer feed;
-    m_prefs.setValue(catalog::updateFeedURL.name(), feed.url());
+    test::LoopbackServer feed;
+    feed.contentType = "application/json";
+    m_prefs.setValue(catalog::updateFeedURL.name(), QString(feed.address() + QStringLiteral("/feed.json")));
     UpdateController updates(m_prefs, QVersionNumber(0, 1, 0), QtScheduler::instance());
     auto page = std::make_unique<GeneralPage>(m_prefs, nullptr, &updates);
     showPage(page.get());
     const struct {
-        QByteArray status;
+        int status;
         QByteArray body;
         const char* answer;
     } cases[] = {
-        {"200 OK", R"({"version":"0.2.0","url":"https://x.example/0.2.0"})",
+        {200, R"({"version":"0.2.0","url":"https://x.example/0.2.0"})",
             "Version 0.2.0 is available: https://x.example/0.2.0"},
-        {"200 OK", R"({"version":"0.1.0"})", "Parlomatic is up to date (the latest version is 0.1.0)."},
-        {"500 Internal Server Error", "oops", "The update check failed"},
-        {"200 OK", R"({"version":"<b>9</b>"})", "The update feed names no version"},
+        {200, R"({"version":"0.1.0"})", "Parlomatic is up to date (the latest version is 0.1.0)."},
+        {500, "oops", "The update check failed"},
+        {200, R"({"version":"<b>9</b>"})", "The update feed names no version"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);

@@ -263,11 +263,3 @@ TEST_F(AppDelegateTest, HideMenuBarIconHidesTheTrayIconFromLaunchAndBringsItBack
 
 } // namespace
 } // namespace pm::test
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -89,11 +89,3 @@ TEST(StatusMenu, ALeftClickOpensTheMenuInTheDarkLook)
 
 } // namespace
 } // namespace pm
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,17 @@ protected:
     }
     void TearDown() override { qputenv("XDG_CONFIG_HOME", m_savedConfig); }
 
+    // As desktop-file-validate (desktop-file-utils) judges an entry.
+    static void validate(const QString& path)
+    {
+        QProcess check;
+        check.start(QStringLiteral("desktop-file-validate"), {path});
+        ASSERT_TRUE(check.waitForStarted()) << "desktop-file-validate is missing (scripts/install-deps installs it)";
+        ASSERT_TRUE(check.waitForFinished());
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+        EXPECT_EQ(check.readAllStandardOutput(), QByteArray()) << "warnings for " << path.toStdString();
+    }
+
     QTemporaryDir m_dir;
     QByteArray m_savedConfig;
 };
@@ -33,16 +45,34 @@ TEST_F(LoginItemTest, TheEntryStartsThisVeryProgram)
             QStringLiteral("/tmp/we$ird \"dir\"\\x/`100`/parlomatic")}) {
         XdgAutostartLoginItem item(program);
         ASSERT_TRUE(item.setEnabled(true));
-        EXPECT_EQ(item.entryPath(), m_dir.filePath(QStringLiteral("autostart/parlomatic.desktop")));
+        EXPECT_EQ(item.entryPath(), m_dir.filePath(QStringLiteral("autostart/" PARLOMATIC_APP_ID ".desktop")));
         EXPECT_TRUE(item.isEnabled());
 
         // Read back the way a session starts it.
-        const auto entry = apps::readDesktopEntry(item.entryPath(), QStringLiteral("parlomatic"));
+        const auto entry = apps::readDesktopEntry(item.entryPath(), QStringLiteral(PARLOMATIC_APP_ID));
         ASSERT_TRUE(entry) << entry.error().toStdString();
         const auto args = apps::execArguments(entry.value());
         ASSERT_TRUE(args) << args.error().toStdString();
         EXPECT_EQ(args.value(), QStringList{program});
+        validate(item.entryPath());
     }
+}
+
+// The session shows it as the launcher shows the program: the same name and
+// icon, and its windows are matched to it alike.
+TEST_F(LoginItemTest, TheEntryIsTheLaunchersOwn)
+{
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/parlomatic"));
+    ASSERT_TRUE(item.setEnabled(true));
+    const auto autostart = apps::readDesktopEntry(item.entryPath(), QStringLiteral(PARLOMATIC_APP_ID));
+    const auto launcher = apps::readDesktopEntry(QStringLiteral(PM_LAUNCHER_ENTRY), QStringLiteral(PARLOMATIC_APP_ID));
+    ASSERT_TRUE(autostart && launcher);
+    EXPECT_EQ(autostart.value().name, launcher.value().name);
+    EXPECT_EQ(autostart.value().icon, QStringLiteral(PARLOMATIC_APP_ID));
+    EXPECT_EQ(autostart.value().icon, launcher.value().icon);
+    EXPECT_EQ(autostart.value().startupWMClass, launcher.value().startupWMClass);
+    EXPECT_EQ(launcher.value().exec, QStringLiteral("parlomatic"));
+    validate(QStringLiteral(PM_LAUNCHER_ENTRY));
 }
 
 TEST_F(LoginItemTest, OffRemovesTheEntryAndADesktopsHiddenMarkCountsAsOff)

@@ -230,10 +230,3 @@ TEST(HotKeyStoredForm, ReadsOnlyWhatTheComponentWrites)
 
 } // namespace
 } // namespace pm
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

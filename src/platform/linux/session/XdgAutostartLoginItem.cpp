@@ -1,6 +1,7 @@
 #include "platform/linux/session/XdgAutostartLoginItem.h"
 
 #include "platform/Paths.h"
+#include "session/LauncherEntry.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,20 +44,22 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(QString program)
 
 QString XdgAutostartLoginItem::entryPath() const
 {
-    return Paths::configHome() + QStringLiteral("/autostart/parlomatic.desktop");
+    return Paths::configHome() + QStringLiteral("/autostart/" PARLOMATIC_APP_ID ".desktop");
 }
 
 QString XdgAutostartLoginItem::entryText(const QString& program)
 {
-    return QStringLiteral("[Desktop Entry]\n"
-                          "Type=Application\n"
-                          "Name=Parlomatic\n"
-                          "Comment=Voice triggers that run actions\n"
-                          "Exec=%1\n"
-                          "Icon=parlomatic\n"
-                          "Terminal=false\n"
-                          "X-GNOME-Autostart-enabled=true\n")
-        .arg(quotedExecArgument(QFileInfo(program).absoluteFilePath()));
+    // The launcher's entry, started by this program's own path (a copy in a
+    // build folder is not on PATH) and marked for the session's autostart.
+    QStringList lines = QString::fromUtf8(launcherEntryText).split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines) {
+        if (line.startsWith(QLatin1String("Exec=")))
+            line = QStringLiteral("Exec=") + quotedExecArgument(QFileInfo(program).absoluteFilePath());
+    }
+    lines << QStringLiteral("X-GNOME-Autostart-enabled=true");
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 bool XdgAutostartLoginItem::isEnabled() const

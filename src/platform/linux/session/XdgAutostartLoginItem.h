@@ -7,8 +7,9 @@
 namespace pm {
 
 // Starting at login through an XDG autostart entry,
-// $XDG_CONFIG_HOME/autostart/parlomatic.desktop, whose Exec line starts this
-// very program. An entry that a desktop marked Hidden counts as off.
+// $XDG_CONFIG_HOME/autostart/<application ID>.desktop: the launcher's entry
+// whose Exec line starts this very program. An entry that a desktop marked
+// Hidden counts as off.
 class XdgAutostartLoginItem final : public LoginItem {
 public:
     // `program` defaults to the running executable.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -240,6 +241,39 @@ bool compositingManagerRunning()
         return false;
     const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(connection->display()));
     return XGetSelectionOwner(connection->display(), connection->atom(selection.c_str())) != x11::noneId;
+}
+
+void endStartupNotification(const QByteArray& startupId)
+{
+    if (startupId.isEmpty())
+        return;
+    std::unique_ptr<Connection> connection = Connection::open();
+    if (!connection)
+        return;
+    Display* display = connection->display();
+    // The startup-notification message: key=value, a value quoted with its
+    // quotes and backslashes escaped, sent with its closing NUL in pieces of
+    // 20 bytes to the root window, the first as _NET_STARTUP_INFO_BEGIN.
+    QByteArray id = startupId;
+    id.replace('\\', "\\\\").replace('"', "\\\"");
+    const QByteArray message = "remove: ID=\"" + id + "\"" + '\0';
+    const Window sender = XCreateSimpleWindow(display, connection->root(), -100, -100, 1, 1, 0, 0, 0);
+    const Atom begin = connection->atom("_NET_STARTUP_INFO_BEGIN");
+    const Atom more = connection->atom("_NET_STARTUP_INFO");
+    constexpr int piece = 20;
+    for (qsizetype at = 0; at < message.size(); at += piece) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = sender;
+        event.xclient.message_type = at == 0 ? begin : more;
+        event.xclient.format = 8;
+        const QByteArray part = message.mid(at, piece);
+        std::memcpy(event.xclient.data.b, part.constData(), static_cast<size_t>(part.size()));
+        XSendEvent(display, connection->root(), xlibFalse, PropertyChangeMask, &event);
+    }
+    XDestroyWindow(display, sender);
+    XSync(display, xlibFalse);
 }
 
 } // namespace pm::x11

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -71,5 +72,12 @@ void endProgramWhenDisplayLost();
 // owns the _NET_WM_CM_S<screen> selection), so that translucent windows show
 // what lies under them. False without a display.
 bool compositingManagerRunning();
+
+// Tells the desktop that the start with this startup-notification ID
+// ($DESKTOP_STARTUP_ID, which Qt clears when it connects) is over, so a
+// launcher stops showing it as starting: what a start that hands its request
+// to the running program and exits, showing no window, owes the launcher.
+// Nothing when `startupId` is empty or there is no display.
+void endStartupNotification(const QByteArray& startupId);
 
 } // namespace pm::x11

@@ -11,9 +11,10 @@ class QTcpSocket;
 
 namespace pm::test {
 
-// A tiny HTTP/1.1 server on 127.0.0.1 for the feedback tests: it reads one
-// request per connection (headers and a Content-Length body) and then does
-// what `mode` says. Every request it read is kept.
+// A tiny HTTP/1.1 server on 127.0.0.1 for the tests that post feedback or
+// fetch the update feed: it reads one request per connection (headers and a
+// Content-Length body) and then does what `mode` says. Every request it read
+// is kept.
 class LoopbackServer : public QObject {
     Q_OBJECT
 public:

@@ -1,4 +1,4 @@
-#include "feedback/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 
 #include <QTcpSocket>
 #include <QUrl>
