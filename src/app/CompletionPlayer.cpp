@@ -182,7 +182,7 @@ std::optional<QString> importCustomSound(const QString& sourcePath, const QStrin
     const QString base = dot > 0 ? fileName.left(dot) : fileName;
     const QString extension = dot > 0 ? fileName.mid(dot + 1) : QString();
     auto candidate = [&](int n) {
-        const QString stem = n == 0 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n);
+        const QString stem = n == 0 ? base : QStringLiteral("%1 (%2)").arg(base, QString::number(n));
         return extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
     };
     const QDir folder(soundsFolder);

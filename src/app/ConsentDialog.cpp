@@ -1,5 +1,7 @@
 #include "app/ConsentDialog.h"
 
+#include "design/Chrome.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -55,6 +57,7 @@ void ConsentDialog::ask(const QList<PermissionKind>& kinds, std::function<void(b
 {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Parlomatic"), title(kinds));
     box->setObjectName(QStringLiteral("parlomatic-consent"));
+    chrome::styleDialog(box);
     box->setInformativeText(explanation(kinds));
     box->setTextFormat(Qt::PlainText);
     QPushButton* allow = box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);

@@ -27,6 +27,7 @@ Metrics metricsFor(ButtonStyle style)
 {
     switch (style) {
     case ButtonStyle::primary:
+    case ButtonStyle::destructive:
         return {18, 9, 0, 0};
     case ButtonStyle::secondary:
         return {16, 9, 0, 0};
@@ -44,6 +45,7 @@ QFont defaultLabelFont(ButtonStyle style)
 {
     switch (style) {
     case ButtonStyle::primary:
+    case ButtonStyle::destructive:
         return fonts::font(12.5, QFont::DemiBold);
     case ButtonStyle::secondary:
     case ButtonStyle::ghost:
@@ -60,6 +62,7 @@ QColor labelColor(ButtonStyle style)
 {
     switch (style) {
     case ButtonStyle::primary:
+    case ButtonStyle::destructive:
     case ButtonStyle::siriGradient:
         return Qt::white;
     case ButtonStyle::secondary:
@@ -84,6 +87,8 @@ ShadowSpec shadowFor(ButtonStyle style)
 {
     if (style == ButtonStyle::primary)
         return {palette::withAlpha(PMTheme::accent, 0.35), 8, {0, 2}};
+    if (style == ButtonStyle::destructive)
+        return {palette::withAlpha(PMTheme::red, 0.35), 8, {0, 2}};
     if (style == ButtonStyle::siriGradient)
         return {palette::withAlpha(Theme::gradientPink, 0.25), 10, {0, 4}};
     return {Qt::transparent, 0, {}};
@@ -94,8 +99,7 @@ ShadowSpec shadowFor(ButtonStyle style)
 PMButton::PMButton(ButtonStyle style, const QString& text, QWidget* parent, AnimationClock* clock)
     : QAbstractButton(parent)
     , m_style(style)
-    , m_symbolSize(
-          style == ButtonStyle::primary || style == ButtonStyle::secondary || style == ButtonStyle::ghost ? 12.5 : 13)
+    , m_symbolSize(isPill(style) ? 13 : 12.5)
     , m_symbolWeight(QFont::DemiBold)
     , m_labelFont(defaultLabelFont(style))
 {
@@ -156,7 +160,10 @@ void PMButton::setDisabledLook(bool disabled)
     update();
 }
 
-bool PMButton::showsDisabledLook() const { return !isEnabled() || (m_style == ButtonStyle::primary && m_disabledLook); }
+bool PMButton::showsDisabledLook() const
+{
+    return !isEnabled() || ((m_style == ButtonStyle::primary || m_style == ButtonStyle::destructive) && m_disabledLook);
+}
 
 void PMButton::setPressedLook(bool pressed)
 {
@@ -245,7 +252,7 @@ QSize PMButton::sizeHint() const
 void PMButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (!showsDisabledLook() || m_style == ButtonStyle::primary) {
+    if (!showsDisabledLook() || m_style == ButtonStyle::primary || m_style == ButtonStyle::destructive) {
         paintButton(p);
         return;
     }
@@ -286,6 +293,9 @@ void PMButton::paintButton(QPainter& p) const
     case ButtonStyle::primary:
         fill = showsDisabledLook() ? QBrush(palette::withAlpha(PMTheme::accent, 0.35))
                                    : QBrush(PMTheme::accentGradient(shape));
+        break;
+    case ButtonStyle::destructive:
+        fill = palette::withAlpha(PMTheme::red, showsDisabledLook() ? 0.35 : 1.0);
         break;
     case ButtonStyle::secondary:
         fill = PMTheme::raised;

@@ -14,7 +14,9 @@ namespace pm {
 // The five button looks. The first three are the settings look (rounded
 // rectangle 8, spring press to 0.97); the last two the pill look of the first
 // palette (capsule, ease-out press to 0.98 with a dim).
-enum class ButtonStyle { primary, secondary, ghost, siriGradient, secondaryPill };
+// `destructive` is the primary shape in the palette's red, for controls that
+// remove what the user made.
+enum class ButtonStyle { primary, secondary, ghost, siriGradient, secondaryPill, destructive };
 
 // A push button drawn in one of the styles: an optional symbol, then the
 // label, as plain text. The style decides the look only; whether the button

@@ -3,6 +3,7 @@
 #include "app/CompletionPlayer.h"
 #include "app/SoundPlaying.h"
 #include "design/Accessibility.h"
+#include "design/Chrome.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMCard.h"
@@ -509,6 +510,7 @@ void CompletionSection::chooseCustomSound()
     // dialog is open, and the dialog (its child) goes with it.
     auto* dialog = new QFileDialog(this, QStringLiteral("Choose sound file"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    chrome::styleDialog(dialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));

@@ -2,6 +2,7 @@
 
 #include "app/WindowContext.h"
 #include "core/PhraseStore.h"
+#include "design/Chrome.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMText.h"
@@ -263,6 +264,7 @@ PhraseEditSheet::PhraseEditSheet(const WindowContext& context, const Phrase& phr
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chrome::styleScrollBars(m_scroll);
     QPalette pal = m_scroll->palette();
     pal.setColor(QPalette::Window, PMTheme::windowBackground);
     m_scroll->setPalette(pal);

@@ -2,6 +2,7 @@
 
 #include "design/Accessibility.h"
 #include "design/AppIconImage.h"
+#include "design/Chrome.h"
 #include "design/Fonts.h"
 #include "design/PMText.h"
 #include "design/Shapes.h"
@@ -181,26 +182,7 @@ QWidget* stepTexts(const ActionFormState& form, const SummaryContext& host, QWid
 
 void styleSheetMenu(QMenu& menu, int maxHeight)
 {
-    const auto css = [](const QColor& c) { return c.name(QColor::HexArgb); };
-    menu.setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                      " padding: 4px; menu-scrollable: 1; }"
-                                      "QMenu::item { padding: 4px 16px 4px 26px; border-radius: 4px; }"
-                                      "QMenu::item:selected { background: %4; }"
-                                      "QMenu::item:disabled { color: %5; }"
-                                      "QMenu::indicator { width: 12px; height: 12px; left: 8px; }"
-                                      "QMenu::indicator:checked { image: none; background: %6; border-radius: 6px; }"
-                                      "QMenu::separator { height: 1px; background: %3; margin: 4px 6px; }")
-                           .arg(css(PMTheme::raised), css(PMTheme::textPrimary), css(PMTheme::hairline),
-                               css(PMTheme::accentSoft), css(PMTheme::textTertiary), css(PMTheme::accent)));
-    QPalette pal = menu.palette();
-    pal.setColor(QPalette::Window, PMTheme::raised);
-    pal.setColor(QPalette::Base, PMTheme::raised);
-    pal.setColor(QPalette::WindowText, PMTheme::textPrimary);
-    pal.setColor(QPalette::Text, PMTheme::textPrimary);
-    pal.setColor(QPalette::ButtonText, PMTheme::textPrimary);
-    pal.setColor(QPalette::Highlight, PMTheme::accentSoft);
-    pal.setColor(QPalette::HighlightedText, PMTheme::textPrimary);
-    menu.setPalette(pal);
+    chrome::styleMenu(&menu);
     menu.setMaximumHeight(maxHeight);
 }
 

@@ -346,7 +346,7 @@ QWidget* buildStepForm(const StepFormHost& host, int index, QWidget* parent)
         return scriptForm(host, index, parent);
     case ActionKind::runShortcut: {
         PMTextField* name = textField(
-            host, index, QStringLiteral("Exact name of the shortcut"), false, &ActionFormState::shortcutName);
+            host, index, hostWord(HostWord::shortcutNamePlaceholder), false, &ActionFormState::shortcutName);
         name->setObjectName(QStringLiteral("shortcutNameField"));
         return fieldRow(QStringLiteral("Shortcut name"), name, parent);
     }

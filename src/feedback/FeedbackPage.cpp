@@ -1,5 +1,6 @@
 #include "feedback/FeedbackPage.h"
 
+#include "design/Chrome.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMCard.h"
@@ -30,7 +31,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -95,6 +95,7 @@ FeedbackPage::FeedbackPage(FeedbackEnvironment environment, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chrome::styleScrollBars(m_scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(true);
     content->setPalette(pal);
@@ -365,10 +366,28 @@ void FeedbackPage::sendByEmail()
     const QString logs = m_form.carriesLogs() ? recentLogs(logLineCount, m_env.logs) : QString();
     const QString address = m_env.supportAddress ? m_env.supportAddress() : QString();
     const auto url = fittedMailtoUrl(address, m_form, m_env.info, logs);
+    if (!url)
+        return;
+    const FeedbackMail mail = mailDraft(m_form, m_env.info, logs);
+    const QString copy = QStringLiteral("To: %1\nSubject: %2\n\n%3").arg(address, mail.subject, mail.body);
+    m_errorBox->offerCopy(QString(), QString());
+    auto offerCopy = [this, address, copy](const QString& why) {
+        m_errorBox->offerCopy(
+            QStringLiteral("%1, so the message was not opened. Copy it and send it to %2 yourself.").arg(why, address),
+            copy);
+    };
+    if (!m_env.opener) {
+        offerCopy(QStringLiteral("No mail program can be opened here"));
+        return;
+    }
     // The opener may wait for the mail program, so it runs off the main
-    // thread; whether a mail program opened the message is not examined.
-    if (url && m_env.opener)
-        QThreadPool::globalInstance()->start([opener = m_env.opener, url = *url] { opener->openUrl(url); });
+    // thread; when no program took the message the user is told.
+    QtConcurrent::run([opener = m_env.opener, url = *url] {
+        return opener->openUrl(url);
+    }).then(this, [offerCopy](const Status& status) {
+        if (!status)
+            offerCopy(status.error());
+    });
 }
 
 void FeedbackPage::resetForm()
@@ -428,6 +447,7 @@ void FeedbackPage::pickScreenshots()
     // the dialog, its child, goes with it.
     auto* dialog = new QFileDialog(this, QStringLiteral("Select screenshots to attach"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    chrome::styleDialog(dialog);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilters({QStringLiteral("Images (*.png *.jpg *.jpeg *.PNG *.JPG *.JPEG)")});

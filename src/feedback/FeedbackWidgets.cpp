@@ -8,10 +8,13 @@
 #include "design/Symbols.h"
 #include "design/Theme.h"
 
+#include <QClipboard>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -267,12 +270,15 @@ MessageEditor::MessageEditor(QWidget* parent)
     m_placeholder->setWrap(true);
     m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(m_edit, &QPlainTextEdit::textChanged, this, &MessageEditor::updatePlaceholder);
+    // The document's own signal: a reset that blocks the editor's signals
+    // still empties the document, and the placeholder must come back.
+    connect(m_edit->document(), &QTextDocument::contentsChanged, this, &MessageEditor::updatePlaceholder);
 }
 
 void MessageEditor::setPlaceholder(const QString& text)
 {
     m_placeholder->setText(text);
+    updatePlaceholder();
     resizeEvent(nullptr);
 }
 
@@ -301,6 +307,8 @@ ErrorBox::ErrorBox(QWidget* parent)
     : QWidget(parent)
     , m_text(new PMText(QString(), fonts::font(12), PMTheme::red, this))
     , m_mail(new PMButton(ButtonStyle::secondary, QStringLiteral("Send by email instead"), this))
+    , m_copyNote(new PMText(QString(), fonts::font(12), PMTheme::textSecondary, this))
+    , m_copy(new PMButton(ButtonStyle::secondary, QStringLiteral("Copy message"), this))
 {
     // A failed send is read out as it appears.
     m_text->setAnnounced(true);
@@ -319,9 +327,30 @@ ErrorBox::ErrorBox(QWidget* parent)
     m_mail->setSymbolFont(11, QFont::DemiBold);
     m_mail->setLabelFont(fonts::font(12, QFont::DemiBold));
     column->addWidget(m_mail, 0, Qt::AlignLeft);
+    m_copyNote->setWrap(true);
+    m_copyNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_copyNote->hide();
+    column->addWidget(m_copyNote);
+    m_copy->setSymbol(QStringLiteral("doc.on.clipboard"));
+    m_copy->setSymbolFont(11, QFont::DemiBold);
+    m_copy->setLabelFont(fonts::font(12, QFont::DemiBold));
+    m_copy->hide();
+    column->addWidget(m_copy, 0, Qt::AlignLeft);
+    connect(m_copy, &QAbstractButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(m_message);
+        m_copyNote->setText(QStringLiteral("Copied. Paste it into a new mail."));
+    });
 }
 
 void ErrorBox::setText(const QString& text) { m_text->setText(text); }
+
+void ErrorBox::offerCopy(const QString& note, const QString& message)
+{
+    m_message = message;
+    m_copyNote->setText(note);
+    m_copyNote->setVisible(!note.isEmpty());
+    m_copy->setVisible(!note.isEmpty());
+}
 
 void ErrorBox::paintEvent(QPaintEvent*)
 {

@@ -116,6 +116,11 @@ public:
     void setText(const QString& text);
     PMText* textView() const { return m_text; }
     PMButton* mailButton() const { return m_mail; }
+    // When no mail program took the message: `note` says so, and the copy
+    // button puts `message` on the clipboard. An empty note takes both away.
+    void offerCopy(const QString& note, const QString& message);
+    PMText* copyNote() const { return m_copyNote; }
+    PMButton* copyButton() const { return m_copy; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -123,6 +128,9 @@ protected:
 private:
     PMText* m_text;
     PMButton* m_mail;
+    PMText* m_copyNote;
+    PMButton* m_copy;
+    QString m_message;
 };
 
 // The Send button, with a small white spinner before "Sending…" while a

@@ -67,6 +67,9 @@ std::optional<QImage> loadScreenshotFile(const QString& path)
 std::vector<DroppedItem> droppedItems(const QMimeData& data)
 {
     std::vector<DroppedItem> items;
+    QImage image;
+    if (data.hasImage())
+        image = qvariant_cast<QImage>(data.imageData());
     if (data.hasUrls()) {
         for (const QUrl& url : data.urls()) {
             const bool local = url.isLocalFile()
@@ -80,13 +83,16 @@ std::vector<DroppedItem> droppedItems(const QMimeData& data)
             }
             items.push_back(std::move(item));
         }
-        return items;
+        // A picture dragged from a web page carries its address and its
+        // pixels: the pixels are taken, the address is never fetched.
+        const bool anyFile = std::any_of(
+            items.begin(), items.end(), [](const DroppedItem& i) { return i.kind == DroppedItem::Kind::localFile; });
+        if (anyFile || image.isNull())
+            return items;
+        items.clear();
     }
-    if (data.hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data.imageData());
-        if (!image.isNull())
-            items.push_back({DroppedItem::Kind::image, QString(), image});
-    }
+    if (!image.isNull())
+        items.push_back({DroppedItem::Kind::image, QString(), image});
     return items;
 }
 

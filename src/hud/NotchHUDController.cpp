@@ -122,14 +122,8 @@ void NotchHUDController::showResult(const ActionResult& result)
             return;
         setStage(HUDStage::success(stage().text()));
     } else {
+        // The pill keeps its trigger's size and cuts a long text at its end.
         const QString text = failureText(*result.error);
-        // The pill keeps the trigger's place; it only grows when the failure
-        // text would not fit in it.
-        if (m_surface && m_screen) {
-            const HUDLayout grown = hudLayout(*m_screen, m_measure(text, false), hudRowChrome(HUDStageKind::failure));
-            if (grown.frame.width() > m_surface->targetFrame().width())
-                m_surface->applyLayout(grown, true);
-        }
         setStage(HUDStage::failure(text));
         const std::chrono::milliseconds reading(
             std::max<qint64>(readMinimum.count(), readPerCharacter.count() * text.size()));

@@ -151,20 +151,23 @@ private:
 class PermissionRow final : public QWidget {
     Q_OBJECT
 public:
-    PermissionRow(const QString& symbol, const QString& title, const QString& badge, std::function<void()> grant,
-        QWidget* parent = nullptr);
+    PermissionRow(PermissionKind kind, const QString& symbol, const QString& title, const QString& badge,
+        std::function<void()> grant, QWidget* parent = nullptr);
     void setStatus(PermissionStatus status, const QString& notGrantedText = {});
     bool granted() const { return m_granted; }
     QString statusText() const;
     onboarding::TintedButton* grantButton() const { return m_grant; }
     QSize sizeHint() const override;
 
-    static QString statusTextFor(PermissionStatus status);
+    // What the row says of `kind` in `status`; an unavailable one says what
+    // is missing.
+    static QString statusTextFor(PermissionKind kind, PermissionStatus status);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    PermissionKind m_kind;
     bool m_granted = false;
     QWidget* m_disc;
     QString m_symbol;

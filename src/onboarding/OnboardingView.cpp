@@ -2,6 +2,7 @@
 
 #include "app/ListeningControl.h"
 #include "app/PermissionManager.h"
+#include "design/Chrome.h"
 #include "design/PMButton.h"
 #include "design/Theme.h"
 #include "onboarding/HandOver.h"
@@ -173,10 +174,12 @@ void OnboardingView::placeFooter()
 {
     // The buttons keep their sizes. When they need more than the content's
     // width less its insets, the row spreads evenly into the window's margin.
+    // Skip comes and goes beside Back as the permissions change: its room is
+    // kept while Back shows, so Back never moves when it appears.
     int needed = 0;
     int shown = 0;
     for (PMButton* b : {m_back, m_skip, m_primary}) {
-        if (b->isHidden())
+        if (b->isHidden() && !(b == m_skip && !m_back->isHidden()))
             continue;
         needed += b->sizeHint().width();
         ++shown;
@@ -230,6 +233,7 @@ QMessageBox* OnboardingView::confirmation(bool first)
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text.title), QString::fromUtf8(text.title),
         QMessageBox::NoButton, this);
     box->setObjectName(first ? QStringLiteral("firstSkipConfirm") : QStringLiteral("finalSkipConfirm"));
+    chrome::styleDialog(box);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(QString::fromUtf8(text.message));
     QPushButton* cancel = box->addButton(QString::fromUtf8(text.cancel), QMessageBox::RejectRole);

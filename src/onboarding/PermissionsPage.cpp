@@ -100,9 +100,10 @@ QString keyPostingNeed(const QString& sessionType)
     return QStringLiteral("On X11 it needs the XTest extension of the display.");
 }
 
-PermissionRow::PermissionRow(
-    const QString& symbol, const QString& title, const QString& badge, std::function<void()> grant, QWidget* parent)
+PermissionRow::PermissionRow(PermissionKind kind, const QString& symbol, const QString& title, const QString& badge,
+    std::function<void()> grant, QWidget* parent)
     : QWidget(parent)
+    , m_kind(kind)
     , m_symbol(symbol)
 {
     setFixedWidth(rowWidth);
@@ -146,7 +147,7 @@ PermissionRow::PermissionRow(
     setStatus(PermissionStatus::notRequested);
 }
 
-QString PermissionRow::statusTextFor(PermissionStatus status)
+QString PermissionRow::statusTextFor(PermissionKind kind, PermissionStatus status)
 {
     switch (status) {
     case PermissionStatus::granted:
@@ -156,7 +157,8 @@ QString PermissionRow::statusTextFor(PermissionStatus status)
     case PermissionStatus::denied:
         return QStringLiteral("Denied — enable in %1").arg(hostWord(HostWord::settingsApp));
     case PermissionStatus::restricted:
-        return QStringLiteral("Restricted by device policy");
+        // Here that means the device or the model is missing, not a policy.
+        return hostWord(kind == PermissionKind::speech ? HostWord::speechUnavailable : HostWord::microphoneUnavailable);
     }
     return {};
 }
@@ -164,7 +166,7 @@ QString PermissionRow::statusTextFor(PermissionStatus status)
 void PermissionRow::setStatus(PermissionStatus status, const QString& notGrantedText)
 {
     m_granted = status == PermissionStatus::granted;
-    const QString text = !m_granted && !notGrantedText.isEmpty() ? notGrantedText : statusTextFor(status);
+    const QString text = !m_granted && !notGrantedText.isEmpty() ? notGrantedText : statusTextFor(m_kind, status);
     m_status->setText(text);
     m_statusIcon->setName(m_granted ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("circle.dashed"));
     const QColor ink = m_granted ? Theme::green : Theme::textSecondary;
@@ -214,14 +216,14 @@ PermissionsPage::PermissionsPage(OnboardingFlow& flow, PermissionManager& permis
     rows->setSpacing(10);
     m_rows = {
         new PermissionRow(
-            QStringLiteral("mic.fill"), QStringLiteral("Microphone"), QStringLiteral("Required"),
-            [pm] { pm->requestMicrophone([](bool) {}); }, this),
+            PermissionKind::microphone, QStringLiteral("mic.fill"), QStringLiteral("Microphone"),
+            QStringLiteral("Required"), [pm] { pm->requestMicrophone([](bool) {}); }, this),
         new PermissionRow(
-            QStringLiteral("waveform"), QStringLiteral("Speech Recognition"), QStringLiteral("Required"),
-            [pm] { pm->requestSpeech([](bool) {}); }, this),
+            PermissionKind::speech, QStringLiteral("waveform"), QStringLiteral("Speech Recognition"),
+            QStringLiteral("Required"), [pm] { pm->requestSpeech([](bool) {}); }, this),
         new PermissionRow(
-            QStringLiteral("accessibility"), QStringLiteral("Accessibility"), QStringLiteral("Optional"),
-            [pm] { pm->requestAccessibility(); }, this),
+            PermissionKind::accessibility, QStringLiteral("accessibility"), QStringLiteral("Accessibility"),
+            QStringLiteral("Optional"), [pm] { pm->requestAccessibility(); }, this),
     };
     for (PermissionRow* row : m_rows)
         rows->addWidget(row, 0, Qt::AlignHCenter);

@@ -41,8 +41,10 @@ QString hostWord(HostWord word)
         return QStringLiteral("PocketSphinx");
     case HostWord::processorChip:
         return QSysInfo::buildCpuArchitecture();
-    case HostWord::systemChip:
-        return QStringLiteral("Linux · X11");
+    case HostWord::systemChip: {
+        const QString session = desktopSessionName();
+        return session.isEmpty() ? QStringLiteral("Linux") : QStringLiteral("Linux · %1").arg(session);
+    }
     case HostWord::accessibilityHelp:
         return QStringLiteral("If Accessibility still shows as not granted, this session cannot take synthetic keys: "
                               "on X11 the XTEST extension is missing; on Wayland /dev/uinput must be writable for "
@@ -61,7 +63,30 @@ QString hostWord(HostWord word)
         return QStringLiteral("Overview");
     case HostWord::searchCommand:
         return QStringLiteral("Search");
+    case HostWord::otherMicAppsExample:
+        return QStringLiteral("Pause listening when a call, a recorder or another app uses the mic.");
+    case HostWord::hudDescription:
+        // No screen here has a notch: the pill sits at the top of the screen.
+        return QStringLiteral("Dynamic-island-style pill at the top of the screen.");
+    case HostWord::shortcutNamePlaceholder:
+        return QStringLiteral("Exact name, as the shortcuts tool lists it");
+    case HostWord::microphoneUnavailable:
+        return QStringLiteral("No microphone found");
+    case HostWord::speechUnavailable:
+        return QStringLiteral("Speech model not installed");
+    case HostWord::updateCheckSummary:
+        return QStringLiteral("Asks the release feed whether a newer version is out; nothing is downloaded.");
     }
+    return {};
+}
+
+QString desktopSessionName()
+{
+    const QString type = qEnvironmentVariable("XDG_SESSION_TYPE").toLower();
+    if (type == QLatin1String("wayland") || (type.isEmpty() && qEnvironmentVariableIsSet("WAYLAND_DISPLAY")))
+        return QStringLiteral("Wayland");
+    if (type == QLatin1String("x11") || (type.isEmpty() && qEnvironmentVariableIsSet("DISPLAY")))
+        return QStringLiteral("X11");
     return {};
 }
 

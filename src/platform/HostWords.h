@@ -38,8 +38,18 @@ enum class HostWord {
     shortcutJoiner,
     overviewCommand, // "Mission Control" / the desktop's overview of its windows
     searchCommand, // "Spotlight" / the desktop's search
+    otherMicAppsExample, // the auto-pause row's subtitle, naming apps that take the microphone here
+    hudDescription, // "Dynamic-island-style pill under the notch." / where the pill shows here
+    shortcutNamePlaceholder, // "Exact name of the shortcut" / the same for the shortcuts tool here
+    microphoneUnavailable, // "Restricted by device policy" / why the microphone cannot be had here
+    speechUnavailable, // "Restricted by device policy" / why recognition cannot be had here
+    updateCheckSummary, // "Pulls the latest release if one is available." / what a check does here
 };
 
 QString hostWord(HostWord word);
+
+// The desktop session's kind, "X11" or "Wayland", from the session's
+// environment; empty when neither is known.
+QString desktopSessionName();
 
 } // namespace pm

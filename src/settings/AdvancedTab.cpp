@@ -24,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,23 @@ const char* sliderStyle = "QSlider::groove:horizontal { height: 4px; background:
                           "QSlider::sub-page:horizontal { background: #B286F2; border-radius: 2px; }"
                           "QSlider::handle:horizontal { background: #F0F0F5; width: 14px; height: 14px;"
                           " margin: -5px 0; border-radius: 7px; }";
+
+// The wheel over the slider scrolls the page unless the slider has focus:
+// a page scrolled past it must not change the stored hold-off on the way.
+class HoldOffSlider final : public QSlider {
+public:
+    explicit HoldOffSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QSlider::wheelEvent(event);
+    }
+};
 
 } // namespace
 
@@ -248,7 +266,7 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
     , m_preferences(preferences)
     , m_globalPause(globalPause)
     , m_hasShortcut(catalog::globalPauseShortcut.read(preferences).has_value())
-    , m_slider(new QSlider(Qt::Horizontal, this))
+    , m_slider(new HoldOffSlider(this))
     , m_value(
           new PMText(QString(), fonts::font(11, QFont::DemiBold, FontDesign::rounded), PMTheme::textSecondary, this))
     , m_recorder(new ShortcutRecorder(preferences, this))
@@ -318,8 +336,8 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
 
     bindPreference(m_autoPause, preferences, catalog::autoPauseWhenOtherAppUsesMic);
     page->addSection(QStringLiteral("mic.badge.xmark"), QStringLiteral("Microphone"),
-        makeRowsCard({new PMSettingsRow(QStringLiteral("Auto-pause for other mic apps"),
-            QStringLiteral("Pause listening when Zoom, FaceTime, Meet, or another app uses the mic."), m_autoPause)}));
+        makeRowsCard({new PMSettingsRow(
+            QStringLiteral("Auto-pause for other mic apps"), hostWord(HostWord::otherMicAppsExample), m_autoPause)}));
 
     bindPreference(m_captions, preferences, catalog::debugLiveCaptions);
     page->addSection(QStringLiteral("ladybug"), QStringLiteral("Debugging"),

@@ -73,6 +73,18 @@ void TargetPill::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
+namespace {
+
+// What "Check now" does here: the check-only updater asks its feed, when one is set.
+QString updateSummary(Preferences& preferences)
+{
+    if (catalog::updateFeedURL.read(preferences).trimmed().isEmpty())
+        return QStringLiteral("No release feed is set, so there is nothing to check against.");
+    return hostWord(HostWord::updateCheckSummary);
+}
+
+} // namespace
+
 QString updateAnswerText(const UpdateCheck& check)
 {
     switch (check.outcome) {
@@ -125,8 +137,7 @@ GeneralPage::GeneralPage(Preferences& preferences, LoginItem* loginItem, UpdateC
     page->addSection(QStringLiteral("bell.badge"), QStringLiteral("Feedback"),
         makeRowsCard({new PMSettingsRow(QStringLiteral("Play sound on match"),
                           QStringLiteral("Short chime when a phrase fires."), m_sound),
-            new PMSettingsRow(QStringLiteral("Show notch HUD"),
-                QStringLiteral("Dynamic-island-style pill under the notch."), m_hud)}));
+            new PMSettingsRow(QStringLiteral("Show notch HUD"), hostWord(HostWord::hudDescription), m_hud)}));
 
     auto* pills = new QWidget(this);
     auto* pillRow = new QHBoxLayout(pills);
@@ -150,9 +161,9 @@ GeneralPage::GeneralPage(Preferences& preferences, LoginItem* loginItem, UpdateC
                 check.outcome == UpdateCheck::Outcome::failed ? PMTheme::red : PMTheme::textSecondary);
         });
     page->addSection(QStringLiteral("arrow.down.circle"), QStringLiteral("Updates"),
-        makeRowsCard({withAnswer(new PMSettingsRow(QStringLiteral("Check for updates"),
-                                     QStringLiteral("Pulls the latest release if one is available."), m_checkNow),
-            m_updateAnswer, this)}));
+        makeRowsCard(
+            {withAnswer(new PMSettingsRow(QStringLiteral("Check for updates"), updateSummary(preferences), m_checkNow),
+                m_updateAnswer, this)}));
 }
 
 void GeneralPage::setLaunchAtLogin(bool enabled)

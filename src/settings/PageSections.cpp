@@ -1,5 +1,6 @@
 #include "settings/PageSections.h"
 
+#include "design/Chrome.h"
 #include "design/Fonts.h"
 #include "design/PMCard.h"
 #include "design/PMInlineToggle.h"
@@ -60,6 +61,7 @@ PageColumn::PageColumn(int maxWidth, bool centred, QWidget* parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chrome::styleScrollBars(this);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
 

@@ -33,11 +33,13 @@ namespace pm {
 
 namespace {
 
-QString ctaLabel(PermissionStatus status)
+// What the card's button does, said on it. Where a refusal is our own stored
+// answer no settings page can undo it, so the button asks again.
+QString ctaLabel(PermissionStatus status, bool asksAgainAfterRefusal)
 {
-    return status == PermissionStatus::denied || status == PermissionStatus::restricted
-        ? QStringLiteral("Open Settings")
-        : QStringLiteral("Grant");
+    const bool opensSettings
+        = status == PermissionStatus::restricted || (status == PermissionStatus::denied && !asksAgainAfterRefusal);
+    return opensSettings ? QStringLiteral("Open Settings") : QStringLiteral("Grant");
 }
 
 } // namespace
@@ -81,6 +83,7 @@ PermissionsTabContent::PermissionsTabContent(Services services, QWidget* parent)
     , m_timer(new QTimer(this))
 {
     PermissionManager& pm = m_services.permissions;
+    const bool asksAgain = pm.host().asksAgainAfterRefusal();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* page = new PageColumn(720, false, this);
@@ -93,16 +96,18 @@ PermissionsTabContent::PermissionsTabContent(Services services, QWidget* parent)
     m_cards[0] = new PMPermissionCard(
         QStringLiteral("mic.fill"), QStringLiteral("Microphone"),
         QStringLiteral("Captures your voice. Processed on-device by %1.").arg(hostWord(HostWord::speechEngine)), false,
-        ctaLabel(pm.microphone()), QStringLiteral("checkmark.shield.fill"),
+        ctaLabel(pm.microphone(), asksAgain), QStringLiteral("checkmark.shield.fill"),
         [&pm] { pm.requestMicrophone([](bool) {}); }, this);
     m_cards[1] = new PMPermissionCard(
         QStringLiteral("waveform"), QStringLiteral("Speech Recognition"),
-        QStringLiteral("Converts audio to text. Fully on-device when possible."), false, ctaLabel(pm.speech()),
-        QStringLiteral("checkmark.shield.fill"), [&pm] { pm.requestSpeech([](bool) {}); }, this);
+        QStringLiteral("Converts audio to text. Fully on-device when possible."), false,
+        ctaLabel(pm.speech(), asksAgain), QStringLiteral("checkmark.shield.fill"),
+        [&pm] { pm.requestSpeech([](bool) {}); }, this);
     m_cards[2] = new PMPermissionCard(
         QStringLiteral("accessibility"), QStringLiteral("Accessibility"),
         QStringLiteral("Lets Parlomatic press the keyboard shortcuts you bind. Does not read what's on screen."), false,
-        ctaLabel(pm.postEvent()), QStringLiteral("checkmark.shield.fill"), [&pm] { pm.requestAccessibility(); }, this);
+        ctaLabel(pm.postEvent(), asksAgain), QStringLiteral("checkmark.shield.fill"),
+        [&pm] { pm.requestAccessibility(); }, this);
     for (PMPermissionCard* card : m_cards)
         cards->addWidget(card);
     column->addLayout(cards);
@@ -174,11 +179,12 @@ void PermissionsTabContent::hideEvent(QHideEvent* event)
 
 void PermissionsTabContent::showStatuses()
 {
-    const PermissionManager& pm = m_services.permissions;
+    PermissionManager& pm = m_services.permissions;
+    const bool asksAgain = pm.host().asksAgainAfterRefusal();
     const PermissionStatus statuses[3] = {pm.microphone(), pm.speech(), pm.postEvent()};
     for (int i = 0; i < 3; ++i) {
         m_cards[i]->setGranted(statuses[i] == PermissionStatus::granted);
-        m_cards[i]->ctaButton()->setText(ctaLabel(statuses[i]));
+        m_cards[i]->ctaButton()->setText(ctaLabel(statuses[i], asksAgain));
     }
     m_note->setVisible(pm.postEvent() != PermissionStatus::granted);
 }

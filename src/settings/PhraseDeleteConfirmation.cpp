@@ -17,7 +17,7 @@ PhraseDeleteConfirmation::PhraseDeleteConfirmation(const QString& trigger, QWidg
     , m_title(new PMText(
           QStringLiteral("Delete this phrase?"), fonts::font(14, QFont::DemiBold), PMTheme::textPrimary, this))
     , m_message(new PMText(phraseList::deleteMessage(trigger), fonts::font(12), PMTheme::textSecondary, this))
-    , m_delete(new PMButton(ButtonStyle::primary, QStringLiteral("Delete"), this))
+    , m_delete(new PMButton(ButtonStyle::destructive, QStringLiteral("Delete"), this))
     , m_cancel(new PMButton(ButtonStyle::secondary, QStringLiteral("Cancel"), this))
 {
     setWindowTitle(QStringLiteral("Delete this phrase?"));

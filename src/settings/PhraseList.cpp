@@ -1,11 +1,9 @@
 #include "settings/PhraseList.h"
 
 #include "core/Commands.h"
+#include "design/PMSteppers.h"
 
 #include <QUuid>
-
-#include <array>
-#include <cstdio>
 
 namespace pm::phraseList {
 
@@ -95,10 +93,9 @@ RowIcon rowIcon(const Action& action)
 
 QStringList chipTexts(const Phrase& phrase)
 {
-    // The C library's "%.1f", as the cooldown is specified.
-    std::array<char, 64> text{};
-    std::snprintf(text.data(), text.size(), "%.1fs", phrase.cooldownSeconds);
-    QStringList chips{QString::fromLatin1(text.data())};
+    // As the editor's cooldown stepper shows it: a point whatever the C
+    // library's locale.
+    QStringList chips{PMDecimalStepper::formatted(QStringLiteral("%.1fs"), phrase.cooldownSeconds)};
     if (const auto* m = phrase.action.as<actions::Macro>())
         chips << QStringLiteral("%1 steps").arg(m->steps.size());
     return chips;

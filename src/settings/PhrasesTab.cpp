@@ -2,6 +2,7 @@
 
 #include "actions/ActionRunner.h"
 #include "core/PhraseStore.h"
+#include "design/Chrome.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMEmptyState.h"
@@ -215,11 +216,7 @@ void PhrasesPage::showRows(const QList<Phrase>& shown)
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m_scroll->verticalScrollBar()->setStyleSheet(
-            QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-                           "QScrollBar::handle:vertical { background: #2A2A3A; border-radius: 3px; min-height: 24px; }"
-                           "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                           "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+        chrome::styleScrollBars(m_scroll);
         auto* column = new RowsColumn(m_scroll);
         m_rowsLayout = new QVBoxLayout(column);
         m_rowsLayout->setContentsMargins(22, 16, 22, 16);

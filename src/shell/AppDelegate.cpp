@@ -175,8 +175,12 @@ void AppDelegate::showOnboardingWindow()
         m_onboardingWindow = makeWindow(QString::fromLatin1(onboardingWindowIdentifier),
             QStringLiteral("Welcome to Parlomatic"), makeView(m_options.makeOnboardingView), QSize(720, 580));
         m_onboardingWindow->installEventFilter(this);
-        m_onboardingWindow->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-        m_onboardingWindow->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+        // Of one fixed size: a title and a close button, nothing to minimise
+        // or maximise. Without CustomizeWindowHint the window manager is given
+        // every button whatever the other hints say; the fixed size gives it
+        // equal minimum and maximum sizes.
+        m_onboardingWindow->setWindowFlags(
+            Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         m_onboardingWindow->setFixedSize(720, 580);
         QPalette dark = m_onboardingWindow->palette();
         dark.setColor(QPalette::Window, QColor::fromRgbF(0.04, 0.04, 0.04));

@@ -1,8 +1,10 @@
 #include "shell/StatusMenu.h"
 
+#include "design/Chrome.h"
 #include "design/Symbols.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -47,7 +49,14 @@ StatusMenu::StatusMenu(QObject* parent)
     connect(m_settings, &QAction::triggered, this, &StatusMenu::settingsRequested);
     connect(m_quit, &QAction::triggered, this, &StatusMenu::quitRequested);
 
+    chrome::styleMenu(m_menu.get());
     m_tray->setContextMenu(m_menu.get());
+    // A menu-style item: the left click opens the menu too, where the
+    // right click already does.
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && !m_menu->isVisible())
+            m_menu->popup(QCursor::pos());
+    });
     setState(SpeechState::idle());
 }
 

@@ -163,6 +163,10 @@ TEST_F(Player, ImportKeepsTheNameOrNumbersItAndLeavesTheSource)
         importCustomSound(root.filePath(QStringLiteral("Chime.aiff")), sounds()), QStringLiteral("Chime (2).aiff"));
     EXPECT_EQ(importCustomSound(root.filePath(QStringLiteral("Beep")), sounds()), QStringLiteral("Beep (1)"));
     EXPECT_TRUE(QFileInfo::exists(root.filePath(QStringLiteral("Chime.aiff"))));
+    // A name that reads like a placeholder keeps it when numbered.
+    write(root.filePath(QStringLiteral("a%2b.wav")));
+    write(sounds(QStringLiteral("a%2b.wav")));
+    EXPECT_EQ(importCustomSound(root.filePath(QStringLiteral("a%2b.wav")), sounds()), QStringLiteral("a%2b (1).wav"));
     // A new folder is made; a missing source gives no name.
     const QString fresh = root.filePath(QStringLiteral("new/sounds"));
     EXPECT_EQ(importCustomSound(root.filePath(QStringLiteral("Beep")), fresh), QStringLiteral("Beep"));

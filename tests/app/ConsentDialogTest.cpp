@@ -42,6 +42,10 @@ TEST(ConsentDialog, TheAnswerIsTheButtonTheUserChose)
         QMessageBox* box = openQuestion();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), ConsentDialog::title(c.kind));
+        // In the windows' dark look, not Qt's light default.
+        const QImage shown = box->grab().toImage();
+        EXPECT_LT(qGray(shown.pixel(3, 3)), 60);
+        EXPECT_GT(qGray(box->palette().color(QPalette::WindowText).rgb()), 180);
         EXPECT_FALSE(answer); // nothing is decided for the user
         click(box, QString::fromUtf8(c.button));
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));

@@ -7,13 +7,17 @@
 #include "design/RenderSupport.h"
 #include "design/Theme.h"
 #include "feedback/CraftedPng.h"
+#include "feedback/FeedbackCategory.h"
 #include "feedback/FeedbackPage.h"
 #include "feedback/FeedbackWidgets.h"
 #include "platform/DesktopServices.h"
 #include "support/LoopbackServer.h"
 
+#include <QAbstractItemView>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLayout>
@@ -24,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -39,11 +44,12 @@ using test::LoopbackServer;
 struct FakeOpener final : DesktopOpener {
     QMutex mutex;
     QList<QUrl> opened;
+    QString failure; // set: no program took the address
     Status openUrl(const QUrl& url) override
     {
         QMutexLocker lock(&mutex);
         opened << url;
-        return succeeded();
+        return failure.isEmpty() ? succeeded() : failed(failure);
     }
     qsizetype count()
     {
@@ -239,6 +245,11 @@ TEST_F(FeedbackPageTest, ASuccessfulReportShowsThanksAndSendAnotherKeepsTheRight
     EXPECT_EQ(page->emailField()->text(), QStringLiteral(" me@example.org "));
     EXPECT_TRUE(page->subjectField()->text().isEmpty());
     EXPECT_TRUE(page->messageEdit()->toPlainText().isEmpty());
+    // The empty box says what to write, as a fresh form does.
+    EXPECT_TRUE(page->messageEditor()->placeholder()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->messageEditor()->placeholder()->text(), messagePlaceholder(FeedbackCategory::feature));
+    type(QStringLiteral("x"));
+    EXPECT_FALSE(page->messageEditor()->placeholder()->isVisibleTo(page.get()));
 }
 
 TEST_F(FeedbackPageTest, AFailedReportShowsTheErrorAndTheMailFallback)
@@ -267,6 +278,24 @@ TEST_F(FeedbackPageTest, AFailedReportShowsTheErrorAndTheMailFallback)
     EXPECT_TRUE(query.contains(QStringLiteral("[Parlomatic Bug] It crashed when I said open the news.")));
     EXPECT_TRUE(
         query.contains(QStringLiteral("Recent log lines:\n2025-03-01T14:05:00Z [parlomatic.matcher/decision] line 0")));
+
+    EXPECT_FALSE(page->errorBox()->copyButton()->isVisibleTo(page.get())) << "the mail program took it";
+
+    // No mail program: the user is told, and can copy the message instead.
+    opener.failure = QStringLiteral("No mail program is installed");
+    QTest::mouseClick(page->errorBox()->mailButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return page->errorBox()->copyButton()->isVisibleTo(page.get()); }));
+    EXPECT_EQ(page->errorBox()->copyNote()->text(),
+        QStringLiteral("No mail program is installed, so the message was not opened. Copy it and send it to "
+                       "support@example.org yourself."));
+    renderAll(QStringLiteral("feedback-no-mail-program"));
+    QTest::mouseClick(page->errorBox()->copyButton(), Qt::LeftButton);
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("To: support@example.org\nSubject: [Parlomatic Bug] It crashed")))
+        << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("It crashed when I said open the news.")));
+    EXPECT_EQ(page->errorBox()->copyNote()->text(), QStringLiteral("Copied. Paste it into a new mail."));
+    opener.failure.clear();
 
     // Send while it cannot leaves the box; a new submission clears it.
     type(QStringLiteral("short"));
@@ -299,9 +328,16 @@ TEST_F(FeedbackPageTest, AReplyAfterThePageIsGoneTouchesNothing)
     type(QStringLiteral("Sent, then the tab is left."));
     page->send();
     ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
+    QSignalSpy finished(&network, &QNetworkAccessManager::finished);
     page.reset();
-    QTest::qWait(2500); // past the page's two-second time-out
-    SUCCEED() << "the reply ended without its page";
+    make(); // the tab opened again
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 5000)) << "the old reply ends by its time-out";
+    QApplication::processEvents();
+    // Its outcome is lost with its page; the new page shows none of it.
+    EXPECT_EQ(page->form().sendState, SendState::idle);
+    EXPECT_FALSE(page->errorBox()->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->errorBox()->textView()->text().isEmpty());
+    EXPECT_EQ(server.requests().size(), 1U);
 }
 
 TEST_F(FeedbackPageTest, DropsAreLimitedToThreeEvenWhenTheyRace)
@@ -344,6 +380,23 @@ TEST_F(FeedbackPageTest, ADroppedLinkToARemoteImageIsNeverFetched)
     EXPECT_EQ(server.connections(), 0);
 }
 
+// A picture dragged from a web page: its address and its pixels. The pixels
+// are what the user sees and means; the address is not fetched.
+TEST_F(FeedbackPageTest, ADroppedImageWithItsLinkTakesTheImage)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl(server.address() + QStringLiteral("/shot.png"))});
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(30, 160, 90));
+    data->setImageData(picture);
+    EXPECT_TRUE(page->handleDrop(*data));
+    ASSERT_TRUE(waitFor([&] { return page->pendingLoads() == 0 && !page->form().attachments.empty(); }));
+    ASSERT_EQ(page->form().attachments.size(), 1U);
+    EXPECT_COLOR_NEAR(
+        QImage::fromData(page->form().attachments[0].jpegData).pixelColor(200, 150), QColor(30, 160, 90), 8);
+    EXPECT_EQ(server.connections(), 0);
+}
+
 TEST_F(FeedbackPageTest, WithTwoAttachmentsOnlyTheFirstOfThreeDroppedFilesCounts)
 {
     page->addPickedFiles({});
@@ -374,6 +427,13 @@ TEST_F(FeedbackPageTest, ThePickerAsksForPngAndJpegFiles)
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select screenshots to attach"));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_TRUE(dialog->nameFilters().join(' ').contains(QStringLiteral("*.jpeg")));
+    // Qt draws this dialog itself: in the dark look, like the page.
+    dialog->resize(640, 420);
+    const QImage shown = test::render(*dialog, QStringLiteral("feedback-file-dialog"), PMTheme::windowBackground);
+    for (const QAbstractItemView* list : dialog->findChildren<QAbstractItemView*>()) {
+        const QPoint inside = list->viewport()->mapTo(dialog, QPoint(4, list->viewport()->height() - 4));
+        EXPECT_LT(qGray(shown.pixel(inside)), 60) << "Qt's light default";
+    }
     QPointer<QFileDialog> alive = dialog;
     page.reset();
     EXPECT_FALSE(alive) << "the dialog goes with the page";

@@ -299,6 +299,13 @@ TEST_F(HUDRenderTest, ALongTextIsCutAtItsEndAndACaptionAtItsStart)
     const QString caption = hudShownText(longText, HUDStageKind::heard, 300);
     EXPECT_TRUE(caption.endsWith(QStringLiteral("end"))) << caption.toStdString();
     EXPECT_TRUE(caption.startsWith(QChar(0x2026)));
+
+    // A failure in its trigger's pill: cut at its end, inside the row.
+    const QImage image = settle(HUDStage::failure(QStringLiteral("Failed to open URL: No web browser is installed")));
+    save(image, QStringLiteral("failure-cut"));
+    const QRectF row = hudRowLayout(view.size(), HUDStageKind::failure).text;
+    const auto [first, last] = inkColumns(image, row);
+    EXPECT_LE(last, row.right() + 1);
 }
 
 TEST_F(HUDRenderTest, OutsideTextIsShownAsPlainText)

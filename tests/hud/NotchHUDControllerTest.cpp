@@ -339,18 +339,16 @@ TEST_F(NotchHUDControllerTest, ThePanelIsPlacedOnceThenGlidesAndGoesOutWhenIdle)
     EXPECT_EQ(surface.outs, 1);
 }
 
-TEST_F(NotchHUDControllerTest, AFailureTextWiderThanItsTriggerGrowsThePill)
+// The pill once widened from 424 to about 560 for a failure's text; it keeps
+// its trigger's size and cuts the text at its end.
+TEST_F(NotchHUDControllerTest, AFailureKeepsItsTriggersSizeWhateverItsLength)
 {
     hud().show(QStringLiteral("run"), nullptr);
-    const QString message(60, QLatin1Char('e')); // 420 + 152 > 560
+    const QString message(60, QLatin1Char('e')); // 420 + 152: wider than the trigger's pill
     hud().showResult(ActionResult::failure(ActionError::unknown(message)));
-    ASSERT_EQ(surface.layouts.size(), 2);
-    EXPECT_EQ(surface.layouts[1].first.frame.width(), 560);
+    ASSERT_EQ(surface.layouts.size(), 1) << "the pill was widened for the failure";
+    EXPECT_EQ(surface.layouts[0].first.frame.width(), 424);
     EXPECT_EQ(surface.fronts, 1) << "a result is not brought to the front";
-
-    hud().show(QStringLiteral("run"), nullptr);
-    hud().showResult(ActionResult::failure(ActionError::postEventDenied()));
-    EXPECT_EQ(surface.layouts.size(), 3) << "a failure that fits changes nothing";
 }
 
 TEST_F(NotchHUDControllerTest, TheScreenIsChosenAtEveryShow)

@@ -71,6 +71,51 @@ std::optional<SeenWindow> waitForWindow(const QString& title, unsigned long notI
     return found && found->id != notId ? found : std::nullopt;
 }
 
+// What a window asked the window manager for: whether it may be minimised
+// or maximised (its Motif hints, as Qt writes them) and whether its size is
+// fixed (equal minimum and maximum in its normal hints).
+struct ManagerHints {
+    bool minimise = true;
+    bool maximise = true;
+    QSize minimum, maximum;
+};
+
+ManagerHints managerHints(unsigned long window)
+{
+    ManagerHints hints;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return hints;
+    const Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", x11::xlibFalse);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(
+            d, window, motif, 0, 5, x11::xlibFalse, AnyPropertyType, &type, &format, &count, &after, &data)
+            == x11::success
+        && data && count >= 3) {
+        const auto* v = reinterpret_cast<const long*>(data);
+        // flags: 1 functions given, 2 decorations given; "all" (bit 0) inverts the others.
+        auto allows = [](long set, long bit) { return (set & 1) ? !(set & bit) : (set & bit) != 0; };
+        const bool functions = v[0] & 1, decorations = v[0] & 2;
+        hints.minimise = (!functions || allows(v[1], 8)) && (!decorations || allows(v[2], 32));
+        hints.maximise = (!functions || allows(v[1], 16)) && (!decorations || allows(v[2], 64));
+    }
+    if (data)
+        XFree(data);
+    XSizeHints size{};
+    long supplied = 0;
+    if (XGetWMNormalHints(d, window, &size, &supplied)) {
+        if (size.flags & PMinSize)
+            hints.minimum = QSize(size.min_width, size.min_height);
+        if (size.flags & PMaxSize)
+            hints.maximum = QSize(size.max_width, size.max_height);
+    }
+    XCloseDisplay(d);
+    return hints;
+}
+
 QJsonObject preferencesOf(const ProgramHome& home)
 {
     QFile f(home.configHome() + QStringLiteral("/Parlomatic/preferences.json"));
@@ -110,6 +155,12 @@ TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownA
         ASSERT_TRUE(welcome) << run.output().toStdString();
         QTest::qWait(500);
         EXPECT_FALSE(findWindow(consentTitle)) << "nothing asked over the welcome page";
+        // Of one fixed size, so the window manager offers no minimise or maximise.
+        const ManagerHints hints = managerHints(welcome->id);
+        EXPECT_FALSE(hints.minimise);
+        EXPECT_FALSE(hints.maximise);
+        EXPECT_EQ(hints.minimum, QSize(720, 580));
+        EXPECT_EQ(hints.maximum, QSize(720, 580));
 
         // Continue: the permissions page asks for the microphone, then speech.
         ASSERT_TRUE(pressReturnIn(welcome->id));

@@ -317,16 +317,24 @@ TEST_F(OnboardingViewTest, WithThreeFooterButtonsEachKeepsItsSize)
     EXPECT_NEAR(left(back), windowSize.width() - right(primary), 1);
     EXPECT_LT(left(back), view->content()->x() + 24);
 
-    // With two buttons the row keeps the content's insets.
+    // Skip going (or coming) leaves Back where it was: it once jumped
+    // sideways under the pointer.
+    const int backLeft = left(back);
     permissions.microphone = PermissionStatus::granted;
     permissions.speech = PermissionStatus::granted;
     manager->refresh();
     rest();
     ASSERT_FALSE(skip->isVisible());
     EXPECT_EQ(primary->text(), QStringLiteral("Continue"));
-    EXPECT_EQ(left(back), view->content()->x() + 24);
-    EXPECT_EQ(right(primary), view->content()->x() + OnboardingView::contentSize.width() - 24);
+    EXPECT_EQ(left(back), backLeft);
+    EXPECT_NEAR(left(back), windowSize.width() - right(primary), 1);
     render(*view, QStringLiteral("onboarding-footer-two-buttons"));
+    permissions.microphone = PermissionStatus::denied;
+    manager->refresh();
+    rest();
+    ASSERT_TRUE(skip->isVisible());
+    EXPECT_EQ(left(back), backLeft);
+    EXPECT_EQ(left(skip), right(back) + 12);
 }
 
 TEST_F(OnboardingViewTest, ThePermissionsPageShowsEachStatusAndItsGrantButton)
@@ -370,6 +378,15 @@ TEST_F(OnboardingViewTest, ThePermissionsPageShowsEachStatusAndItsGrantButton)
     const QImage granted = render(*view, QStringLiteral("onboarding-permissions-granted"));
     const QColor greenDisc = pixel(granted, rowLeft + QPoint(16 + 20, page->row(0)->height() / 2 - 12));
     EXPECT_GT(greenDisc.green(), greenDisc.red() + 10) << "green at 18 %";
+
+    // Nothing to record from, or no model: the row says what is missing
+    // (there is no device policy here).
+    make(PermissionStatus::restricted, PermissionStatus::restricted);
+    view->flow().pressPrimary();
+    rest();
+    EXPECT_EQ(view->permissionsPage()->row(0)->statusText(), QStringLiteral("No microphone found"));
+    EXPECT_EQ(view->permissionsPage()->row(1)->statusText(), QStringLiteral("Speech model not installed"));
+    render(*view, QStringLiteral("onboarding-permissions-unavailable"));
 
     // The microphone row's Grant asks the microphone alone.
     make(PermissionStatus::notRequested, PermissionStatus::granted);

@@ -67,6 +67,32 @@ protected:
     ManualClock clock;
 };
 
+// The fixed rows written out here, apart from the tables they are seeded
+// from: a wrong chord or command in a table shows as a difference.
+QList<std::pair<QString, Action>> expectedFixedRows(bool linuxTable)
+{
+    const ModifierSet commandShift{ModifierSet::command(), ModifierSet::shift()};
+    const ModifierSet commandControl{ModifierSet::command(), ModifierSet::control()};
+    if (linuxTable)
+        return {{QStringLiteral("mute parlomatic"), Action::toggleMute()},
+            {QStringLiteral("open parlomatic"), Action::openSettings()},
+            {QStringLiteral("take screenshot"), Action::systemControl(SystemAction::screenshotFull)},
+            {QStringLiteral("screenshot area"), Action::systemControl(SystemAction::screenshotSelection)},
+            {QStringLiteral("record screen"), Action::systemControl(SystemAction::screenRecording)},
+            {QStringLiteral("hide everything"), Action::windowAction(WindowAction::showDesktop)},
+            {QStringLiteral("full screen"), Action::shortcut(103, ModifierSet())}, // F11
+            {QStringLiteral("lock screen"), Action::systemControl(SystemAction::lockScreen)}};
+    return {{QStringLiteral("mute parlomatic"), Action::toggleMute()},
+        {QStringLiteral("open parlomatic"), Action::openSettings()},
+        {QStringLiteral("take screenshot"), Action::shortcut(20, commandShift)}, // 3
+        {QStringLiteral("screenshot area"), Action::shortcut(21, commandShift)}, // 4
+        {QStringLiteral("record screen"), Action::shortcut(23, commandShift)}, // 5
+        {QStringLiteral("hide everything"),
+            Action::shortcut(4, ModifierSet{ModifierSet::command(), ModifierSet::option()})}, // H
+        {QStringLiteral("full screen"), Action::shortcut(3, commandControl)}, // F
+        {QStringLiteral("lock screen"), Action::shortcut(12, commandControl)}}; // Q
+}
+
 TEST_F(StarterPhrases, AnEmptyListGetsTheFixedRowsThenTheInstalledApplicationsInTableOrder)
 {
     struct Case {
@@ -113,8 +139,12 @@ TEST_F(StarterPhrases, AnEmptyListGetsTheFixedRowsThenTheInstalledApplicationsIn
         ASSERT_EQ(phrases.size(), c.set.fixed.size() + c.expectedApps.size());
         EXPECT_EQ(outcome.added, phrases.size());
         EXPECT_EQ(triggers(phrases.mid(0, c.set.fixed.size())), fixedTriggers(c.set));
-        for (int i = 0; i < c.set.fixed.size(); ++i)
-            EXPECT_EQ(phrases[i].action, c.set.fixed[i].action) << phrases[i].trigger.toStdString();
+        const auto expected = expectedFixedRows(&c.set == &starter::linuxSet());
+        ASSERT_EQ(c.set.fixed.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(phrases[i].trigger, expected[i].first);
+            EXPECT_EQ(phrases[i].action, expected[i].second) << phrases[i].trigger.toStdString();
+        }
         QStringList apps;
         for (const Phrase& p : phrases.mid(c.set.fixed.size())) {
             const auto* open = p.action.as<actions::OpenApp>();

@@ -71,7 +71,8 @@ TEST_F(PhraseRowTest, ShowsTheTriggerQuotedTheSummaryAndTheChips)
     for (const Case& c : {
              Case{"shortcut", make(QStringLiteral("copy that"), Action::shortcut(8, ModifierSet::command())),
                  QStringLiteral("Press Super+C"), {"2.0s"}},
-             Case{"cooldown 0.25", make(QStringLiteral("mute"), Action::toggleMute(), true, 0.25), {}, {"0.2s"}},
+             // As the editor's stepper shows it (Qt rounds the half up, the C library to even).
+             Case{"cooldown 0.25", make(QStringLiteral("mute"), Action::toggleMute(), true, 0.25), {}, {"0.3s"}},
              Case{"macro of three", make(QStringLiteral("write"), macro), {}, {"2.0s", "3 steps"}},
              Case{"empty macro", make(QStringLiteral("nothing"), Action::macro({})), {}, {"2.0s", "0 steps"}},
              Case{"markup stays text", make(QStringLiteral("<b>bold</b> &amp;"), Action::openSettings()), {}, {"2.0s"}},
@@ -209,7 +210,10 @@ TEST_F(PhraseRowTest, DeleteOnlyAfterTheConfirmationAndCancelCallsNothing)
     QPointer<PhraseDeleteConfirmation> ask = r->confirmation();
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->messageView()->text(), "“<i>tidy</i>” will be removed. This can't be undone.");
-    render(*ask, QStringLiteral("settings-row-delete-confirmation"));
+    const QImage asked = render(*ask, QStringLiteral("settings-row-delete-confirmation"));
+    // Red, as destructive controls are; the gradient is for going on.
+    const QPoint deleteFill = ask->deleteButton()->mapTo(ask, QPoint(14, ask->deleteButton()->height() / 2));
+    EXPECT_COLOR_NEAR(asked.pixelColor(deleteFill), PMTheme::red, 14);
     EXPECT_TRUE(calls.log.empty());
     ask->reject(); // Escape or the window's close button
     QApplication::processEvents();

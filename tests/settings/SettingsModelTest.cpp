@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <limits>
+#include <string>
 
 namespace pm::test {
 namespace {
@@ -115,6 +117,20 @@ TEST(PhraseRowTexts, CountLineChipsAndConfirmation)
     EXPECT_EQ(phraseList::deleteMessage(QStringLiteral("a “b”")), "“a “b”” will be removed. This can't be undone.");
     EXPECT_EQ(phraseList::noMatchMessage(QStringLiteral(" x ")),
         "Nothing matches “ x ”. Try a different phrase or clear the search.");
+}
+
+// Qt takes the user's locale for the C library; a German user's rows once
+// read "2,0s" while the editor wrote "2.0s".
+TEST(PhraseRowTexts, CooldownChipKeepsItsPointUnderACommaLocale)
+{
+    qputenv("LOCPATH", PM_COMMA_LOCALE_PATH);
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no de_DE locale under " PM_COMMA_LOCALE_PATH;
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    const auto chips
+        = phraseList::chipTexts(Phrase::make(QUuid::createUuid(), {}, Action::toggleMute(), true, 2.5, 0, {}));
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(chips, QStringList{"2.5s"});
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 // and the listening card, on a coordinator of fakes.
 
 #include "SettingsHarness.h"
+#include "design/AnimationClock.h"
 #include "design/PMSidebarItem.h"
 #include "design/PMText.h"
 #include "design/Theme.h"
 #include "hud/SiriEqualizer.h"
 #include "settings/ListeningHeroCard.h"
+#include "settings/PMSettingsTab.h"
 #include "settings/SettingsPageFrame.h"
 #include "settings/SettingsRootView.h"
 #include "settings/SettingsTabs.h"
@@ -157,26 +159,54 @@ TEST_F(SettingsWindowTest, APageIsBuiltAfreshAtEachSelectionAndTheOldOneGoes)
     EXPECT_NE(view->currentPage(), nullptr);
 }
 
-// Until a tab's own page is there, its page is the frame with the title and
-// description alone.
-TEST_F(SettingsWindowTest, EveryTabShowsItsPageFrame)
+// Each tab shows its own page frame, seen once the cross-fade from the
+// previous page has ended: a window that showed one page for every tab, or a
+// render taken while the old page still covers the new, fails here.
+TEST_F(SettingsWindowTest, EveryTabShowsItsOwnPageFrame)
 {
+    ManualAnimationClock clock;
+    ScopedAnimationClock scoped{clock};
     const auto view = open();
-    for (int i = 0; i < int(view->sidebarItems().size()); ++i) {
-        view->select(i);
+    const std::vector<PMSettingsTab> order(settingsTab::allCases().begin(), settingsTab::allCases().end());
+    ASSERT_EQ(view->sidebarItems().size(), order.size());
+    QStringList titles;
+    QImage previous;
+    QRect previousTitle;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(settingsTab::rawValue(order[i]).toStdString());
+        view->select(int(i));
+        pump();
+        clock.advance(std::chrono::milliseconds(1000));
         pump();
         auto* frame = qobject_cast<SettingsPageFrame*>(view->currentPage());
         if (!frame)
             frame = view->currentPage()->findChild<SettingsPageFrame*>();
-        ASSERT_NE(frame, nullptr) << i;
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->isVisible());
+        titles << frame->titleView()->text();
         EXPECT_FALSE(frame->titleView()->text().isEmpty());
+        EXPECT_EQ(frame->titleView()->text(), settingsTab::pageTitle(order[i]));
         EXPECT_FALSE(frame->descriptionView()->text().isEmpty());
-        if (view->tabs()[std::size_t(i)]->title() == QStringLiteral("Feedback"))
-            EXPECT_EQ(frame->titleView()->text(), QStringLiteral("Send feedback")) << "the feedback page's own title";
-        const QImage image
-            = render(*view, QStringLiteral("settings-window-tab-%1").arg(view->tabs()[std::size_t(i)]->title()));
+        if (order[i] != PMSettingsTab::phrases) // which counts its phrases there itself
+            EXPECT_EQ(frame->descriptionView()->text(), settingsTab::description(order[i]));
+        const QImage image = render(*view, QStringLiteral("settings-window-tab-%1").arg(settingsTab::title(order[i])));
         EXPECT_COLOR_NEAR(image.pixelColor(241 + 5, 5), PMTheme::panel, 2);
+        // What is drawn in the header is this page's title, not the last one's.
+        const QRect title(frame->titleView()->mapTo(view.get(), QPoint(0, 0)), frame->titleView()->size());
+        if (!previous.isNull()) {
+            const QRect both = title.united(previousTitle);
+            int differing = 0;
+            for (int y = both.top(); y <= both.bottom(); ++y)
+                for (int x = both.left(); x <= both.right(); ++x)
+                    differing += colorDistance(image.pixelColor(x, y), previous.pixelColor(x, y)) > 60;
+            EXPECT_GT(differing, 20) << "the header still shows the previous page";
+        }
+        previous = image;
+        previousTitle = title;
     }
+    QStringList distinct = titles;
+    distinct.removeDuplicates();
+    EXPECT_EQ(distinct, titles) << "two tabs showed the same page";
 }
 
 TEST_F(SettingsWindowTest, ThePageFrameHasItsInsetsAndItsLine)

@@ -28,6 +28,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +75,15 @@ public:
                 return true;
             },
             5000);
+    }
+
+    // One notch of the wheel away from the user, with the pointer at `at`.
+    void wheelDownAt(QPoint at)
+    {
+        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), 0);
+        for (const int down : {x11::xlibTrue, x11::xlibFalse})
+            XTestFakeButtonEvent(m_display, 5, down, 0);
+        XSync(m_display, x11::xlibFalse);
     }
 
 private:
@@ -136,6 +148,37 @@ TEST_F(TabsIntegrationTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
     EXPECT_TRUE(page->loginAnswer()->isVisible());
     EXPECT_TRUE(page->loginAnswer()->text().contains(QStringLiteral("autostart")))
         << page->loginAnswer()->text().toStdString();
+}
+
+// A page scrolled with the wheel once passed over the hold-off slider and
+// moved the stored hold-off; now the page scrolls on, unless the user put the
+// focus on the slider.
+TEST_F(TabsIntegrationTest, TheWheelOverTheHoldOffSliderScrollsTheAdvancedPage)
+{
+    Keyboard pointer;
+    ASSERT_NE(pointer.display(), nullptr);
+    auto page = std::make_unique<AdvancedPage>(m_prefs, nullptr);
+    page->resize(640, 420);
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    auto* column = page->findChild<QScrollArea*>();
+    ASSERT_NE(column, nullptr);
+    QScrollBar* bar = column->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QSlider* slider = page->holdOffSlider();
+    auto onSlider = [&] { return slider->mapToGlobal(slider->rect().center()); };
+
+    pointer.wheelDownAt(onSlider());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000)) << "the page did not scroll";
+    EXPECT_FALSE(m_prefs.contains(catalog::prefixHoldOffMs.name())) << "the hold-off changed";
+
+    slider->setFocus();
+    const int scrolled = bar->value();
+    pointer.wheelDownAt(onSlider());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_prefs.contains(catalog::prefixHoldOffMs.name()); }, 5000));
+    EXPECT_NE(m_prefs.intValue(catalog::prefixHoldOffMs.name()), 250);
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 TEST_F(TabsIntegrationTest, TheRecordedGlobalPauseShortcutTogglesListeningAtOnce)

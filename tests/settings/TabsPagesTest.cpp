@@ -1,4 +1,5 @@
 #include "app/AppFakes.h"
+#include "app/HostPermissions.h"
 #include "app/PreferenceCatalog.h"
 #include "app/UpdateController.h"
 #include "design/PMButton.h"
@@ -11,6 +12,7 @@
 #include "hud/HUDGeometry.h"
 #include "matcher/HoldOff.h"
 #include "platform/Clock.h"
+#include "platform/HostWords.h"
 #include "platform/Preferences.h"
 #include "settings/AboutTab.h"
 #include "settings/AdvancedTab.h"
@@ -24,9 +26,12 @@
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +68,27 @@ private:
 };
 
 QPoint centreIn(QWidget* child, QWidget* page) { return child->mapTo(page, child->rect().center()); }
+
+// Every text a page shows, in the order of its widgets: the lines and the
+// buttons' labels.
+QStringList pageTexts(QWidget* page)
+{
+    QStringList texts;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page))
+            continue;
+        QString text;
+        if (const auto* line = qobject_cast<PMText*>(w))
+            text = line->text();
+        else if (const auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        else if (const auto* recorder = qobject_cast<ShortcutRecorder*>(w))
+            text = recorder->displayedText();
+        if (!text.isEmpty())
+            texts << text;
+    }
+    return texts;
+}
 
 class TabsTest : public ::testing::Test {
 protected:
@@ -181,7 +207,148 @@ TEST_F(TabsTest, CheckNowShowsTheAnswerEachTime)
     EXPECT_EQ(page->updateAnswer()->color(), PMTheme::red);
 }
 
+// ---- the pages' texts ---------------------------------------------------------
+
+// What each page says, as a user reads it top to bottom, so a changed or
+// misplaced text shows here.
+TEST_F(TabsTest, EachPageShowsItsTexts)
+{
+    qputenv("XDG_SESSION_TYPE", "x11");
+    test::FakeLoginItem login;
+    test::FakeOpener opener;
+    test::FakePermissionState state;
+    state.microphone = PermissionStatus::granted;
+    state.speech = PermissionStatus::restricted;
+    state.canPost = false;
+    const auto manager = test::makePermissionManager(state);
+    const QStringList general = QStringList{QStringLiteral("STARTUP"), QStringLiteral("Launch at login"),
+        QStringLiteral("Open Parlomatic automatically when you log in."), QStringLiteral("FEEDBACK"),
+        QStringLiteral("Play sound on match"), QStringLiteral("Short chime when a phrase fires."),
+        QStringLiteral("Show notch HUD"), QStringLiteral("Dynamic-island-style pill at the top of the screen."),
+        QStringLiteral("DISPLAY"), QStringLiteral("HUD target screen"),
+        QStringLiteral("Built-in uses the primary screen; Active follows your current screen."),
+        QStringLiteral("Built-in"), QStringLiteral("Active"), QStringLiteral("UPDATES"),
+        QStringLiteral("Check for updates"),
+        QStringLiteral("No release feed is set, so there is nothing to check against."), QStringLiteral("Check now")};
+    const QStringList advanced
+        = QStringList{QStringLiteral("MATCHING"), QStringLiteral("Smart matching is on by default."),
+            QStringLiteral(
+                "Phrases with no overlap fire instantly. Phrases that share starting words (e.g. \"take screenshot\" "
+                "and \"take screenshot area\") wait briefly so the longer one can win if you're saying it."),
+            QStringLiteral("Hold-off for overlapping phrases"),
+            QStringLiteral("Wait this long when a longer phrase could still complete. Only applies to overlapping "
+                           "phrases. Suggested 150–350 ms — about one word at a normal speaking pace."),
+            QStringLiteral("250 ms"), QStringLiteral("SHORTCUTS"), QStringLiteral("Global pause"),
+            QStringLiteral("System-wide hotkey that toggles listening."), QStringLiteral("Record Shortcut"),
+            QStringLiteral("Global shortcuts are not available in this session."), QStringLiteral("Hide menu bar icon"),
+            QStringLiteral("Set a global pause shortcut first — otherwise you'd lose access."),
+            QStringLiteral("MICROPHONE"), QStringLiteral("Auto-pause for other mic apps"),
+            QStringLiteral("Pause listening when a call, a recorder or another app uses the mic."),
+            QStringLiteral("DEBUGGING"), QStringLiteral("Live captions in notch"),
+            QStringLiteral("Briefly show every transcript + engine state change, even when no phrase matches.")};
+    const QStringList permissions = QStringList{QStringLiteral("REQUIRED ACCESS"), QStringLiteral("Microphone"),
+        QStringLiteral("Granted"), QStringLiteral("Captures your voice. Processed on-device by PocketSphinx."),
+        QStringLiteral("Speech Recognition"), QStringLiteral("Required"),
+        QStringLiteral("Converts audio to text. Fully on-device when possible."), QStringLiteral("Open Settings"),
+        QStringLiteral("Accessibility"), QStringLiteral("Required"),
+        QStringLiteral("Lets Parlomatic press the keyboard shortcuts you bind. Does not read what's on screen."),
+        QStringLiteral("Grant"), QStringLiteral("TROUBLE?"),
+        QStringLiteral("Send the latest crash log if Parlomatic is misbehaving."), QStringLiteral("Send crash log"),
+        QStringLiteral("If Accessibility still shows as not granted, this session cannot take synthetic keys: on X11 "
+                       "the XTEST extension is missing; on Wayland /dev/uinput must be writable for you. Fix that, "
+                       "then start Parlomatic again.")};
+    const QStringList about = QStringList{QStringLiteral("Parlomatic"), QStringLiteral("Say it. Done."),
+        QStringLiteral("Version 0.1.0 · build 42"), QStringLiteral("LINKS"), QStringLiteral("Website"),
+        QStringLiteral("Privacy Policy"), QStringLiteral("Terms of Use"), QStringLiteral("Email Support"),
+        hostWord(HostWord::processorChip), QStringLiteral("On-device speech"), QStringLiteral("Linux · X11")};
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"general", [&] { return new GeneralPage(prefs(), &login, nullptr); }, general},
+        {"advanced", [&] { return new AdvancedPage(prefs(), nullptr); }, advanced},
+        {"permissions",
+            [&] {
+                return new PermissionsTabContent({*manager, nullptr, nullptr, QStringLiteral("help@x.example"), {}});
+            },
+            permissions},
+        {"about",
+            [&] {
+                return new AboutPage({QStringLiteral("0.1.0"), QStringLiteral("42"),
+                                         QStringLiteral("https://x.example"), QStringLiteral("help@x.example")},
+                    &opener);
+            },
+            about},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown page(c.make(), {640, 900});
+        const QStringList shown = pageTexts(page.get());
+        EXPECT_EQ(shown, c.texts) << "\"" << shown.join(QStringLiteral("\", \"")).toStdString() << "\"";
+    }
+    qunsetenv("XDG_SESSION_TYPE");
+}
+
+TEST_F(TabsTest, TheSystemChipNamesTheSessionItRunsIn)
+{
+    struct Case {
+        const char* type;
+        const char* wayland;
+        const char* chip;
+    };
+    const QByteArray savedType = qgetenv("XDG_SESSION_TYPE");
+    const QByteArray savedWayland = qgetenv("WAYLAND_DISPLAY");
+    for (const Case& c : {Case{"x11", "", "Linux · X11"}, Case{"wayland", "wayland-0", "Linux · Wayland"},
+             Case{"", "wayland-0", "Linux · Wayland"}, Case{"tty", "", "Linux"}}) {
+        SCOPED_TRACE(c.type);
+        qputenv("XDG_SESSION_TYPE", c.type);
+        c.wayland[0] ? qputenv("WAYLAND_DISPLAY", c.wayland) : qunsetenv("WAYLAND_DISPLAY");
+        Shown page(new AboutPage({}, nullptr));
+        EXPECT_TRUE(pageTexts(page.get()).contains(QString::fromUtf8(c.chip)));
+    }
+    savedType.isNull() ? qunsetenv("XDG_SESSION_TYPE") : qputenv("XDG_SESSION_TYPE", savedType);
+    savedWayland.isNull() ? qunsetenv("WAYLAND_DISPLAY") : qputenv("WAYLAND_DISPLAY", savedWayland);
+}
+
 // ---- advanced ---------------------------------------------------------------
+
+// Scrolling the page with the wheel passed over the slider and moved the
+// stored hold-off (250 to 200); the wheel moves the slider only once the user
+// has put the focus on it.
+TEST_F(TabsTest, TheWheelScrollsTheAdvancedPageUnlessTheSliderHasFocus)
+{
+    Shown page(new AdvancedPage(prefs(), nullptr), {640, 420});
+    auto* column = page->findChild<QScrollArea*>();
+    ASSERT_NE(column, nullptr);
+    QScrollBar* bar = column->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page is taller than its window here";
+    QSlider* slider = page->holdOffSlider();
+    // Offscreen, a sent wheel event goes to its receiver alone; the one the
+    // window system delivers goes on to the page when ignored (on the test
+    // desktop in TabsIntegrationTest).
+    auto wheel = [&] {
+        const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
+        QWheelEvent event(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(wheel()) << "the slider kept the wheel from the page";
+    EXPECT_FALSE(prefs().contains(catalog::prefixHoldOffMs.name())) << "the hold-off changed";
+    EXPECT_EQ(page->holdOffValue()->text(), QStringLiteral("250 ms"));
+
+    slider->setFocus();
+    EXPECT_TRUE(wheel());
+    EXPECT_NE(catalog::prefixHoldOffMs.stored(prefs()), std::nullopt);
+    EXPECT_NE(prefs().intValue(catalog::prefixHoldOffMs.name()), 250);
+
+    // The page's scroll bar is the phrase list's, dark on the dark window.
+    const QImage image = page.render(QStringLiteral("settings-advanced-scrolled"));
+    const QPoint groove = bar->mapTo(page.get(), QPoint(bar->width() / 2, bar->height() - 4));
+    EXPECT_LT(qGray(image.pixel(groove)), 60) << "Qt's light default scroll bar";
+}
 
 TEST_F(TabsTest, AdvancedShowsTheDefaultsAndItsSwitchesWriteTheirKeys)
 {
@@ -333,7 +500,8 @@ TEST_F(TabsTest, PermissionCardsFollowTheAnswersAndThePollingEndsWithThePage)
     EXPECT_FALSE(page->accessibilityNote()->isVisible());
     shown.render(QStringLiteral("settings-permissions-granted"));
 
-    // A refused permission opens its settings page and asks nothing.
+    // On a host whose refusals live in its own settings, a refused
+    // permission opens its settings page and asks nothing.
     QTest::mouseClick(page->speechCard()->ctaButton(), Qt::LeftButton);
     EXPECT_EQ(state.panesOpened, std::vector<PermissionKind>{PermissionKind::speech});
     EXPECT_EQ(state.promptsAsked, 1);
@@ -342,6 +510,47 @@ TEST_F(TabsTest, PermissionCardsFollowTheAnswersAndThePollingEndsWithThePage)
     EXPECT_FALSE(page->isPolling());
     page->show();
     EXPECT_TRUE(page->isPolling());
+}
+
+// On this host a refusal is the program's own stored answer: no settings
+// page can undo it, so the card's button asks again and says so. Nothing to
+// record from or no model: "Open Settings" opens the help, and asks nothing.
+TEST_F(TabsTest, ARefusalOnThisHostIsAskedAgainUnderALabelThatSaysSo)
+{
+    catalog::microphoneConsent.write(prefs(), false);
+    bool microphonePresent = true;
+    test::FakePermissionState state;
+    PermissionManager manager(
+        std::make_unique<HostPermissions>(
+            prefs(), HostPermissions::Probes{[&] { return microphonePresent; }, nullptr, [] { return true; }}),
+        std::make_unique<test::FakeConsentPrompt>(state), std::make_unique<test::FakePanes>(state));
+    auto* page = new PermissionsTabContent({manager, nullptr, nullptr, QStringLiteral("help@x.example"), QString()});
+    Shown shown(page, {640, 700});
+    EXPECT_EQ(state.promptsAsked, 0) << "showing the page asks only what was never asked";
+    ASSERT_EQ(manager.microphone(), PermissionStatus::denied);
+    ASSERT_EQ(manager.speech(), PermissionStatus::restricted);
+    EXPECT_EQ(page->microphoneCard()->ctaButton()->text(), QStringLiteral("Grant"));
+    EXPECT_EQ(page->speechCard()->ctaButton()->text(), QStringLiteral("Open Settings"));
+    shown.render(QStringLiteral("settings-permissions-refused"));
+
+    QTest::mouseClick(page->microphoneCard()->ctaButton(), Qt::LeftButton);
+    ASSERT_EQ(state.promptsAsked, 1);
+    EXPECT_EQ(state.questions.back(), QList<PermissionKind>{PermissionKind::microphone});
+    EXPECT_TRUE(state.panesOpened.empty());
+    state.openPrompts.back()(true);
+    ASSERT_TRUE(test::spinUntil([&] { return page->microphoneCard()->isGranted(); }, 5000));
+
+    QTest::mouseClick(page->speechCard()->ctaButton(), Qt::LeftButton);
+    EXPECT_EQ(state.panesOpened, std::vector<PermissionKind>{PermissionKind::speech});
+    EXPECT_EQ(state.promptsAsked, 1);
+
+    // The microphone unplugged: nothing to ask for; the label and the help say so.
+    microphonePresent = false;
+    manager.refresh();
+    EXPECT_EQ(page->microphoneCard()->ctaButton()->text(), QStringLiteral("Open Settings"));
+    QTest::mouseClick(page->microphoneCard()->ctaButton(), Qt::LeftButton);
+    EXPECT_EQ(state.panesOpened.back(), PermissionKind::microphone);
+    EXPECT_EQ(state.promptsAsked, 1);
 }
 
 TEST_F(TabsTest, TheNewestCrashReportGoesToTheMailProgramOrTheFolderOpens)

@@ -1,9 +1,11 @@
 // The windows and the tray around a coordinator on fakes.
 
 #include "app/CoordinatorHarness.h"
+#include "app/GlobalPauseShortcut.h"
 #include "app/PreferenceCatalog.h"
 #include "editor/PhraseEditSheet.h"
 #include "editor/PhraseEditorWindow.h"
+#include "platform/HotKeyGrabber.h"
 #include "settings/PhrasesTab.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellWindows.h"
@@ -28,6 +30,7 @@ protected:
         // The windows the program builds, wired as main wires them.
         windows = std::make_unique<ShellWindows>(preferences, clock, clock, nullptr);
         windows->tray = trayAvailable;
+        windows->grabber = makeGrabber;
         delegate = windows->makeDelegate(*coordinator);
         delegate->finishLaunching();
         settle();
@@ -48,8 +51,27 @@ protected:
     }
     void TearDown() override { delegate.reset(); }
 
+    std::function<std::unique_ptr<HotKeyGrabber>()> makeGrabber;
     std::unique_ptr<ShellWindows> windows;
     std::unique_ptr<AppDelegate> delegate;
+};
+
+// Holds whatever it is given, as the X server's grab would.
+class FakeGrabber final : public HotKeyGrabber {
+public:
+    explicit FakeGrabber(QList<std::optional<HotKey>>& sets) : m_sets(sets) {}
+    Status set(std::optional<HotKey> hotKey) override
+    {
+        m_sets << hotKey;
+        m_current = hotKey;
+        return succeeded();
+    }
+    std::optional<HotKey> current() const override { return m_current; }
+    void press() { emit pressed(); }
+
+private:
+    QList<std::optional<HotKey>>& m_sets;
+    std::optional<HotKey> m_current;
 };
 
 TEST_F(AppDelegateTest, WithoutATrayTheSettingsWindowOpensAtLaunch)
@@ -73,6 +95,15 @@ TEST_F(AppDelegateTest, AFirstLaunchOpensTheOnboardingWindowOnce)
     launch(true, false);
     EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-onboarding"});
     QWidget* first = delegate->onboardingWindow();
+    // Fixed in size, so the window manager is offered no minimise or
+    // maximise button: only a custom set of hints keeps them off.
+    const Qt::WindowFlags flags = first->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(first->minimumSize(), QSize(720, 580));
+    EXPECT_EQ(first->maximumSize(), QSize(720, 580));
     first->close();
     EXPECT_TRUE(visibleWindows().isEmpty());
     // Built once and kept: a later call shows the same window again.
@@ -176,6 +207,58 @@ TEST_F(AppDelegateTest, TheMenuFollowsListeningAndTheEngineState)
     EXPECT_EQ(menu.currentSymbol(), QStringLiteral("waveform.slash")); // the stopped engine is idle
     const CallLog calls = take();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "sound Bottle"), calls.end());
+}
+
+// The shortcut the user recorded holds from the launch on, without opening
+// any window, and toggles listening.
+TEST_F(AppDelegateTest, TheStoredGlobalPauseShortcutIsHeldFromLaunchAndTogglesListening)
+{
+    const HotKey ctrlAltP{35, HotKey::controlFlag | HotKey::optionFlag};
+    catalog::globalPauseShortcut.write(preferences, ctrlAltP);
+    QList<std::optional<HotKey>> sets;
+    FakeGrabber* grabber = nullptr;
+    makeGrabber = [&] {
+        auto made = std::make_unique<FakeGrabber>(sets);
+        grabber = made.get();
+        return made;
+    };
+    launch(true, true);
+    ASSERT_NE(grabber, nullptr);
+    EXPECT_EQ(sets, (QList<std::optional<HotKey>>{ctrlAltP}));
+    EXPECT_TRUE(visibleWindows().isEmpty());
+    ASSERT_NE(delegate->windowContext().globalPause, nullptr) << "the Advanced page shows this registration";
+    EXPECT_EQ(delegate->windowContext().globalPause->registered(), ctrlAltP);
+
+    listen();
+    grabber->press();
+    settle();
+    EXPECT_FALSE(coordinator->isListening());
+    grabber->press();
+    settle();
+    EXPECT_TRUE(coordinator->isListening());
+
+    // A new recording replaces the grab; clearing it lets the keys go.
+    const HotKey f5{96, 0};
+    catalog::globalPauseShortcut.write(preferences, f5);
+    catalog::globalPauseShortcut.remove(preferences);
+    EXPECT_EQ(sets, (QList<std::optional<HotKey>>{ctrlAltP, f5, std::nullopt}));
+}
+
+TEST_F(AppDelegateTest, HideMenuBarIconHidesTheTrayIconFromLaunchAndBringsItBack)
+{
+    catalog::globalPauseShortcut.write(preferences, HotKey{35, HotKey::controlFlag | HotKey::optionFlag});
+    catalog::hideMenuBarIcon.write(preferences, true);
+    launch(true, true);
+    QSystemTrayIcon& icon = delegate->statusMenu()->trayIcon();
+    EXPECT_FALSE(icon.isVisible());
+    EXPECT_TRUE(visibleWindows().isEmpty());
+    catalog::hideMenuBarIcon.write(preferences, false);
+    EXPECT_TRUE(icon.isVisible());
+    catalog::hideMenuBarIcon.write(preferences, true);
+    EXPECT_FALSE(icon.isVisible());
+    // A second start still reaches the settings while the icon is hidden.
+    delegate->handleRequest(SingleInstance::openSettingsRequest);
+    EXPECT_EQ(visibleWindows(), QStringList{"parlomatic-settings"});
 }
 
 } // namespace

@@ -5,12 +5,13 @@
 #include "platform/LoginItem.h"
 #include "program/ProgramWindows.h"
 
+#include <functional>
 #include <memory>
 
 namespace pm::test {
 
 // The program's windows as main wires them, with the host's pieces replaced:
-// the tray as the test says, no global shortcut, the applications and login
+// the tray and the global shortcut as the test says, the applications and login
 // item the test gives, no opener or mail program, square windows.
 class ShellWindows : public ProgramWindows {
 public:
@@ -19,10 +20,12 @@ public:
     bool tray = true;
     std::shared_ptr<ApplicationCatalog> catalog;
     std::shared_ptr<LoginItem> loginItem;
+    // None: no global shortcut.
+    std::function<std::unique_ptr<HotKeyGrabber>()> grabber;
 
 protected:
     bool trayAvailable() override { return tray; }
-    std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override { return nullptr; }
+    std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override { return grabber ? grabber() : nullptr; }
     std::shared_ptr<ApplicationCatalog> makeApplications() override { return catalog; }
     std::shared_ptr<DesktopOpener> makeOpener() override { return nullptr; }
     std::shared_ptr<LoginItem> makeLoginItem() override { return loginItem; }

@@ -1,3 +1,4 @@
+#include "design/RenderSupport.h"
 #include "shell/StatusMenu.h"
 
 #include <QAction>
@@ -67,6 +68,23 @@ TEST(StatusMenu, ItemsAskWithoutActing)
     EXPECT_EQ(toggle.count(), 1);
     EXPECT_EQ(settings.count(), 1);
     EXPECT_EQ(quit.count(), 1);
+}
+
+// A left click on the icon is what most users try first; the icon once
+// ignored it and only the right click opened the menu.
+TEST(StatusMenu, ALeftClickOpensTheMenuInTheDarkLook)
+{
+    StatusMenu menu;
+    emit menu.trayIcon().activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(menu.menu().isVisible()) << "the tray host opens the context menu itself";
+    emit menu.trayIcon().activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(menu.menu().isVisible());
+    const QImage shown = menu.menu().grab().toImage();
+    test::saveRender(shown, QStringLiteral("tray-menu"));
+    EXPECT_LT(qGray(shown.pixel(shown.width() - 4, shown.height() / 2)), 60) << "not Qt's light default";
+    emit menu.trayIcon().activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(menu.menu().isVisible());
+    menu.menu().hide();
 }
 
 } // namespace

@@ -300,17 +300,14 @@ TEST_F(DesktopServices, RevealShowsTheItemInTheFileManagerOrOpensItsFolder)
     qputenv("FAIL", "no handler for inode/directory");
     const Status s = offMain([&] { return opener->reveal(QStringLiteral("/home/u/x")); });
     qunsetenv("FAIL");
-    EXPECT_EQ(s.error(),
-        QStringLiteral("cannot show the item in the file manager: The file manager service is not "
-                       "running (no org.freedesktop.FileManager1 on the bus); no handler for "
-                       "inode/directory"));
+    EXPECT_EQ(s.error(), QStringLiteral("Couldn't show /home/u/x in the file manager"));
 }
 
 TEST_F(DesktopServices, TheOpenerGetsOneArgumentWhateverTheTextHolds)
 {
     auto opener = makeDesktopOpener();
     EXPECT_EQ(offMain([&] { return opener->openUrl(QUrl(QStringLiteral("https://example.com"))); }).error(),
-        QStringLiteral("the xdg-open command was not found on PATH"));
+        QStringLiteral("No web browser is installed"));
 
     addTool(QStringLiteral("xdg-open"), QStringLiteral("printf '%s\\0' \"$@\" > \"${0%/*}/opened\"\n"));
     auto opened = [&] {
@@ -323,10 +320,34 @@ TEST_F(DesktopServices, TheOpenerGetsOneArgumentWhateverTheTextHolds)
     EXPECT_EQ(opened(), QByteArray("https://example.com/a%20b?q=1;touch%20x&r=$(id)") + '\0');
     ASSERT_TRUE(offMain([&] { return opener->openPath(QStringLiteral("/tmp/-rf folder")); }).ok());
     EXPECT_EQ(opened(), QByteArray("file:///tmp/-rf%20folder") + '\0');
+}
 
-    addTool(QStringLiteral("xdg-open"), QStringLiteral("exit 3\n"));
-    EXPECT_EQ(offMain([&] { return opener->openPath(QStringLiteral("/tmp")); }).error(),
-        QStringLiteral("xdg-open failed with exit code 3"));
+// The user reads one short sentence; xdg-open's lines of "not found" are
+// for the log.
+TEST_F(DesktopServices, AFailedOpenSaysWhatIsMissingInOneSentence)
+{
+    auto opener = makeDesktopOpener();
+    addTool(QStringLiteral("xdg-open"),
+        QStringLiteral(
+            "for b in x-www-browser firefox; do echo \"$0: 882: $b: not found\" >&2; done; exit ${CODE:-3}\n"));
+    struct Case {
+        const char* url;
+        const char* code;
+        const char* told;
+    };
+    for (const Case& c : {Case{"https://example.com/a", "3", "No web browser is installed"},
+             Case{"mailto:help@example.com", "3", "No mail program is installed"},
+             Case{"file:///tmp", "3", "No file manager is installed"},
+             Case{"file:///tmp/a%20b.txt", "3", "No program to open /tmp/a b.txt is installed"},
+             Case{"zoommtg://join", "3", "No program for zoommtg links is installed"},
+             Case{"https://example.com/a", "4", "Couldn't open https://example.com/a"}}) {
+        SCOPED_TRACE(c.url);
+        qputenv("CODE", c.code);
+        const QString error = offMain([&] { return opener->openUrl(QUrl(QString::fromLatin1(c.url))); }).error();
+        EXPECT_EQ(error, QString::fromLatin1(c.told));
+        EXPECT_FALSE(error.contains(QLatin1Char('\n')));
+    }
+    qunsetenv("CODE");
 }
 
 class GSettingsKeyfile {

@@ -1,8 +1,10 @@
 #include "DBusCall.h"
 #include "ToolOutcome.h"
+#include "platform/AppLog.h"
 #include "platform/ChildProcess.h"
 #include "platform/DesktopServices.h"
 #include "platform/HostWords.h"
+#include "platform/Logger.h"
 
 #include <QFileInfo>
 
@@ -18,19 +20,52 @@ const dbus::Service fileManager{dbus::Service::Bus::session, QStringLiteral("org
 // this, the handler is taken as started and left running.
 constexpr std::chrono::milliseconds openerPatience = 5s;
 
+const Logger& openerLog()
+{
+    static const Logger logger(QString::fromLatin1(appLog::subsystem), QStringLiteral("opener"));
+    return logger;
+}
+
+// What the user is told when nothing opened `url`: a short sentence. The
+// tool's own output (a page of "x-www-browser: not found" lines) is for the
+// log only.
+QString openFailure(const QUrl& url, bool handlerMissing)
+{
+    const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+    if (!handlerMissing)
+        return QStringLiteral("Couldn't open %1").arg(shown);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return QStringLiteral("No web browser is installed");
+    if (scheme == QLatin1String("mailto"))
+        return QStringLiteral("No mail program is installed");
+    if (url.isLocalFile())
+        return QFileInfo(shown).isDir() ? QStringLiteral("No %1 is installed").arg(hostWord(HostWord::fileManager))
+                                        : QStringLiteral("No program to open %1 is installed").arg(shown);
+    return QStringLiteral("No program for %1 links is installed").arg(scheme);
+}
+
 // The one argument is a URL with a scheme, so it can never read as an option.
 Status runXdgOpen(const QUrl& url)
 {
     const QString tool = findExecutable(QStringLiteral("xdg-open"));
-    if (tool.isEmpty())
-        return failed(QStringLiteral("the xdg-open command was not found on PATH"));
+    if (tool.isEmpty()) {
+        openerLog().error("Opening a link: the xdg-open command was not found on PATH");
+        return failed(openFailure(url, true));
+    }
     ChildProcessRequest r;
     r.program = tool;
     r.arguments = {url.toString(QUrl::FullyEncoded)};
     r.timeout = openerPatience;
     r.killAtTimeout = false;
     r.keepBytes = 16 * 1024;
-    return desktopToolStatus(runChildProcess(r), QStringLiteral("xdg-open"));
+    const ChildProcessOutcome out = runChildProcess(r);
+    const Status status = desktopToolStatus(out, QStringLiteral("xdg-open"));
+    if (status)
+        return status;
+    openerLog().error("Opening a link failed: %1", {pub(status.error())});
+    // xdg-open's exit code 3: no program for this kind of address.
+    return failed(openFailure(url, out.ending == ChildProcessOutcome::Ending::exited && out.exitCode == 3));
 }
 
 class XdgOpener final : public DesktopOpener {
@@ -51,8 +86,8 @@ public:
         Status folder = openPath(QFileInfo(absolutePath).absolutePath());
         if (folder)
             return folder;
-        return failed(QStringLiteral("cannot show the item in the %1: %2; %3")
-                          .arg(hostWord(HostWord::fileManager), reply.error(), folder.error()));
+        openerLog().error("Showing an item: %1; %2", {pub(reply.error()), pub(folder.error())});
+        return failed(QStringLiteral("Couldn't show %1 in the %2").arg(absolutePath, hostWord(HostWord::fileManager)));
     }
 };
 
