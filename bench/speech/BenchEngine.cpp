@@ -4,6 +4,7 @@
 #include "platform/AudioInput.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/linux/moonshine/MoonshineDecoder.h"
 #include "platform/linux/sphinx/ModelExport.h"
 #include "platform/linux/sphinx/Pronouncer.h"
 #include "platform/linux/sphinx/SphinxDecoder.h"
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -80,6 +82,15 @@ double envDouble(const char* name, double fallback)
     return v && *v ? std::atof(v) : fallback;
 }
 
+// What the run loop drives: the PocketSphinx decoder or the Moonshine one.
+struct Listener {
+    std::function<void()> begin;
+    std::function<std::vector<RecognitionResult>(std::span<const std::int16_t>)> feed;
+    std::function<void()> abandon;
+    std::function<bool()> canHandOver;
+    std::function<QString(const QString&)> traced;
+};
+
 class Engine final : public BenchEngine {
 public:
     Engine(QString name, const QList<Phrase>& phrases)
@@ -94,6 +105,8 @@ public:
 
     bool setUp(QString* error)
     {
+        if (m_name == QLatin1String("moonshine"))
+            return setUpMoonshine(error);
         sphinx::DecoderSetup setup;
         // Tuning knobs for design runs; the defaults are the product's.
         setup.customLanguageWeight = float(envDouble("PARLOMATIC_BENCH_LW", setup.customLanguageWeight));
@@ -118,6 +131,9 @@ public:
         m_decoder = sphinx::Decoder::create(setup, error);
         if (!m_decoder)
             return false;
+        m_listener = {[this] { m_decoder->begin(); },
+            [this](std::span<const std::int16_t> s) { return m_decoder->feed(s); }, [this] { m_decoder->abandon(); },
+            [this] { return m_decoder->canHandOver(); }, [this](const QString& text) { return traced(text); }};
 
         const QStringList cleaned = cleanTriggers(m_store.enabledTriggers());
         const QList<SpokenTrigger> spoken = spokenTriggers(cleaned);
@@ -168,7 +184,7 @@ public:
             else if (m_name == QLatin1String("kws"))
                 ok = m_decoder->useKeywords(spoken, error);
             else {
-                *error = QStringLiteral("unknown engine %1 (parlomatic, general, grammar, kws)").arg(m_name);
+                *error = QStringLiteral("unknown engine %1 (parlomatic, general, grammar, kws, moonshine)").arg(m_name);
                 return false;
             }
             if (!ok)
@@ -192,6 +208,55 @@ public:
                           .arg(setup.inSentencePosterior)
                           .arg(setup.slowestFramesPerPhone)
                           .arg(setup.inSentenceAcoustic);
+        return true;
+    }
+
+    // The Moonshine model behind its voice detector, the triggers' words
+    // checked by the same gate, on the model's own confidences.
+    bool setUpMoonshine(QString* error)
+    {
+        moonshine::Segmenting seg;
+        seg.speechStart = float(envDouble("PARLOMATIC_BENCH_VAD_START", seg.speechStart));
+        seg.speechGoOn = float(envDouble("PARLOMATIC_BENCH_VAD_GO_ON", seg.speechGoOn));
+        seg.endSilenceMs = int(envDouble("PARLOMATIC_BENCH_END_MS", seg.endSilenceMs));
+        seg.longestMs = int(envDouble("PARLOMATIC_BENCH_LONGEST_MS", seg.longestMs));
+        const moonshine::ModelFiles files = moonshine::ModelFiles::find();
+        m_moonshine = moonshine::Decoder::create(files, seg, error);
+        if (!m_moonshine) {
+            *error = QStringLiteral("moonshine: %1 (scripts/install-speech-model)").arg(*error);
+            return false;
+        }
+        m_moonshine->setNumberSpeller(numberWords);
+        sphinx::GateRules rules;
+        rules.maxExtraWords = int(envDouble("PARLOMATIC_BENCH_EXTRA_WORDS", rules.maxExtraWords));
+        rules.alonePosterior = envDouble("PARLOMATIC_BENCH_ALONE_POSTERIOR", rules.alonePosterior);
+        rules.inSentencePosterior = envDouble("PARLOMATIC_BENCH_SENTENCE_POSTERIOR", rules.inSentencePosterior);
+        const QStringList cleaned = cleanTriggers(m_store.enabledTriggers());
+        m_moonshine->setGate(sphinx::TriggerGate(spokenTriggers(cleaned), rules));
+        const double bias = envDouble("PARLOMATIC_BENCH_BIAS", moonshine::defaultBias);
+        m_moonshine->setBias(cleaned, bias);
+        m_listener = {[this] { m_moonshine->begin(); },
+            [this](std::span<const std::int16_t> s) { return m_moonshine->feed(s); },
+            [this] { m_moonshine->abandon(); }, [this] { return m_moonshine->canHandOver(); },
+            [this](const QString& text) {
+                QStringList words;
+                for (const moonshine::TranscribedWord& w : m_moonshine->finalWords())
+                    words.append(QStringLiteral("%1:%2").arg(w.text).arg(w.confidence, 0, 'f', 3));
+                return QStringLiteral("at=%1 text=%2 words=%3")
+                    .arg(m_clock.wallNow().toMSecsSinceEpoch())
+                    .arg(text, words.join(QLatin1Char(' ')));
+            }};
+        m_describe = QStringLiteral("engine=moonshine model=%1 vad=%2/%3 end_ms=%4 longest_ms=%5 extra_words=%6 "
+                                    "posterior=%7/%8 bias=%9")
+                         .arg(files.folder)
+                         .arg(seg.speechStart)
+                         .arg(seg.speechGoOn)
+                         .arg(seg.endSilenceMs)
+                         .arg(seg.longestMs)
+                         .arg(rules.maxExtraWords)
+                         .arg(rules.alonePosterior)
+                         .arg(rules.inSentencePosterior)
+                         .arg(bias);
         return true;
     }
 
@@ -225,15 +290,15 @@ public:
         bool deferredHandOver = false;
         double nextTick = 45;
         bool listening = true;
-        m_decoder->begin();
+        m_listener.begin();
         // As the engine and the recogniser do: the timer's and a final
         // result's rotations hand speech under way to the next session where
         // the recogniser can, a restart after a fired phrase drops it.
         auto rotate = [&](double at, bool handOver) {
             lastRotation = at;
             deferredRotation = -1;
-            if (!handOver || !m_decoder->canHandOver())
-                m_decoder->begin();
+            if (!handOver || !m_listener.canHandOver())
+                m_listener.begin();
             listening = true;
         };
         auto requestRotation = [&](double at, bool handOver) {
@@ -260,11 +325,11 @@ public:
         auto feed = [&](std::span<const std::int16_t> samples, double now) {
             const double started = threadSeconds();
             double tracing = 0; // the trace's own work is not the recogniser's
-            const auto results = m_decoder->feed(samples);
+            const auto results = m_listener.feed(samples);
             for (const RecognitionResult& r : results) {
                 if (r.isFinal && m_trace) {
                     const double t = threadSeconds();
-                    outcome.finals.push_back(traced(r.text));
+                    outcome.finals.push_back(m_listener.traced(r.text));
                     tracing += threadSeconds() - t;
                 }
                 matcher.ingest(RecognizedText{r.text, r.isFinal, m_clock.wallNow(), r.mayTrigger});
@@ -317,7 +382,7 @@ public:
             m_clock.advance(100ms);
             collect(0);
         }
-        m_decoder->abandon();
+        m_listener.abandon();
         m_clock.advance(5000ms); // cooldowns of this case do not reach into the next
         return outcome;
     }
@@ -332,6 +397,8 @@ private:
     // The program's default hold-off.
     const Pref<int> m_holdOffKey{"holdOffMs", 250};
     std::unique_ptr<sphinx::Decoder> m_decoder;
+    std::unique_ptr<moonshine::Decoder> m_moonshine;
+    Listener m_listener;
     QString m_describe;
     const bool m_trace = std::getenv("PARLOMATIC_BENCH_TRACE") != nullptr;
 };

@@ -40,11 +40,15 @@ struct Totals {
     int wrong = 0;
     int falseFires = 0;
     double quietSeconds = 0;
+    double audioSeconds = 0;
+    double computeSeconds = 0;
     std::vector<double> latencies;
 
     void add(const CaseOutcome& o, bool hasTrigger, bool hit, bool wrongFire, double seconds)
     {
         ++cases;
+        audioSeconds += seconds;
+        computeSeconds += o.computeSeconds;
         if (hasTrigger) {
             ++triggerCases;
             detected += hit ? 1 : 0;
@@ -71,7 +75,9 @@ struct Totals {
     {
         return {{"cases", cases}, {"trigger_cases", triggerCases}, {"detection", detection()},
             {"false_fires", falseFires}, {"no_trigger_hours", quietSeconds / 3600}, {"false_per_hour", falsePerHour()},
-            {"wrong", wrong}, {"latency_p50_ms", percentile(0.5)}, {"latency_p95_ms", percentile(0.95)}};
+            {"wrong", wrong}, {"latency_p50_ms", percentile(0.5)}, {"latency_p95_ms", percentile(0.95)},
+            {"audio_seconds", audioSeconds}, {"compute_seconds", computeSeconds},
+            {"rtf", audioSeconds > 0 ? computeSeconds / audioSeconds : 0}};
     }
 };
 
@@ -128,13 +134,14 @@ int main(int argc, char** argv)
         {QStringLiteral("phrases"), QStringLiteral("Phrase file (the product's JSON)."), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("cases"),
         QStringLiteral("Cases: WAV path, a tab, the expected trigger or nothing."), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("engine"), QStringLiteral("parlomatic (default), general, grammar or kws."),
-        QStringLiteral("NAME"), QStringLiteral("parlomatic")});
+    parser.addOption(
+        {QStringLiteral("engine"), QStringLiteral("parlomatic (default), general, grammar, kws or moonshine."),
+            QStringLiteral("NAME"), QStringLiteral("parlomatic")});
     parser.addOption({QStringLiteral("report"), QStringLiteral("Writes a JSON report."), QStringLiteral("FILE")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("phrases")) || !parser.isSet(QStringLiteral("cases")))
         return fail(QStringLiteral("usage: parlomatic-speech-bench --phrases FILE.json --cases CASES.tsv "
-                                   "[--engine parlomatic|general|grammar|kws] [--report OUT.json]"));
+                                   "[--engine parlomatic|general|grammar|kws|moonshine] [--report OUT.json]"));
 
     QFile phraseFile(parser.value(QStringLiteral("phrases")));
     if (!phraseFile.open(QIODevice::ReadOnly))

@@ -1,5 +1,6 @@
 #include "design/PMButton.h"
 
+#include "design/Accessibility.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
@@ -101,6 +102,8 @@ PMButton::PMButton(ButtonStyle style, const QString& text, QWidget* parent, Anim
     setText(text);
     // Labels are plain text: an ampersand is drawn, not taken as a mnemonic.
     setShortcut(QKeySequence());
+    a11y::install();
+    a11y::drawsOwnFocusRing(this);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,5 +1,6 @@
 #include "design/PMInlineToggle.h"
 
+#include "design/Accessibility.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 
@@ -17,6 +18,8 @@ PMInlineToggle::PMInlineToggle(QWidget* parent, AnimationClock* clock)
     : QAbstractButton(parent)
     , m_knob(motion::toggleSlide, 0.0, clock)
 {
+    a11y::install();
+    a11y::drawsOwnFocusRing(this);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -73,11 +76,9 @@ void PMInlineToggle::paintEvent(QPaintEvent*)
     p.setBrush(Qt::white);
     p.drawEllipse(knob);
 
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(palette::withAlpha(PMTheme::accent, 0.9), 1.5));
-        p.drawPath(shapes::capsule(track.adjusted(0.75, 0.75, -0.75, -0.75)));
-    }
+    // Accent and white together: the ring reads on the off track and on the accent of the on one.
+    if (hasFocus())
+        shapes::paintFocusRing(p, track, track.height() / 2);
 }
 
 } // namespace pm

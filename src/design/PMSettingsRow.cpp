@@ -1,5 +1,6 @@
 #include "design/PMSettingsRow.h"
 
+#include "design/Accessibility.h"
 #include "design/PMText.h"
 #include "design/Theme.h"
 
@@ -36,6 +37,10 @@ PMSettingsRow::PMSettingsRow(const QString& title, const QString& subtitle, QWid
     // within it and the row's height follows its lines.
     row->addLayout(column, 1);
     if (trailing) {
+        // A switch or stepper beside a title says what it sets.
+        a11y::labelControl(trailing, title);
+        if (trailing->accessibleDescription().isEmpty() && !subtitle.isEmpty())
+            trailing->setAccessibleDescription(subtitle);
         // 12 between items, with a flexible space of at least 16 between them.
         row->addSpacing(12 + 16 + 12);
         row->addWidget(trailing, 0, Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 #include "design/PMSidebarItem.h"
 
+#include "design/Accessibility.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
@@ -37,18 +38,23 @@ PMSidebarItem::PMSidebarItem(
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(title);
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    a11y::install();
+    a11y::drawsOwnFocusRing(this);
+    a11y::setRole(this, QAccessible::PageTab);
+    a11y::setSelected(this, selected);
+    setAccessibleDescription(badge);
 }
 
 void PMSidebarItem::setSelected(bool selected)
 {
     m_selected = selected;
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    a11y::setSelected(this, selected);
     update();
 }
 
 void PMSidebarItem::setBadge(const QString& badge)
 {
+    setAccessibleDescription(badge);
     m_badge = badge;
     updateGeometry();
     update();

@@ -1,5 +1,6 @@
 #include "design/PMSteppers.h"
 
+#include "design/Accessibility.h"
 #include "design/PMText.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
@@ -24,6 +25,8 @@ PMSymbolButton::PMSymbolButton(
     , m_color(color)
     , m_frame(frame)
 {
+    a11y::install();
+    a11y::drawsOwnFocusRing(this);
     setFixedSize(frame);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -86,6 +89,8 @@ QString PMStepperBase::displayedText() const { return m_value->text(); }
 void PMStepperBase::setDisplayedText(const QString& text)
 {
     m_value->setText(text);
+    QAccessibleValueChangeEvent changed(this, property("value"));
+    QAccessible::updateAccessibility(&changed);
     m_value->setMinimumWidth(std::max(m_value->minimumWidth(), m_value->sizeHint().width()));
 }
 

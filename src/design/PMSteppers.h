@@ -34,6 +34,10 @@ public:
     PMSymbolButton* minusButton() const { return m_minus; }
     PMSymbolButton* plusButton() const { return m_plus; }
     QString displayedText() const;
+    // The range and step, for assistive technology's value interface.
+    virtual double minimumValue() const = 0;
+    virtual double maximumValue() const = 0;
+    virtual double stepSize() const = 0;
 
 protected:
     PMStepperBase(int minValueWidth, QWidget* parent);
@@ -60,6 +64,9 @@ public:
     void setValue(int value);
     int lower() const { return m_lower; }
     int upper() const { return m_upper; }
+    double minimumValue() const override { return m_lower; }
+    double maximumValue() const override { return m_upper; }
+    double stepSize() const override { return m_step; }
 
     // The clamped result of one tap; pure, for callers and tests.
     static int stepped(int value, int lower, int upper, int delta);
@@ -95,6 +102,9 @@ public:
 
     double value() const { return m_value; }
     void setValue(double value);
+    double minimumValue() const override { return m_lower; }
+    double maximumValue() const override { return m_upper; }
+    double stepSize() const override { return m_step; }
 
     static double stepped(double value, double lower, double upper, double delta);
     static QString formatted(const QString& format, double value);

@@ -1,5 +1,7 @@
 #include "design/PMText.h"
 
+#include "design/Accessibility.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,6 +17,7 @@ PMText::PMText(const QString& text, const QFont& font, const QColor& color, QWid
     , m_text(text)
     , m_color(color)
 {
+    a11y::install();
     setFont(font);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -27,6 +30,18 @@ void PMText::setText(const QString& text)
     m_text = text;
     updateGeometry();
     update();
+    // A status or result that changes is read out again.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+    if (m_announced && isVisible() && !m_text.isEmpty())
+        a11y::announce(this);
+}
+
+void PMText::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_announced && !m_text.isEmpty())
+        a11y::announce(this);
 }
 
 void PMText::setColor(const QColor& color)

@@ -34,6 +34,10 @@ public:
     // Points added between two lines, beyond the font's own line spacing.
     void setLineSpacing(double extra);
     double lineSpacing() const { return m_lineSpacing; }
+    // An error or a result: assistive technology is alerted when it shows
+    // with words, and each time its words change while shown.
+    void setAnnounced(bool announced) { m_announced = announced; }
+    bool isAnnounced() const { return m_announced; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,6 +50,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int naturalWidth() const;
@@ -59,6 +64,7 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     int m_maxTextWidth = QWIDGETSIZE_MAX;
     double m_lineSpacing = 0;
+    bool m_announced = false;
 };
 
 } // namespace pm

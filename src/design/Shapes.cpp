@@ -1,5 +1,7 @@
 #include "design/Shapes.h"
 
+#include "design/Theme.h"
+
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -178,6 +180,22 @@ void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& colo
     }
     shadow.setDevicePixelRatio(dpr);
     painter.drawImage(bounds.topLeft() + offset - QPointF(pad / dpr, pad / dpr), shadow);
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, double radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(1);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF outer = rect.adjusted(0.75, 0.75, -0.75, -0.75);
+    const double r = std::min(radius, std::min(outer.width(), outer.height()) / 2);
+    painter.setPen(QPen(PMTheme::accent, 1.5));
+    painter.drawPath(continuousRoundedRect(outer, r));
+    const QRectF inner = outer.adjusted(1.25, 1.25, -1.25, -1.25);
+    painter.setPen(QPen(palette::white(0.9), 1));
+    painter.drawPath(continuousRoundedRect(inner, std::max(0.0, r - 1.25)));
+    painter.restore();
 }
 
 } // namespace pm::shapes

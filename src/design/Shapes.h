@@ -32,4 +32,9 @@ void fillAndBorderCapsule(
 // painted first, under the shape. Deterministic: the blur is our own.
 void paintShadow(QPainter& painter, const QPainterPath& path, const QColor& color, double radius, QPointF offset);
 
+// The keyboard focus ring on `rect` (a rounded rectangle of `radius`, capped
+// at a capsule): an accent line with a white one inside it, so that it reads
+// on the window, on a field and on the accent's own fill.
+void paintFocusRing(QPainter& painter, const QRectF& rect, double radius);
+
 } // namespace pm::shapes

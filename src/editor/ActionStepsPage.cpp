@@ -9,9 +9,11 @@
 #include "editor/SheetModel.h"
 #include "editor/SheetPieces.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,6 +50,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setText(title(step.form.kind));
+        setAccessibleDescription(step.form.summary(context));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
@@ -168,11 +171,15 @@ StepCard::StepCard(const StepFormHost& host, int index, QWidget* parent, double 
         SheetButton* up = controlCircle(QStringLiteral("chevron.up"), index > 0, top);
         up->setEnabled(index > 0);
         up->setToolTip(QStringLiteral("Move step up"));
+        // Among eight steps' controls, each says which step it moves.
+        up->setAccessibleName(QStringLiteral("Move step %1 up").arg(index + 1));
         SheetButton* down = controlCircle(QStringLiteral("chevron.down"), index < count - 1, top);
         down->setEnabled(index < count - 1);
         down->setToolTip(QStringLiteral("Move step down"));
+        down->setAccessibleName(QStringLiteral("Move step %1 down").arg(index + 1));
         SheetButton* remove = removeCircle(top);
         remove->setToolTip(QStringLiteral("Remove step"));
+        remove->setAccessibleName(QStringLiteral("Remove step %1").arg(index + 1));
         controls->addWidget(up);
         controls->addWidget(down);
         controls->addWidget(remove);
@@ -392,6 +399,40 @@ ActionStepsPage::ActionStepsPage(StepFormHost host, QWidget* parent) : QWidget(p
     rebuild();
 }
 
+QString ActionStepsPage::controlName(const QWidget* control)
+{
+    QString name = control->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control); button && name.isEmpty())
+        name = button->text();
+    // "Move step 3 up" is the same control as "Move step 2 up" once the step moved.
+    name.remove(QRegularExpression(QStringLiteral("\\d+")));
+    return name;
+}
+
+void ActionStepsPage::refocus(const QUuid& step, const QString& name, int index)
+{
+    if (m_cards.empty())
+        return;
+    StepCard* target = m_cards[std::size_t(std::clamp(index, 0, int(m_cards.size()) - 1))];
+    for (StepCard* card : m_cards)
+        if (card->stepId() == step)
+            target = card;
+    QWidget* first = nullptr;
+    QWidget* same = nullptr;
+    for (QWidget* w : target->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || w->isHidden())
+            continue;
+        if (!first)
+            first = w;
+        if (!same && controlName(w) == name)
+            same = w;
+    }
+    if (QWidget* chosen = same ? same : first) {
+        target->show();
+        chosen->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void ActionStepsPage::rebuild()
 {
     const std::size_t count = m_host.model->steps.size();
@@ -414,6 +455,19 @@ void ActionStepsPage::rebuild()
             }
         }
     }
+
+    // The keyboard's place: the control of a step that had focus, found again
+    // in that step's new card by what it says.
+    QUuid focusedStep;
+    QString focusedName;
+    int focusedIndex = -1;
+    if (QWidget* focused = QApplication::focusWidget())
+        for (StepCard* card : m_cards)
+            if (card->isAncestorOf(focused)) {
+                focusedStep = card->stepId();
+                focusedIndex = card->index();
+                focusedName = controlName(focused);
+            }
 
     m_title->setText(
         count < 2 ? QStringLiteral("What should happen?") : QStringLiteral("%1 steps will run in order").arg(count));
@@ -451,6 +505,8 @@ void ActionStepsPage::rebuild()
         m_cardColumn->addWidget(card);
         m_cards.push_back(card);
     }
+    if (focusedIndex >= 0)
+        refocus(focusedStep, focusedName, focusedIndex);
     if (!moved)
         return;
     // The new cards' places: laid out now, shown so that the layout counts them.

@@ -93,6 +93,8 @@ signals:
     void edited();
 
 private:
+    static QString controlName(const QWidget* control);
+    void refocus(const QUuid& step, const QString& name, int index);
     StepFormHost m_host;
     PMText* m_title = nullptr;
     QVBoxLayout* m_cardColumn = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/CompletionPlayer.h"
 #include "app/SoundPlaying.h"
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMCard.h"
@@ -205,6 +206,8 @@ CompletionChoice::CompletionChoice(Look look, const QString& symbol, const QStri
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(title);
+    a11y::setRole(this, QAccessible::RadioButton);
+    a11y::setSelected(this, m_current);
     setSizePolicy(look == Look::soundTile ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -213,7 +216,7 @@ void CompletionChoice::setCurrent(bool current)
     if (m_current == current)
         return;
     m_current = current;
-    setAccessibleDescription(current ? QStringLiteral("selected") : QString());
+    a11y::setSelected(this, current);
     update();
 }
 

@@ -105,7 +105,8 @@ void KindCard::setHover(bool hover)
 void KindCard::setUnavailable(const QString& reason)
 {
     m_unavailable = reason;
-    setAccessibleDescription(reason);
+    // What the card shows under its title: why it cannot run, else what it does.
+    setAccessibleDescription(reason.isEmpty() ? subtitle(m_kind) : reason);
     setToolTip(reason);
     setCursor(reason.isEmpty() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();

@@ -1,6 +1,7 @@
 #include "editor/OptionGrid.h"
 
 #include "core/Commands.h"
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/PMText.h"
 #include "design/Shapes.h"
@@ -62,6 +63,9 @@ OptionTile::OptionTile(OptionItem option, bool selected, QWidget* parent)
     setAccessibleDescription(m_option.unavailable);
     if (missing)
         setCursor(Qt::ArrowCursor);
+    // One option of the grid is chosen: a radio button, checked when it is.
+    a11y::setRole(this, QAccessible::RadioButton);
+    a11y::setSelected(this, m_selected);
 }
 
 void OptionTile::setSelected(bool selected)
@@ -69,12 +73,7 @@ void OptionTile::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    QStringList description;
-    if (selected)
-        description << QStringLiteral("selected");
-    if (!m_option.unavailable.isEmpty())
-        description << m_option.unavailable;
-    setAccessibleDescription(description.join(QStringLiteral(", ")));
+    a11y::setSelected(this, selected);
     update();
 }
 

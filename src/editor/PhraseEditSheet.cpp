@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace pm {
 namespace {
@@ -246,7 +247,8 @@ PhraseEditSheet::PhraseEditSheet(const WindowContext& context, const Phrase& phr
     , m_confirmationOut(curves::easeInOut(confirmationOutDuration), 0.0)
 {
     setFixedSize(width, height);
-    setFocusPolicy(Qt::StrongFocus);
+    // Keys reach the sheet when it holds focus, but Tab never stops on it.
+    setFocusPolicy(Qt::ClickFocus);
     if (!m_options.chooseFolder)
         m_options.chooseFolder = &defaultChooseFolder;
     if (m_options.makeCapture)
@@ -281,12 +283,14 @@ PhraseEditSheet::PhraseEditSheet(const WindowContext& context, const Phrase& phr
     m_saveError = new PMText(QString(), fonts::font(12, QFont::Medium), PMTheme::red, m_errorStrip);
     m_saveError->setObjectName(QStringLiteral("saveError"));
     m_saveError->setWrap(true);
+    m_saveError->setAnnounced(true);
     errorRow->addWidget(m_saveError, 1);
     m_errorStrip->hide();
     column->addWidget(m_errorStrip);
 
     column->addWidget(hairlineDivider(this));
-    column->addWidget(buildFooter());
+    m_footer = buildFooter();
+    column->addWidget(m_footer);
     m_border = new FrameBorder(m_rounded, this);
     m_border->setGeometry(rect());
     m_border->raise();
@@ -699,6 +703,38 @@ void PhraseEditSheet::cancel()
     endCapture(true);
     if (m_onCancel)
         m_onCancel();
+}
+
+bool PhraseEditSheet::focusNextPrevChild(bool next)
+{
+    // Tab reads as the sheet does: the header, the page, then the footer,
+    // whichever order their widgets were made in (pages are made after the
+    // footer). Under the confirmation only its own controls take turns.
+    std::vector<std::pair<int, QWidget*>> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(this) || !w->isEnabled() || w->focusProxy()
+            || !isAncestorOf(w))
+            continue;
+        int rank = m_scroll->isAncestorOf(w) ? 1 : m_footer->isAncestorOf(w) ? 2 : 0;
+        if (m_overlay) {
+            if (!m_overlay->isAncestorOf(w))
+                continue;
+            rank = 0;
+        }
+        stops.emplace_back(rank, w);
+    }
+    if (stops.empty())
+        return QWidget::focusNextPrevChild(next);
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto count = std::ptrdiff_t(stops.size());
+    const auto at = std::find_if(stops.begin(), stops.end(), [](const auto& s) { return s.second->hasFocus(); });
+    std::ptrdiff_t index = at == stops.end() ? (next ? -1 : count) : at - stops.begin();
+    index = ((index + (next ? 1 : -1)) % count + count) % count;
+    QWidget* target = stops[std::size_t(index)].second;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (m_scroll->isAncestorOf(target))
+        m_scroll->ensureWidgetVisible(target);
+    return true;
 }
 
 void PhraseEditSheet::keyPressEvent(QKeyEvent* event)

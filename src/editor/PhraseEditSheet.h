@@ -97,6 +97,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -130,6 +131,7 @@ private:
     QWidget* m_dots = nullptr;
     QAbstractButton* m_close = nullptr;
     QScrollArea* m_scroll = nullptr;
+    QWidget* m_footer = nullptr;
     PMButton* m_cancel = nullptr;
     PMButton* m_back = nullptr;
     PMButton* m_next = nullptr;

@@ -2,15 +2,18 @@
 
 #include "app/WindowContext.h"
 #include "core/PhraseStore.h"
+#include "design/PMTextField.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "editor/PhraseEditSheet.h"
+#include "editor/PhraseStepPage.h"
 #include "editor/SheetModel.h"
 #include "speech/SpeechEngine.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -78,7 +81,11 @@ PhraseEditorWindow::PhraseEditorWindow(QWidget* parent, const WindowContext& con
         shapes::paintShadow(p, shapes::continuousRoundedRect(sheetRect, PhraseEditSheet::cornerRadius),
             palette::black(0.5), 30, {0, 10});
     }
-    m_sheet->setFocus();
+    // The editor opens with the keyboard in the trigger field.
+    if (m_sheet->phrasePage())
+        m_sheet->phrasePage()->triggerField()->lineEdit()->setFocus();
+    else
+        m_sheet->setFocus();
 }
 
 void PhraseEditorWindow::paintEvent(QPaintEvent*)

@@ -73,6 +73,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
     triggerRow->setSpacing(10);
     m_field = new PMTextField(QStringLiteral("e.g. open finder"), false, this);
     m_field->setObjectName(QStringLiteral("triggerField"));
+    m_field->lineEdit()->setAccessibleName(QStringLiteral("Trigger phrase"));
     m_field->setText(model.phrase.trigger);
     triggerRow->addWidget(m_field, 1);
     connect(m_field, &PMTextField::textChanged, this, [this](const QString& text) {
@@ -185,6 +186,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
     cooldownRow->setSpacing(12);
     m_cooldown = new PMDecimalStepper(model.phrase.cooldownSeconds, 1.0, 10.0, 0.5, QStringLiteral("%.1fs"), this);
     m_cooldown->setObjectName(QStringLiteral("cooldownStepper"));
+    m_cooldown->setAccessibleName(QStringLiteral("Cooldown"));
     cooldownRow->addWidget(m_cooldown);
     cooldownRow->addWidget(new PMText(QStringLiteral("Minimum time before this phrase can fire again."),
         fonts::font(11), PMTheme::textTertiary, this));
@@ -226,6 +228,7 @@ void PhraseStepPage::refreshRecording()
     }
     if (m_record) {
         m_record->setToolTip(recording ? QStringLiteral("Stop recording") : QStringLiteral("Speak the phrase"));
+        m_record->setAccessibleName(recording ? QStringLiteral("Stop recording") : QStringLiteral("Record"));
         m_record->update();
     }
     m_clear->setVisible(!recording && !m_model.phrase.trigger.isEmpty());

@@ -192,6 +192,7 @@ void ReviewPage::refresh()
             row));
         m_testText = new PMText(text, fonts::font(12), PMTheme::textSecondary, row);
         m_testText->setWrap(true);
+        m_testText->setAnnounced(true);
         layout->addWidget(m_testText, 1);
         m_testSlot->addWidget(row);
         m_testRow = row;

@@ -1,5 +1,6 @@
 #include "editor/SheetPieces.h"
 
+#include "design/Accessibility.h"
 #include "design/AppIconImage.h"
 #include "design/Fonts.h"
 #include "design/PMText.h"
@@ -90,12 +91,15 @@ QWidget* stepNumberBadge(int index, bool withShadow, QWidget* parent)
 {
     // The shadow needs room beyond the 26-point circle.
     const int margin = withShadow ? 5 : 0;
-    return new PaintedBox(
+    auto* badge = new PaintedBox(
         QSize(26 + 2 * margin, 26 + 2 * margin),
         [=](QPainter& p, const QRectF& r) {
             paintStepNumberBadge(p, r.adjusted(margin, margin, -margin, -margin), index, withShadow);
         },
         parent);
+    a11y::setRole(badge, QAccessible::StaticText);
+    badge->setAccessibleName(QStringLiteral("Step %1").arg(index + 1));
+    return badge;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "editor/ShortcutPicker.h"
 
 #include "core/KeyTable.h"
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
@@ -122,6 +123,9 @@ ModifierChip::ModifierChip(const ModifierChipSpec& spec, QWidget* parent) : QAbs
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
     setAccessibleName(spec.label);
+    // A modifier is held or not: a check box, checked while on.
+    a11y::setRole(this, QAccessible::CheckBox);
+    a11y::setSelected(this, m_on);
 }
 
 QSize ModifierChip::sizeHint() const
@@ -135,7 +139,7 @@ void ModifierChip::setOn(bool on)
     if (m_on == on)
         return;
     m_on = on;
-    setAccessibleDescription(on ? QStringLiteral("on") : QString());
+    a11y::setSelected(this, on);
     update();
 }
 

@@ -1,5 +1,6 @@
 #include "editor/StepForms.h"
 
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMSteppers.h"
@@ -51,6 +52,7 @@ QWidget* column(QWidget* parent, int spacing)
 QWidget* labelledRow(const QString& caption, QWidget* control, QWidget* parent)
 {
     auto* row = new QWidget(parent);
+    a11y::labelControl(control, caption);
     row->setLayout(formRow(caption, control, row));
     return row;
 }

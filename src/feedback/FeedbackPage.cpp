@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -164,6 +165,7 @@ QWidget* FeedbackPage::buildForm()
 
     // 2. Subject.
     m_subject = new PMTextField(QStringLiteral("One-line summary"));
+    m_subject->lineEdit()->setAccessibleName(QStringLiteral("Subject (optional)"));
     connect(m_subject, &PMTextField::textChanged, this, [this](const QString& text) {
         m_form.subject = text;
         emit formChanged();
@@ -176,6 +178,7 @@ QWidget* FeedbackPage::buildForm()
     messageColumn->setContentsMargins(0, 0, 0, 0);
     messageColumn->setSpacing(6);
     m_message = new MessageEditor(messageBox);
+    m_message->editor()->setAccessibleName(QStringLiteral("Message"));
     messageColumn->addWidget(m_message);
     m_counter
         = new PMText(QString(), fonts::font(10, QFont::Medium, FontDesign::rounded), PMTheme::textTertiary, messageBox);
@@ -235,6 +238,7 @@ QWidget* FeedbackPage::buildForm()
     replyColumn->setContentsMargins(0, 0, 0, 0);
     replyColumn->setSpacing(6);
     m_email = new PMTextField(QStringLiteral("you@example.com"), false, reply);
+    m_email->lineEdit()->setAccessibleName(QStringLiteral("Reply email"));
     connect(m_email, &PMTextField::textChanged, this, [this](const QString& text) {
         m_form.email = text;
         emit formChanged();

@@ -1,5 +1,6 @@
 #include "feedback/FeedbackWidgets.h"
 
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/PMText.h"
 #include "design/Shapes.h"
@@ -59,6 +60,8 @@ CategoryTile::CategoryTile(const QString& symbol, const QString& title, QWidget*
 {
     setText(title);
     setCheckable(true);
+    // One of the categories is chosen: the tiles are radio buttons.
+    a11y::setRole(this, QAccessible::RadioButton);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     m_look.setOnFrame([this] { update(); });
@@ -299,6 +302,8 @@ ErrorBox::ErrorBox(QWidget* parent)
     , m_text(new PMText(QString(), fonts::font(12), PMTheme::red, this))
     , m_mail(new PMButton(ButtonStyle::secondary, QStringLiteral("Send by email instead"), this))
 {
+    // A failed send is read out as it appears.
+    m_text->setAnnounced(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);

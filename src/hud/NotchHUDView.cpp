@@ -1,5 +1,6 @@
 #include "hud/NotchHUDView.h"
 
+#include "design/Accessibility.h"
 #include "design/Theme.h"
 #include "hud/MatchingDots.h"
 #include "hud/SiriEqualizer.h"
@@ -27,6 +28,10 @@ NotchHUDView::NotchHUDView(HUDStateHolder& state, AnimationClock* clock, QWidget
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The panel's words are its text; a result or an error is read out.
+    a11y::install();
+    a11y::setRole(this, QAccessible::StaticText);
+    setAccessibleName(m_shownStage.isActive() ? m_shownStage.text() : QString());
     const auto repaint = [this] { update(); };
     m_open.setOnFrame(repaint);
     m_rowOpacity.setOnFrame(repaint);
@@ -59,7 +64,12 @@ void NotchHUDView::stageChanged(const HUDStage& stage)
         m_stageProgress.jumpTo(0);
         m_stageProgress.setTarget(1);
     }
+    const bool newResult = stage.key() != m_shownStage.key()
+        && (stage.kind() == HUDStageKind::success || stage.kind() == HUDStageKind::failure);
     m_shownStage = stage;
+    setAccessibleName(stage.isActive() ? stage.text() : QString());
+    if (newResult)
+        a11y::announce(this);
     if (stage.isActive() != wasActive || m_open.target() != (stage.isActive() ? 1 : 0)) {
         m_open.setTarget(stage.isActive() ? 1 : 0);
         // On opening the row fades in just after the pill starts to drop; on closing it goes at once.

@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingParts.h"
 
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/PMText.h"
 #include "design/Shapes.h"
@@ -52,6 +53,8 @@ GradientText::GradientText(const QString& text, const QFont& font, Fill fill, QW
     , m_fill(std::move(fill))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    a11y::setRole(this, QAccessible::StaticText);
+    setAccessibleName(text);
 }
 
 QSize GradientText::sizeHint() const

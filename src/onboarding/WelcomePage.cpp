@@ -1,3 +1,4 @@
+#include "design/Accessibility.h"
 #include "design/ChipFlowLayout.h"
 #include "design/PMText.h"
 #include "design/Shapes.h"
@@ -154,6 +155,7 @@ void WelcomePage::paintEvent(QPaintEvent*)
 DemoCard::DemoCard(QWidget* parent) : QWidget(parent), m_stage(curves::easeInOut(0.22))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    a11y::setRole(this, QAccessible::StaticText);
     m_bars = new SiriEqualizer(this);
     m_bars->setAmplitude(0.22f);
     m_bars->setBarCount(5);
@@ -172,6 +174,8 @@ void DemoCard::setItem(const DemoItem& item, bool fired)
     const bool changed = item.phrase != m_item.phrase || fired != m_fired;
     m_item = item;
     m_fired = fired;
+    // Read as one line: the phrase, then what it does.
+    setAccessibleName(QStringLiteral("%1 — %2").arg(item.phrase, item.label));
     if (changed)
         m_stage.setTarget(fired ? 1.0 : 0.0);
     resizeEvent(nullptr);
@@ -247,12 +251,18 @@ void DemoCard::paintEvent(QPaintEvent*)
     }
 }
 
+namespace {
+QString chipText(const DemoItem& item);
+} // namespace
+
 DemoChip::DemoChip(const DemoItem& item, QWidget* parent)
     : QWidget(parent)
     , m_item(item)
     , m_glow(curves::easeInOut(0.25))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    a11y::setRole(this, QAccessible::StaticText);
+    setAccessibleName(chipText(m_item));
     m_glow.setOnFrame([this] { update(); });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/PreferenceKey.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,8 @@ void removeLeftLocks(const QString& path)
             QFile::remove(folder.filePath(name));
     }
 }
+
+QByteArray digestOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
 bool isNumber(const QVariant& v)
 {
@@ -169,6 +172,7 @@ Preferences::Preferences(const QString& filePath, QObject* parent)
     file.close();
     if (auto values = readJsonSettings(data)) {
         m_values = std::move(*values);
+        m_known = digestOf(data);
         return;
     }
     // Starting empty over a damaged file would overwrite it with the next
@@ -272,7 +276,7 @@ void Preferences::setValue(const QString& key, const QVariant& value)
         if (auto it = m_values.constFind(key); it != m_values.constEnd() && sameStoredValue(*it, value))
             return;
         m_values.insert(key, value);
-        writeLocked();
+        writeLocked(key);
     }
     emit changed(key);
 }
@@ -284,7 +288,7 @@ void Preferences::remove(const QString& key)
         if (!m_values.contains(key))
             return;
         m_values.remove(key);
-        writeLocked();
+        writeLocked(key);
     }
     emit changed(key);
 }
@@ -301,7 +305,7 @@ std::optional<QString> Preferences::keptAside() const
     return m_keptAside;
 }
 
-void Preferences::writeLocked()
+void Preferences::writeLocked(const QString& changedKey)
 {
     // A damaged file that could not be moved aside is never written over.
     if (m_blocked) {
@@ -313,10 +317,29 @@ void Preferences::writeLocked()
         m_keptAside = backup;
         m_blocked = false;
     }
+    // A file changed by hand since it was read or written is the base the
+    // change goes onto, so that the edit is not written over.
+    QFile file(m_path);
+    if (!changedKey.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray data = file.readAll();
+        file.close();
+        if (digestOf(data) != m_known) {
+            if (auto onDisk = readJsonSettings(data)) {
+                if (const auto it = m_values.constFind(changedKey); it != m_values.constEnd())
+                    onDisk->insert(changedKey, *it);
+                else
+                    onDisk->remove(changedKey);
+                m_values = std::move(*onDisk);
+            }
+        }
+    }
     Paths::ensureFolder(QFileInfo(m_path).absolutePath());
     removeLeftLocks(m_path);
-    const Status written = replaceFile(m_path, writeJsonSettings(m_values), copyInfix);
-    if (!written)
+    const QByteArray bytes = writeJsonSettings(m_values);
+    const Status written = replaceFile(m_path, bytes, copyInfix);
+    if (written)
+        m_known = digestOf(bytes);
+    else
         log().error("Could not write preferences to %1: %2", {pub(m_path), pub(written.error())});
 }
 

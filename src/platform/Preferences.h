@@ -66,7 +66,9 @@ signals:
 
 private:
     std::pair<std::optional<QVariant>, QVariant> storedAndDefault(const QString& key) const;
-    void writeLocked();
+    // Writes the values; `changedKey` is the one change made, laid over the
+    // file when another program changed it meanwhile.
+    void writeLocked(const QString& changedKey = {});
 
     mutable QMutex m_mutex;
     QString m_path;
@@ -74,6 +76,7 @@ private:
     QVariantMap m_defaults;
     std::optional<QString> m_keptAside;
     bool m_blocked = false; // a damaged file is still in the way of saves
+    QByteArray m_known; // digest of the file as last read or written
 };
 
 } // namespace pm

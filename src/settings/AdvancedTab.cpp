@@ -2,6 +2,7 @@
 
 #include "app/GlobalPauseShortcut.h"
 #include "app/PreferenceCatalog.h"
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/PMCard.h"
 #include "design/PMInlineToggle.h"
@@ -80,10 +81,15 @@ ShortcutRecorder::ShortcutRecorder(Preferences& preferences, QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    // A control that records keys: a button to assistive technology, its
+    // shortcut as its value.
+    a11y::setRole(this, QAccessible::Button);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleDescription(QStringLiteral("Press Space to record, Backspace to clear"));
+    a11y::setValueText(this, displayedText());
     connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
         if (catalog::globalPauseShortcut.is(key))
-            update();
+            refresh();
     });
 }
 
@@ -103,7 +109,7 @@ void ShortcutRecorder::startRecording()
     m_hint.clear();
     setFocus(Qt::MouseFocusReason);
     grabKeyboard();
-    update();
+    refresh();
 }
 
 void ShortcutRecorder::stopRecording()
@@ -113,7 +119,7 @@ void ShortcutRecorder::stopRecording()
     m_recording = false;
     m_hint.clear();
     releaseKeyboard();
-    update();
+    refresh();
 }
 
 void ShortcutRecorder::clear()
@@ -186,6 +192,11 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
             startRecording();
             return;
         }
+        // The cross's click for the keyboard.
+        if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && shortcut()) {
+            clear();
+            return;
+        }
         QWidget::keyPressEvent(event);
         return;
     }
@@ -210,12 +221,18 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
         = hotKeyForKeyPress(static_cast<int>(event->nativeScanCode()), event->modifiers());
     if (!hotKey) {
         m_hint = QStringLiteral("Add Ctrl, Alt or Super");
-        update();
+        refresh();
         return;
     }
     stopRecording();
     catalog::globalPauseShortcut.write(m_preferences, *hotKey);
     emit shortcutChanged(*hotKey);
+}
+
+void ShortcutRecorder::refresh()
+{
+    a11y::setValueText(this, displayedText());
+    update();
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent* event)
@@ -268,6 +285,7 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
     m_slider->setRange(0, holdOffPositions());
     m_slider->setPageStep(1);
     m_slider->setFixedWidth(220);
+    m_slider->setAccessibleName(QStringLiteral("Hold-off for overlapping phrases"));
     m_slider->setStyleSheet(QString::fromLatin1(sliderStyle));
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_value->setFixedWidth(64);

@@ -53,6 +53,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void refresh();
+
     Preferences& m_preferences;
     bool m_recording = false;
     QString m_hint;

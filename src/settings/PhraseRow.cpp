@@ -1,5 +1,6 @@
 #include "settings/PhraseRow.h"
 
+#include "design/Accessibility.h"
 #include "design/AppIconImage.h"
 #include "design/Fonts.h"
 #include "design/PMInlineToggle.h"
@@ -28,13 +29,17 @@ constexpr CurveSpec hoverFade = curves::easeOut(0.15);
 // The action's picture: the application's icon, or a symbol tile.
 class ActionIconView final : public QWidget {
 public:
-    explicit ActionIconView(QWidget* parent) : QWidget(parent) { setFixedSize(38, 38); }
+    explicit ActionIconView(QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(38, 38);
+        // A picture of what the summary beside it says: no name of its own.
+        a11y::setRole(this, QAccessible::Graphic);
+    }
 
     void setIcon(const phraseList::RowIcon& icon)
     {
         m_symbol = icon.symbol;
         m_app = icon.bundleID.isEmpty() ? QIcon() : AppIconImage::iconForDesktopEntry(icon.bundleID);
-        setAccessibleName(m_app.isNull() ? m_symbol : icon.bundleID);
         update();
     }
 
@@ -70,6 +75,7 @@ public:
         , m_text(text)
     {
         setAccessibleName(text);
+        a11y::setRole(this, QAccessible::StaticText);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QString text() const { return m_text; }
@@ -147,7 +153,6 @@ PhraseRow::PhraseRow(
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_trigger->setMaxLines(1);
     m_summary->setMaxLines(1);
-    m_toggle->setAccessibleName(QStringLiteral("Enabled"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
@@ -209,6 +214,12 @@ void PhraseRow::refresh()
     m_trigger->setText(QStringLiteral("“") + p.trigger + QStringLiteral("”"));
     m_trigger->setColor(p.enabled ? PMTheme::textPrimary : PMTheme::textTertiary);
     m_summary->setText(ActionFormState(p.action).summary(m_summaries));
+    // Each control says which phrase it acts on.
+    const QString quoted = QStringLiteral("'") + p.trigger + QStringLiteral("'");
+    m_toggle->setAccessibleName(QStringLiteral("Enable ") + quoted);
+    m_test->setAccessibleName(QStringLiteral("Test ") + quoted);
+    m_edit->setAccessibleName(QStringLiteral("Edit ") + quoted);
+    m_delete->setAccessibleName(QStringLiteral("Delete ") + quoted);
 
     QLayout* chips = m_chips->layout();
     while (QLayoutItem* item = chips->takeAt(0)) {

@@ -82,6 +82,7 @@ PhrasesPage::PhrasesPage(const WindowContext& context, const SettingsParts& part
         new SymbolView(QStringLiteral("magnifyingglass"), 11, QFont::Normal, PMTheme::textTertiary, well));
     m_search->setParent(well);
     m_search->setPlaceholderText(QStringLiteral("Search phrases"));
+    m_search->setAccessibleName(QStringLiteral("Search phrases"));
     m_search->setFrame(false);
     m_search->setFont(fonts::font(12));
     m_search->setFixedWidth(180);

@@ -1,10 +1,13 @@
 #include "EditorFakes.h"
 #include "SheetHarness.h"
 #include "design/Theme.h"
+#include "editor/ActionKind.h"
+#include "editor/PhraseEditSheet.h"
 #include "editor/PhraseEditorWindow.h"
 #include "hud/X11Probe.h"
 #include "platform/linux/x11/X11Connection.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <cstdlib>
 
 namespace pm {
@@ -124,6 +128,82 @@ TEST_F(SheetWindowX11Test, TheSheetsWindowLooksRightWithOrWithoutACompositor)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window; })) << "Escape closes and deletes the window";
+}
+
+// A real key on the X server, as the user's keyboard sends it, to whatever has focus.
+void pressKey(Display* display, KeySym sym)
+{
+    const KeyCode code = XKeysymToKeycode(display, sym);
+    XTestFakeKeyEvent(display, code, 1, 0);
+    XTestFakeKeyEvent(display, code, 0, 0);
+    XFlush(display);
+    QTest::qWait(40);
+}
+
+QString focusedName()
+{
+    QWidget* at = QApplication::focusWidget();
+    QAccessibleInterface* node = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+    return node ? node->text(QAccessible::Name) : QString();
+}
+
+// Tab until the focused control is named `name`; false when it never comes.
+bool tabTo(Display* display, const QString& name)
+{
+    for (int i = 0; i < 150; ++i) {
+        if (focusedName() == name)
+            return true;
+        QWidget* before = QApplication::focusWidget();
+        pressKey(display, XK_Tab);
+        QTest::qWaitFor([&] { return QApplication::focusWidget() != before; }, 1000);
+    }
+    return false;
+}
+
+// A new phrase made and saved with the keyboard alone, through the X
+// server's own key events: type the trigger, Return, Tab to a kind, Space,
+// Tab to Next, Return, Tab to Save, Space; Escape closes the confirmation.
+TEST_F(SheetWindowX11Test, APhraseIsMadeAndSavedWithTheKeyboardAlone)
+{
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("settings"));
+    owner.resize(1000, 860);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.isViewable(owner.winId()); }));
+    QPointer<PhraseEditorWindow> window
+        = PhraseEditorWindow::open(&owner, context(), std::nullopt, {}, storeSave(store, &engine, true));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.isViewable(window->winId()); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
+    PhraseEditSheet* sheet = window->findChild<PhraseEditSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    EXPECT_EQ(focusedName(), QStringLiteral("Trigger phrase")) << "the editor opens in the trigger field";
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    for (const char c : std::string("quiet please"))
+        pressKey(display, c == ' ' ? XK_space : XStringToKeysym(std::string(1, c).c_str()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->model().phrase.trigger == QStringLiteral("quiet please"); }))
+        << sheet->model().phrase.trigger.toStdString();
+    pressKey(display, XK_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->actionsPage() != nullptr; }));
+
+    ASSERT_TRUE(tabTo(display, title(ActionKind::toggleMute)));
+    pressKey(display, XK_space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->model().steps.at(0).form.kind == ActionKind::toggleMute; }));
+    ASSERT_TRUE(tabTo(display, QStringLiteral("Next")));
+    pressKey(display, XK_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->reviewPage() != nullptr; }));
+    ASSERT_TRUE(tabTo(display, QStringLiteral("Save phrase")));
+    pressKey(display, XK_space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.phrases().size() == 1; }));
+    EXPECT_EQ(store.phrases().at(0).trigger, QStringLiteral("quiet please"));
+    EXPECT_EQ(store.phrases().at(0).action, Action::toggleMute());
+    pressKey(display, XK_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window; })) << "Escape closes the confirmation and the window";
+    XCloseDisplay(display);
 }
 
 } // namespace

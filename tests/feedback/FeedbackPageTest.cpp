@@ -1,3 +1,5 @@
+#include "design/Accessibility.h"
+#include "design/AccessibleWalk.h"
 #include "design/AnimationClock.h"
 #include "design/PMInlineToggle.h"
 #include "design/PMText.h"
@@ -527,6 +529,37 @@ TEST_F(FeedbackPageTest, RendersOfTheStates)
     QCoreApplication::sendEvent(page->screenshotsRow(), &leave);
     EXPECT_FALSE(page->addButton()->isTargeted());
     EXPECT_EQ(page->addButton()->label(), QStringLiteral("Add"));
+}
+
+// The page as a screen reader meets it in each category and after a failed
+// send, which is announced as it appears.
+TEST_F(FeedbackPageTest, EveryStateNamesItsControlsSaysItsTextAndAnnouncesAFailedSend)
+{
+    QStringList alerts;
+    QObject receiver;
+    QObject::connect(&a11y::announcements(), &a11y::Announcements::announced, &receiver,
+        [&](QWidget*, const QString& text) { alerts << text; });
+    for (std::size_t i = 0; i < page->categoryTiles().size(); ++i) {
+        SCOPED_TRACE(i);
+        page->categoryTiles()[i]->click();
+        advance(1s);
+        const QStringList faults = test::accessibilityFaults(page.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const auto tile = QAccessible::queryAccessibleInterface(page->categoryTiles()[i]);
+        EXPECT_TRUE(tile->state().checked || tile->state().selected) << "the chosen category says so";
+    }
+
+    server.status = 500;
+    server.body = "oops";
+    page->categoryTiles().front()->click();
+    type(QStringLiteral("It crashed when I said open the news."));
+    page->send();
+    ASSERT_TRUE(waitFor([&] { return page->form().sendState == SendState::idle; }));
+    advance(1s);
+    ASSERT_FALSE(alerts.isEmpty()) << "the failure is announced";
+    EXPECT_TRUE(alerts.back().startsWith(QStringLiteral("Server returned 500."))) << alerts.back().toStdString();
+    const QStringList faults = test::accessibilityFaults(page.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "design/Accessibility.h"
+#include "design/AccessibleWalk.h"
 #include "design/AnimationClock.h"
 #include "design/Theme.h"
 #include "hud/HUDGeometry.h"
@@ -136,6 +138,26 @@ TEST_F(HUDRenderTest, EveryStageRendersItsGlyphsTextAndShape)
         EXPECT_NEAR(last - first + 1, width, 4) << "the whole text";
         EXPECT_NEAR((first + last) / 2.0, row.text.center().x(), 4) << "centred between the glyphs";
     }
+}
+
+TEST_F(HUDRenderTest, EachStageSaysItsTextAndAResultIsAnnounced)
+{
+    QStringList announced;
+    QObject receiver;
+    QObject::connect(&a11y::announcements(), &a11y::Announcements::announced, &receiver,
+        [&](QWidget*, const QString& text) { announced << text; });
+    const HUDStage stages[]
+        = {HUDStage::listening("open terminal"), HUDStage::success("open terminal"), HUDStage::failure("App not found"),
+            HUDStage::heard("what was heard"), HUDStage::state("Listening"), HUDStage::matching("open")};
+    for (const HUDStage& stage : stages) {
+        SCOPED_TRACE(stage.text().toStdString());
+        settle(stage, 0.4f);
+        view.show();
+        const QStringList faults = test::accessibilityFaults(&view);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name), stage.text());
+    }
+    EXPECT_EQ(announced, (QStringList{"open terminal", "App not found"})) << "the result and the error, once each";
 }
 
 TEST_F(HUDRenderTest, AClosedPillIsInvisible)

@@ -4,6 +4,7 @@
 
 #include "app/PreferenceCatalog.h"
 #include "core/JSONPhraseStore.h"
+#include "design/AccessibleWalk.h"
 #include "design/AnimationClock.h"
 #include "design/PMButton.h"
 #include "design/PMText.h"
@@ -650,6 +651,66 @@ TEST(SettingsWindowSearch, TakesTheFirstKeyWindowAtTheNormalLevelThatIsNoPanelNo
         SCOPED_TRACE(c.name);
         EXPECT_EQ(pickSettingsWindow(c.windows), c.expected);
     }
+}
+
+// Each page as a screen reader meets it: named controls, every text said,
+// the window a window; "Grant & Continue" keeps its ampersand.
+TEST_F(OnboardingViewTest, EveryPageNamesItsControlsAndSaysItsText)
+{
+    struct Case {
+        const char* name;
+        PermissionStatus permissions;
+        int presses;
+    };
+    for (const Case c : {Case{"welcome", PermissionStatus::notRequested, 0},
+             Case{"permissions, not asked yet", PermissionStatus::notRequested, 1},
+             Case{"permissions, refused", PermissionStatus::denied, 1},
+             Case{"permissions, granted", PermissionStatus::granted, 1}, Case{"ready", PermissionStatus::granted, 2}}) {
+        SCOPED_TRACE(c.name);
+        make(c.permissions, c.permissions);
+        for (int i = 0; i < c.presses; ++i)
+            view->flow().pressPrimary();
+        rest();
+        const QStringList faults = accessibilityFaults(view);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(view);
+        EXPECT_EQ(window->role(), QAccessible::Window);
+        if (c.presses == 1 && c.permissions != PermissionStatus::granted)
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(view->primaryButton())->text(QAccessible::Name),
+                QStringLiteral("Grant & Continue"));
+    }
+}
+
+// Presses `key` where the keyboard is, as a user does.
+void typeAtFocus(Qt::Key key)
+{
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_NE(at, nullptr) << "the keyboard is nowhere";
+    QTest::keyClick(at, key);
+}
+
+TEST_F(OnboardingViewTest, OnboardingIsCompletedWithTheKeyboardAlone)
+{
+    make(PermissionStatus::granted, PermissionStatus::granted);
+    ASSERT_TRUE(focus(*view));
+    // Welcome, permissions, ready: Return on each, or Tab to the primary and Space.
+    typeAtFocus(Qt::Key_Return);
+    rest();
+    EXPECT_EQ(view->flow().step(), 1);
+    QWidget* start = QApplication::focusWidget();
+    ASSERT_NE(start, nullptr);
+    bool reached = false;
+    for (int i = 0; i < 40 && !reached; ++i) {
+        reached = QApplication::focusWidget() == view->primaryButton();
+        if (!reached)
+            typeAtFocus(Qt::Key_Tab);
+    }
+    ASSERT_TRUE(reached) << "Tab reaches the primary button";
+    typeAtFocus(Qt::Key_Space);
+    rest();
+    EXPECT_EQ(view->flow().step(), 2);
+    typeAtFocus(Qt::Key_Return);
+    EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
 }
 
 } // namespace

@@ -470,6 +470,21 @@ TEST_F(PreferencesTest, KilledSavesLeaveNothingBehindAfterTheNextSave)
     EXPECT_EQ(Preferences(path).intValue(key::prefixHoldOffMs), -1);
 }
 
+// A key changed by hand while the program runs stays when the program next
+// writes another.
+TEST_F(PreferencesTest, AHandEditMadeWhileRunningIsNotWrittenOver)
+{
+    writeFile(file(), R"({"hudTarget": "builtIn", "prefixHoldOffMs": 250})");
+    Preferences p(file());
+    writeFile(file(), R"({"hudTarget": "active", "prefixHoldOffMs": 250, "debugLiveCaptions": true})");
+    p.setValue(key::prefixHoldOffMs, 400);
+    const QJsonObject written = QJsonDocument::fromJson(readFile(file())).object();
+    EXPECT_EQ(written.value(key::hudTarget).toString(), "active");
+    EXPECT_TRUE(written.value(key::debugLiveCaptions).toBool());
+    EXPECT_EQ(written.value(key::prefixHoldOffMs).toInt(), 400);
+    EXPECT_EQ(p.stringValue(key::hudTarget), QStringLiteral("active"));
+}
+
 TEST_F(PreferencesTest, AValidOrEmptyFileIsNotSetAside)
 {
     const std::pair<const char*, QByteArray> cases[] = {
