@@ -1,21 +1,15 @@
-#include "app/AppCoordinator.h"
-#include "app/PreferenceCatalog.h"
 #include "feedback/FeedbackPage.h"
-#include "platform/Clock.h"
 #include "platform/DesktopServices.h"
 #include "platform/Logger.h"
-#include "platform/Preferences.h"
-#include "platform/pulse/PulseSupport.h"
-#include "program/ProductionParts.h"
+#include "platform/Paths.h"
 #include "speech/SpeechEngine.h"
 #include "support/LoopbackServer.h"
+#include "support/ProductionPartsFixture.h"
 
-#include <QApplication>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,36 +26,25 @@ struct NoOpener final : DesktopOpener {
 // sentence through the private sound server, with every log line written
 // (debug included), and a bug report with its logs goes to a server on
 // loopback. Nothing of the sentence is in the request.
-class FeedbackPrivacy : public ::testing::Test {
+class FeedbackPrivacy : public ProductionPartsFixture {
 protected:
     void SetUp() override
     {
-        PM_REQUIRE_SOUND_SERVER();
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X server: run under scripts/ci-services";
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        static int argc = 1;
-        static char name[] = "feedback_privacy_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-        LogStore::setFilePath(dir.filePath(QStringLiteral("data/Parlomatic/logs/parlomatic.log")));
+        ProductionPartsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        LogStore::setFilePath(Paths::logFile());
         LogStore::setStderrEnabled(false);
         LogStore::setMinimumLevel(LogLevel::debug);
     }
     void TearDown() override { LogStore::useDefaultLevels(); }
-
-    QTemporaryDir dir;
-    Preferences preferences{dir.filePath(QStringLiteral("preferences.json"))};
 };
 
 TEST_F(FeedbackPrivacy, ABugReportCarriesNothingOfWhatWasSaid)
 {
-    preferences.setValue(catalog::microphoneConsent.name(), true);
-    preferences.setValue(catalog::speechRecognitionConsent.name(), true);
+    grantConsent();
     preferences.setValue(catalog::debugLiveCaptions.name(), true); // the captions are logged too
-    CoordinatorEnvironment env{SystemClock::instance(), QtScheduler::instance(), preferences};
-    auto coordinator = std::make_unique<AppCoordinator>(env, makeProductionParts(env, {}));
+    build();
     ASSERT_TRUE(eventually([&] { return coordinator->isListening(); }, 30'000));
 
     QStringList heard;

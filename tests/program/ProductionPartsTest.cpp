@@ -1,54 +1,18 @@
 #include "app/AppCoordinator.h"
-#include "app/HostPermissions.h"
 #include "app/PermissionManager.h"
-#include "app/PreferenceCatalog.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
-#include "platform/linux/sphinx/SphinxRecognizer.h"
-#include "platform/pulse/PulseSupport.h"
-#include "program/ProductionParts.h"
 #include "speech/SpeechEngine.h"
-
-#include <QApplication>
-#include <QTemporaryDir>
+#include "support/ProductionPartsFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace pm::test {
 namespace {
 
-// The program's real parts on the CI desktop: X server, sound server with
-// its virtual microphone, the recogniser's model files.
-class ProductionParts : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        PM_REQUIRE_SOUND_SERVER();
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X server: run under scripts/ci-services";
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        static int argc = 1;
-        static char name[] = "program_production_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-    }
-
-    void build()
-    {
-        CoordinatorEnvironment env{SystemClock::instance(), QtScheduler::instance(), preferences};
-        coordinator = std::make_unique<AppCoordinator>(env, makeProductionParts(env, {}));
-    }
-
-    QTemporaryDir dir;
-    Preferences preferences{dir.filePath(QStringLiteral("preferences.json"))};
-    std::unique_ptr<AppCoordinator> coordinator;
-};
+using ProductionParts = ProductionPartsFixture;
 
 TEST_F(ProductionParts, WithConsentStoredListeningStartsAtLaunchOnTheVirtualMicrophone)
 {
-    preferences.setValue(catalog::microphoneConsent.name(), true);
-    preferences.setValue(catalog::speechRecognitionConsent.name(), true);
+    grantConsent();
     build();
     EXPECT_EQ(coordinator->permissionManager().microphone(), PermissionStatus::granted);
     EXPECT_EQ(coordinator->permissionManager().speech(), PermissionStatus::granted);

@@ -3,18 +3,11 @@
 // virtual microphone, the recogniser.
 
 #include "actions/ActionRunner.h"
-#include "app/AppCoordinator.h"
 #include "app/AppFakes.h"
-#include "app/PreferenceCatalog.h"
 #include "core/JSONPhraseStore.h"
 #include "design/PMInlineToggle.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
-#include "platform/XdgSandbox.h"
 #include "platform/linux/pulse/PulseAudioInput.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
-#include "platform/pulse/PulseSupport.h"
-#include "program/ProductionParts.h"
 #include "program/ProgramWindows.h"
 #include "settings/ListeningHeroCard.h"
 #include "settings/PhraseRow.h"
@@ -27,6 +20,7 @@
 #include "speech/CustomLanguageModel.h"
 #include "speech/SFSpeechRecognizerEngine.h"
 #include "support/FakePhraseStore.h"
+#include "support/ProductionPartsFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,15 +34,6 @@
 
 namespace pm::test {
 namespace {
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "settings_desktop_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
-}
 
 // The program's windows on the host's pieces, with the tray whatever the
 // test desktop's panel says.
@@ -65,24 +50,21 @@ protected:
 
 // The program as main builds it: production parts, the delegate with the
 // tray, the real settings window.
-class SettingsOnTheDesktop : public ::testing::Test {
+class SettingsOnTheDesktop : public ProductionPartsFixture {
 protected:
     void SetUp() override
     {
-        PM_REQUIRE_SOUND_SERVER();
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X server: run under scripts/ci-services";
-        ensureApplication();
+        ProductionPartsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         catalog::registerDefaults(preferences);
         preferences.setValue(catalog::hasCompletedOnboarding.name(), true);
-        preferences.setValue(catalog::microphoneConsent.name(), true);
-        preferences.setValue(catalog::speechRecognitionConsent.name(), true);
-        CoordinatorEnvironment env{SystemClock::instance(), QtScheduler::instance(), preferences};
+        grantConsent();
         windows = std::make_unique<TrayWindows>(preferences, SystemClock::instance(), QtScheduler::instance());
         ShellParts shell;
         shell.applications = windows->applications();
         shell.opener = windows->opener();
-        coordinator = std::make_unique<AppCoordinator>(env, makeProductionParts(env, std::move(shell)));
-        delegate = windows->makeDelegate(*coordinator);
+        delegate = windows->makeDelegate(build(std::move(shell)));
         delegate->finishLaunching();
     }
     void TearDown() override
@@ -99,10 +81,7 @@ protected:
         return eventually([window] { return window->isVisible() && QApplication::activeWindow() == window; }, 10'000);
     }
 
-    XdgSandbox xdg;
-    Preferences preferences{xdg.path(QStringLiteral("preferences.json"))};
     std::unique_ptr<TrayWindows> windows;
-    std::unique_ptr<AppCoordinator> coordinator;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -170,14 +149,12 @@ TEST_F(SettingsOnTheDesktop, TheListeningCardsButtonStopsAndStartsTheEngine)
 // The key the recogniser of this test takes its consent from.
 const Pref<bool> consentKey{"speechConsent", false, WhenAbsent::meansFalse};
 
+using SettingsSpeech = ProductionPartsFixture;
+
 // A phrase switched on from its row is recognised from then on: the trigger
 // model follows the enabled phrases without waiting for a save.
-TEST(SettingsSpeech, APhraseSwitchedOnFromItsRowIsRecognised)
+TEST_F(SettingsSpeech, APhraseSwitchedOnFromItsRowIsRecognised)
 {
-    PM_REQUIRE_SOUND_SERVER();
-    ensureApplication();
-    XdgSandbox xdg;
-    Preferences preferences(xdg.path(QStringLiteral("preferences.json")));
     preferences.setValue(consentKey.name(), true);
     auto recognizer = std::make_shared<SphinxRecognizer>(preferences, consentKey);
     ASSERT_TRUE(recognizer->isAvailable()) << "the en-us model is missing (pocketsphinx-en-us)";

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -148,11 +150,16 @@ private:
     std::vector<std::shared_ptr<const CustomModelConfig>> m_modelsTaken;
 };
 
+// The recogniser of the engine's sessions and of the trigger model's builds.
+// Sessions: FakeSession above, started or refused as the test says. Builds:
+// prepared from what they exported, counted, and held or made to fail.
 class FakeRecognizer final : public SpeechRecognizer {
 public:
     bool available = true;
     int failingStarts = 0; // the next n startSession() calls fail
     std::vector<std::shared_ptr<FakeSession>> sessions;
+    std::atomic<bool> failingExports = false;
+    mutable std::atomic<int> exports = 0; // exports that succeeded
 
     SpeechAuthorization authorization() const override { return SpeechAuthorization::authorized; }
     void setConsent(bool) override {}
@@ -168,12 +175,49 @@ public:
         sessions.push_back(session);
         return std::shared_ptr<RecognitionSession>(session);
     }
-    Result<QList<Pronunciation>> pronunciationsFor(const QStringList&) const override { return QList<Pronunciation>{}; }
-    Status exportCustomModel(const CustomModelData&, const QString&) const override { return succeeded(); }
-    Result<std::shared_ptr<const CustomModelConfig>> prepareCustomModel(
-        const QString&, const CustomModelData&) const override
+    // A build whose words hold the held word waits here until release().
+    Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words) const override
     {
-        return Result<std::shared_ptr<const CustomModelConfig>>::failure(QStringLiteral("unused"));
+        std::unique_lock lock(m_buildMutex);
+        m_buildAsked = true;
+        m_buildWake.notify_all();
+        m_buildWake.wait(lock, [&] { return m_held.isEmpty() || !words.contains(m_held); });
+        return QList<Pronunciation>{};
+    }
+    Status exportCustomModel(const CustomModelData&, const QString&) const override
+    {
+        if (failingExports)
+            return failed(QStringLiteral("disk full"));
+        ++exports;
+        return succeeded();
+    }
+    Result<std::shared_ptr<const CustomModelConfig>> prepareCustomModel(
+        const QString& path, const CustomModelData& data) const override
+    {
+        auto config = std::make_shared<CustomModelConfig>();
+        config->modelFile = path;
+        config->triggers = data.triggers;
+        return std::shared_ptr<const CustomModelConfig>(config);
+    }
+
+    void hold(const QString& word)
+    {
+        std::lock_guard lock(m_buildMutex);
+        m_held = word;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_buildMutex);
+            m_held.clear();
+        }
+        m_buildWake.notify_all();
+    }
+    // Until a build has asked for pronunciations.
+    void waitForABuild() const
+    {
+        std::unique_lock lock(m_buildMutex);
+        m_buildWake.wait(lock, [&] { return m_buildAsked; });
     }
 
     FakeSession& last() { return *sessions.back(); }
@@ -184,6 +228,12 @@ public:
             n += s->isLive() ? 1 : 0;
         return n;
     }
+
+private:
+    mutable std::mutex m_buildMutex;
+    mutable std::condition_variable m_buildWake;
+    QString m_held;
+    mutable bool m_buildAsked = false;
 };
 
 // Capture that the test drives: buffers and configuration changes come when

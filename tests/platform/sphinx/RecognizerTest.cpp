@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
 #include "speech/CustomLanguageModel.h"
+#include "speech/Fakes.h"
 #include "support/FakePhraseStore.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <thread>
 
 using namespace pm;
 
@@ -485,81 +485,24 @@ TEST_F(RealRecognizer, ANewModelReachesTheRunningSession)
     }
 }
 
-// A recogniser whose model steps can be held and made to fail.
-class FakeRecognizer final : public SpeechRecognizer {
-public:
-    SpeechAuthorization authorization() const override { return SpeechAuthorization::authorized; }
-    void setConsent(bool) override {}
-    bool isAvailable() const override { return true; }
-    Result<std::shared_ptr<RecognitionSession>> startSession(const RecognitionRequest&, QObject*, Handler) override
-    {
-        return Result<std::shared_ptr<RecognitionSession>>::failure("unused");
-    }
-    Result<QList<Pronunciation>> pronunciationsFor(const QStringList& words) const override
-    {
-        std::unique_lock lock(m_mutex);
-        m_entered = true;
-        m_wake.notify_all();
-        m_wake.wait(lock, [&] { return !m_hold || !words.contains("held"); });
-        return QList<Pronunciation>{};
-    }
-    Status exportCustomModel(const CustomModelData& data, const QString&) const override
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_failExport)
-            return failed("disk full");
-        ++m_exports;
-        m_lastTriggers = data.triggers;
-        return succeeded();
-    }
-    Result<std::shared_ptr<const CustomModelConfig>> prepareCustomModel(
-        const QString& path, const CustomModelData& data) const override
-    {
-        auto c = std::make_shared<CustomModelConfig>();
-        c->modelFile = path;
-        c->triggers = data.triggers;
-        return std::shared_ptr<const CustomModelConfig>(c);
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_hold = false;
-        }
-        m_wake.notify_all();
-    }
-
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_wake;
-    bool m_hold = true;
-    mutable bool m_entered = false; // a build asked for pronunciations
-    bool m_failExport = false;
-    mutable int m_exports = 0;
-    mutable QList<SpokenTrigger> m_lastTriggers;
-};
-
+using pm::test::FakeRecognizer;
 using ModelBuilds = Fixture;
 // The build uses the recogniser: the model waits for a build under way when
 // it goes, so that the recogniser, which goes after it, outlives the build.
 TEST_F(ModelBuilds, AModelGoingWaitsForItsBuild)
 {
     auto fake = std::make_unique<FakeRecognizer>();
+    fake->hold("held");
     auto model = std::make_unique<CustomLanguageModel>(*fake, dir.filePath("lm/triggers.bin"));
     model->padding = {"the"};
     model->refresh({"held"}); // blocks inside its build until released
-    {
-        std::unique_lock lock(fake->m_mutex);
-        fake->m_wake.wait(lock, [&] { return fake->m_entered; });
-    }
+    fake->waitForABuild();
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         fake->release();
     });
     model.reset();
-    {
-        std::lock_guard lock(fake->m_mutex);
-        EXPECT_EQ(fake->m_exports, 1) << "the build ran to its end before the model went";
-    }
+    EXPECT_EQ(fake->exports, 1) << "the build ran to its end before the model went";
     releaser.join();
     fake.reset();
 }
@@ -567,6 +510,7 @@ TEST_F(ModelBuilds, AModelGoingWaitsForItsBuild)
 TEST_F(ModelBuilds, OnlyTheNewestBuildInstallsAndFailuresKeepTheOldModel)
 {
     FakeRecognizer fake;
+    fake.hold("held");
     CustomLanguageModel model(fake, dir.filePath("lm/triggers.bin"));
     model.padding = {"the"};
     int finished = 0;
@@ -582,14 +526,14 @@ TEST_F(ModelBuilds, OnlyTheNewestBuildInstallsAndFailuresKeepTheOldModel)
     EXPECT_EQ(model.config()->triggers.first().written, "lock screen"); // the overtaken build never installed
 
     // The same triggers again, in another form: no build.
-    const int exports = fake.m_exports;
+    const int exports = fake.exports;
     model.refresh({" Lock Screen "});
     EXPECT_FALSE(model.isBuilding());
-    EXPECT_EQ(fake.m_exports, exports);
+    EXPECT_EQ(fake.exports, exports);
 
     // A failing export logs and leaves the model in use.
     const auto before = model.config();
-    fake.m_failExport = true;
+    fake.failingExports = true;
     finished = 0;
     model.refresh({"open mail"});
     waitFor([&] { return finished == 1; });
