@@ -16,6 +16,7 @@
 #include "platform/Preferences.h"
 #include "settings/PageSections.h"
 
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -57,21 +58,38 @@ const char* sliderStyle = "QSlider::groove:horizontal { height: 4px; background:
                           "QSlider::handle:horizontal { background: #F0F0F5; width: 14px; height: 14px;"
                           " margin: -5px 0; border-radius: 7px; }";
 
-// The wheel over the slider scrolls the page unless the slider has focus:
-// a page scrolled past it must not change the stored hold-off on the way.
+// The wheel over the slider scrolls the page unless the user put the focus
+// on the slider (a click, Tab or a shortcut): a page scrolled past it must
+// not change the stored hold-off on the way, also when the slider got the
+// focus only because it is the page's first control.
 class HoldOffSlider final : public QSlider {
 public:
     explicit HoldOffSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) { setFocusPolicy(Qt::StrongFocus); }
 
 protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        const Qt::FocusReason r = event->reason();
+        m_chosen = r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason
+            || r == Qt::ShortcutFocusReason;
+        QSlider::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        m_chosen = false;
+        QSlider::focusOutEvent(event);
+    }
     void wheelEvent(QWheelEvent* event) override
     {
-        if (!hasFocus()) {
+        if (!hasFocus() || !m_chosen) {
             event->ignore();
             return;
         }
         QSlider::wheelEvent(event);
     }
+
+private:
+    bool m_chosen = false;
 };
 
 } // namespace

@@ -173,7 +173,8 @@ TEST_F(TabsIntegrationTest, TheWheelOverTheHoldOffSliderScrollsTheAdvancedPage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000)) << "the page did not scroll";
     EXPECT_FALSE(m_prefs.contains(catalog::prefixHoldOffMs.name())) << "the hold-off changed";
 
-    slider->setFocus();
+    slider->clearFocus();
+    slider->setFocus(Qt::TabFocusReason);
     const int scrolled = bar->value();
     pointer.wheelDownAt(onSlider());
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_prefs.contains(catalog::prefixHoldOffMs.name()); }, 5000));

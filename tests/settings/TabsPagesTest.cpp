@@ -339,7 +339,14 @@ TEST_F(TabsTest, TheWheelScrollsTheAdvancedPageUnlessTheSliderHasFocus)
     EXPECT_FALSE(prefs().contains(catalog::prefixHoldOffMs.name())) << "the hold-off changed";
     EXPECT_EQ(page->holdOffValue()->text(), QStringLiteral("250 ms"));
 
-    slider->setFocus();
+    // Shown alone, the page gives its first control the focus, as a window
+    // does: that is not the user choosing the slider.
+    slider->setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_FALSE(wheel()) << "focus the user did not give took the wheel";
+    EXPECT_EQ(page->holdOffValue()->text(), QStringLiteral("250 ms"));
+
+    slider->clearFocus();
+    slider->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(wheel());
     EXPECT_NE(catalog::prefixHoldOffMs.stored(prefs()), std::nullopt);
     EXPECT_NE(prefs().intValue(catalog::prefixHoldOffMs.name()), 250);
