@@ -193,12 +193,21 @@ void applyPresence(QWidget* layer, double presence, bool settled)
     effect->setScale(confirmationHiddenScale + (1.0 - confirmationHiddenScale) * presence);
 }
 
-QString defaultChooseFolder(QWidget* parent)
-{
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose Folder"));
-}
-
 } // namespace
+
+QString chooseFolderDialog(QWidget* parent)
+{
+    // Qt's own dialog rather than the static helper, so that it can take the
+    // dark look before it opens.
+    QFileDialog dialog(parent, QStringLiteral("Choose Folder"));
+    chrome::styleDialog(&dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
 
 // The page that was shown, drawn over the new one while it fades out. Clicks
 // and keys go to the new page underneath.
@@ -251,7 +260,7 @@ PhraseEditSheet::PhraseEditSheet(const WindowContext& context, const Phrase& phr
     // Keys reach the sheet when it holds focus, but Tab never stops on it.
     setFocusPolicy(Qt::ClickFocus);
     if (!m_options.chooseFolder)
-        m_options.chooseFolder = &defaultChooseFolder;
+        m_options.chooseFolder = &chooseFolderDialog;
     if (m_options.makeCapture)
         m_capture = m_options.makeCapture(this);
 

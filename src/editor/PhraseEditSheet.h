@@ -155,4 +155,8 @@ private:
     CurveAnimator m_confirmationOut;
 };
 
+// The folder picker a sheet opens when its options give none: Qt's own
+// dialog in the dark look; empty when cancelled.
+QString chooseFolderDialog(QWidget* parent);
+
 } // namespace pm

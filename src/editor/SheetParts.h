@@ -73,7 +73,7 @@ struct PhraseEditorOptions {
     // Plays the completion previews; may be null (then they are silent).
     SoundPlaying* player = nullptr;
     QString soundsFolder;
-    // Asks for a folder; empty when cancelled. Unset: the desktop's dialog.
+    // Asks for a folder; empty when cancelled. Unset: chooseFolderDialog.
     std::function<QString(QWidget* parent)> chooseFolder;
     // Whether the desktop shows translucent windows as such (a compositing
     // manager runs): the sheet's window then has rounded corners and a

@@ -21,12 +21,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -1118,6 +1120,28 @@ TEST_F(SheetHarness, TheWindowIsModalFramelessAndShadowedWhereTheDesktopComposes
         flush();
         EXPECT_FALSE(window) << "closing deletes it";
     }
+}
+
+// The folder step's picker, when the sheet is given none, is Qt's own dialog:
+// it must open in the dark look (the static helper came up in Qt's light
+// default) and give nothing back when the user cancels.
+TEST(FolderPicker, OpensInTheDarkLookAndCancelGivesNothing)
+{
+    QImage shown;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QTimer::singleShot(0, [&] {
+        auto* seen = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!seen)
+            return;
+        mode = seen->fileMode();
+        seen->resize(640, 420);
+        shown = test::render(*seen, QStringLiteral("editor-folder-dialog"), PMTheme::windowBackground);
+        seen->reject();
+    });
+    EXPECT_EQ(chooseFolderDialog(nullptr), QString());
+    ASSERT_FALSE(shown.isNull()) << "no file dialog was open";
+    EXPECT_EQ(mode, QFileDialog::Directory);
+    EXPECT_LT(qGray(shown.pixel(shown.width() / 2, shown.height() - 8)), 80) << "Qt's light default";
 }
 
 } // namespace
