@@ -22,33 +22,15 @@
 namespace pm {
 namespace {
 
+using test::settle;
 using test::SheetHarness;
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-    if (auto* clock = dynamic_cast<ManualAnimationClock*>(&AnimationClock::defaultClock()))
-        clock->advance(std::chrono::milliseconds(1500));
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
+using test::stored;
 
 void press(QAbstractButton* button)
 {
     ASSERT_NE(button, nullptr);
     button->click();
     settle();
-}
-
-Phrase stored(const QString& trigger, Action action)
-{
-    return Phrase::make(QUuid::createUuid(), trigger, std::move(action), true, 2.0, 300,
-        QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
 }
 
 Action eightSteps()

@@ -11,8 +11,11 @@
 #include "editor/SheetParts.h"
 #include "platform/Preferences.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,32 @@
 #include <memory>
 
 namespace pm::test {
+
+// The queued events, deferred deletes included.
+inline void flush()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The queued events, then the animations run to their end on the tests'
+// manual clock.
+inline void settle()
+{
+    flush();
+    if (auto* clock = dynamic_cast<ManualAnimationClock*>(&AnimationClock::defaultClock()))
+        clock->advance(std::chrono::milliseconds(1500));
+    flush();
+}
+
+// A stored phrase of the tests: enabled, 2 s cooldown, a fixed creation time.
+inline Phrase stored(const QString& trigger, Action action)
+{
+    return Phrase::make(QUuid::createUuid(), trigger, std::move(action), true, 2.0, 300,
+        QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
+}
 
 // Listening as the sheet's capture would drive it; counts the calls.
 class FakeListening final : public ListeningControl {

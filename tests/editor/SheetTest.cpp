@@ -61,26 +61,10 @@ QString SheetHarness::fileText() const
 namespace pm {
 namespace {
 
+using test::flush;
+using test::settle;
 using test::SheetHarness;
-
-// The events a click or key leaves queued (deferred deletions, layouts).
-void flush()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
-// The queued events, then the animations run to their end on the tests'
-// manual clock.
-void settle()
-{
-    flush();
-    if (auto* clock = dynamic_cast<ManualAnimationClock*>(&AnimationClock::defaultClock()))
-        clock->advance(std::chrono::milliseconds(1500));
-    flush();
-}
+using test::stored;
 
 void clickButton(QAbstractButton* button)
 {
@@ -110,12 +94,6 @@ template <typename W>
 W* find(QWidget* in, const char* name)
 {
     return in->findChild<W*>(QString::fromLatin1(name));
-}
-
-Phrase stored(const QString& trigger, Action action)
-{
-    return Phrase::make(QUuid::createUuid(), trigger, std::move(action), true, 2.0, 300,
-        QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
 }
 
 TEST_F(SheetHarness, NewPhraseFromTypedTriggerToStoredFile)
