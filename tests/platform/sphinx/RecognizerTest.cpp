@@ -7,6 +7,7 @@
 #include "speech/CustomLanguageModel.h"
 #include "speech/Fakes.h"
 #include "support/FakePhraseStore.h"
+#include "support/TestRecordings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -23,8 +24,6 @@
 using namespace pm;
 
 namespace {
-
-const QString testData = QStringLiteral("/usr/share/pocketsphinx/test/data");
 
 // The keys these tests hand to the recogniser and the matcher, with the program's defaults.
 const Pref<bool> consentKey{"speechConsent", false, WhenAbsent::meansFalse};
@@ -54,29 +53,7 @@ void waitFor(const std::function<bool()>& done, int limitMs = 30000)
         loop.exec();
 }
 
-// 16 kHz mono samples of a recording, framed by a quiet room's noise as
-// always-on listening would have it.
-std::vector<std::int16_t> recording(const QString& name, int leadSeconds)
-{
-    QFile f(name.startsWith('/') ? name : testData + "/" + name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    QByteArray bytes = f.readAll();
-    if (name.endsWith(".wav"))
-        bytes = bytes.mid(44);
-    std::vector<std::int16_t> out;
-    std::uint32_t seed = 12345;
-    auto room = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            out.push_back(static_cast<std::int16_t>(static_cast<int>(seed >> 24) - 128) / 4);
-        }
-    };
-    room(16000 * leadSeconds);
-    const auto* s = reinterpret_cast<const std::int16_t*>(bytes.constData());
-    out.insert(out.end(), s, s + bytes.size() / 2);
-    room(16000);
-    return out;
-}
+using pm::test::recording;
 
 struct Fixture : ::testing::Test {
     void SetUp() override
