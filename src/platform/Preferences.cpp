@@ -165,6 +165,8 @@ Preferences::Preferences(const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_path(filePath.isEmpty() ? defaultFilePath() : filePath)
 {
+    // Only an earlier version left locks, so once a launch is enough.
+    removeLeftLocks(m_path);
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -293,12 +295,6 @@ void Preferences::remove(const QString& key)
     emit changed(key);
 }
 
-void Preferences::sync()
-{
-    QMutexLocker lock(&m_mutex);
-    writeLocked();
-}
-
 std::optional<QString> Preferences::keptAside() const
 {
     QMutexLocker lock(&m_mutex);
@@ -320,7 +316,7 @@ void Preferences::writeLocked(const QString& changedKey)
     // A file changed by hand since it was read or written is the base the
     // change goes onto, so that the edit is not written over.
     QFile file(m_path);
-    if (!changedKey.isEmpty() && file.open(QIODevice::ReadOnly)) {
+    if (file.open(QIODevice::ReadOnly)) {
         const QByteArray data = file.readAll();
         file.close();
         if (digestOf(data) != m_known) {
@@ -334,7 +330,6 @@ void Preferences::writeLocked(const QString& changedKey)
         }
     }
     Paths::ensureFolder(QFileInfo(m_path).absolutePath());
-    removeLeftLocks(m_path);
     const QByteArray bytes = writeJsonSettings(m_values);
     const Status written = replaceFile(m_path, bytes, copyInfix);
     if (written)

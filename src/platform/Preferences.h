@@ -55,7 +55,6 @@ public:
     // removing an absent key, changes nothing and emits nothing.
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
-    void sync();
     // Where a file that could not be read at launch was kept (the file itself
     // when it could not be moved); none when it was read, or absent.
     std::optional<QString> keptAside() const;
@@ -68,7 +67,7 @@ private:
     std::pair<std::optional<QVariant>, QVariant> storedAndDefault(const QString& key) const;
     // Writes the values; `changedKey` is the one change made, laid over the
     // file when another program changed it meanwhile.
-    void writeLocked(const QString& changedKey = {});
+    void writeLocked(const QString& changedKey);
 
     mutable QMutex m_mutex;
     QString m_path;
