@@ -118,6 +118,7 @@ public:
         setup.customLastPhoneBeam = envDouble("PARLOMATIC_BENCH_LPBEAM", setup.customLastPhoneBeam);
         setup.topGaussians = int(envDouble("PARLOMATIC_BENCH_TOPN", setup.topGaussians));
         setup.endSilenceFrames = int(envDouble("PARLOMATIC_BENCH_END_FRAMES", setup.endSilenceFrames));
+        setup.voiceEndMs = int(envDouble("PARLOMATIC_BENCH_VOICE_END", setup.voiceEndMs));
         setup.maxExtraWords = int(envDouble("PARLOMATIC_BENCH_EXTRA_WORDS", setup.maxExtraWords));
         setup.triggersInFinalsOnly = envDouble("PARLOMATIC_BENCH_FINALS_ONLY", setup.triggersInFinalsOnly) != 0;
         setup.alonePosterior = envDouble("PARLOMATIC_BENCH_ALONE_POSTERIOR", setup.alonePosterior);
@@ -126,11 +127,18 @@ public:
         setup.inSentenceAcoustic = envDouble("PARLOMATIC_BENCH_SENTENCE_ACOUSTIC", setup.inSentenceAcoustic);
         setup.denoise = envDouble("PARLOMATIC_BENCH_DENOISE", setup.denoise) != 0;
         setup.keywordThreshold = envDouble("PARLOMATIC_BENCH_KWS_THRESHOLD", setup.keywordThreshold);
+        setup.phoneLoop = envDouble("PARLOMATIC_BENCH_PHONE_LOOP", setup.phoneLoop) != 0;
+        setup.phoneLoopTriphones = envDouble("PARLOMATIC_BENCH_LOOP_TRIPHONES", setup.phoneLoopTriphones) != 0;
+        setup.phoneLanguageWeight = float(envDouble("PARLOMATIC_BENCH_LOOP_LW", setup.phoneLanguageWeight));
+        setup.alonePhoneLoop = envDouble("PARLOMATIC_BENCH_ALONE_LOOP", setup.alonePhoneLoop);
+        setup.inSentencePhoneLoop = envDouble("PARLOMATIC_BENCH_SENTENCE_LOOP", setup.inSentencePhoneLoop);
         if (const char* extra = std::getenv("PARLOMATIC_BENCH_PS_ARGS"))
             setup.extraArguments = QString::fromUtf8(extra).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         m_decoder = sphinx::Decoder::create(setup, error);
         if (!m_decoder)
             return false;
+        if (!m_decoder->speechEndProblem().isEmpty())
+            std::fprintf(stderr, "speech-bench: no voice detector: %s\n", qPrintable(m_decoder->speechEndProblem()));
         m_listener = {[this] { m_decoder->begin(); },
             [this](std::span<const std::int16_t> s) { return m_decoder->feed(s); }, [this] { m_decoder->abandon(); },
             [this] { return m_decoder->canHandOver(); }, [this](const QString& text) { return traced(text); }};
@@ -208,6 +216,14 @@ public:
                           .arg(setup.inSentencePosterior)
                           .arg(setup.slowestFramesPerPhone)
                           .arg(setup.inSentenceAcoustic);
+        if (setup.voiceEndMs > 0)
+            m_describe += QStringLiteral(" voice_end_ms=%1").arg(m_decoder->speechEndProblem().isEmpty() ? setup.voiceEndMs : 0);
+        if (setup.phoneLoop)
+            m_describe += QStringLiteral(" phone_loop=%1 loop_lw=%2 loop_floors=%3/%4")
+                              .arg(setup.phoneLoopTriphones ? QStringLiteral("triphones") : QStringLiteral("phones"))
+                              .arg(setup.phoneLanguageWeight)
+                              .arg(setup.alonePhoneLoop)
+                              .arg(setup.inSentencePhoneLoop);
         return true;
     }
 
@@ -266,12 +282,13 @@ public:
     {
         QStringList words;
         for (const sphinx::HeardWord& w : m_decoder->finalWords())
-            words.append(QStringLiteral("%1:%2:%3:%4:%5")
+            words.append(QStringLiteral("%1:%2:%3:%4:%5%6")
                              .arg(w.text)
                              .arg(w.posterior, 0, 'f', 3)
                              .arg(w.frames)
                              .arg(w.phones)
-                             .arg(w.acoustic, 0, 'f', 1));
+                             .arg(w.acoustic, 0, 'f', 1)
+                             .arg(w.loop ? QStringLiteral(":%1").arg(*w.loop, 0, 'f', 1) : QString()));
         return QStringLiteral("at=%1 text=%2 words=%3")
             .arg(m_clock.wallNow().toMSecsSinceEpoch())
             .arg(text, words.join(QLatin1Char(' ')));

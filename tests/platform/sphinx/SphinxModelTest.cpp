@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace pm;
@@ -33,6 +34,27 @@ QList<sphinx::HeardWord> heardWords(const QString& said)
             f.size() > 4 ? f[4].toDouble() * frames : 0});
     }
     return words;
+}
+
+// pocketsphinx-testdata's "go forward ten meters", as 16 kHz samples.
+QByteArray goForward()
+{
+    QFile f("/usr/share/pocketsphinx/test/data/goforward.raw");
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A decoder listening with a trigger model of "go forward ten meters" only.
+std::unique_ptr<sphinx::Decoder> goForwardDecoder(const QTemporaryDir& dir, const sphinx::DecoderSetup& setup)
+{
+    const QString path = dir.filePath("triggers.bin");
+    const QList<SpokenTrigger> triggers = spokenTriggers({"go forward ten meters"});
+    auto decoder = sphinx::Decoder::create(setup);
+    if (!decoder || !sphinx::writeBinaryModel(triggerArpa(triggers, commonEnglishWords()), path).ok())
+        return nullptr;
+    auto config = std::make_shared<CustomModelConfig>();
+    config->modelFile = path;
+    config->triggers = triggers;
+    return decoder->useCustomModel(config) ? std::move(decoder) : nullptr;
 }
 
 // The gate as the product sets it up: what it reports is always the
@@ -58,7 +80,7 @@ TEST(TriggerGate, ReportsTheTranscriptAndActsOnlyOnSureTriggers)
         QString said;
         bool isFinal;
         bool acts;
-        QString reported; // empty: the words as said
+        QString reported{}; // empty: the words as said
     };
     // Ordinary speech hears triggers inside long utterances: a trigger fires
     // with as many words around it as the gate allows, not with one more.
@@ -223,6 +245,43 @@ TEST(Pronouncer, GivesOnlyWhatTheDictionaryLacks)
     EXPECT_EQ(plain.value().front().phones, parlomatic.front());
 }
 
+// A trigger's words against the phone loop over the same frames: the mean
+// of the frames below the loop decides, with its own floor said alone and
+// in a sentence; a word the loop has nothing on leaves the trigger unsure.
+TEST(TriggerGate, WeighsATriggerAgainstThePhoneLoopOverItsFrames)
+{
+    sphinx::GateRules rules;
+    rules.alonePhoneLoop = -3;
+    rules.inSentencePhoneLoop = -2;
+    const sphinx::TriggerGate gate(spokenTriggers({"hide everything"}), rules);
+    struct Row {
+        QString said; // text/frames/phones/posterior/acoustic a frame
+        QList<double> belowLoop; // a frame, word by word; NaN: no loop
+        bool acts;
+    };
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    const Row rows[] = {
+        {"hide/20/3/1/-4 everything/40/7/1/-4", {-2.9, -2.9}, true},
+        {"hide/20/3/1/-4 everything/40/7/1/-4", {-3.1, -3.1}, false},
+        {"hide/20/3/1/-4 everything/40/7/1/-4", {-1, -4}, true}, // (-20 - 160) / 60 = -3
+        {"hide/20/3/1/-4 everything/40/7/1/-4", {-5, -2.5}, false}, // (-100 - 100) / 60 = -3.33
+        {"hide/20/3/1/-4 everything/40/7/1/-4", {0, none}, false},
+        {"so/20/2/1/-4 hide/20/3/1/-4 everything/40/7/1/-4", {-9, -1.9, -1.9}, true}, // others' words do not count
+        {"so/20/2/1/-4 hide/20/3/1/-4 everything/40/7/1/-4", {0, -2.1, -2.1}, false},
+        {"so/20/2/1/-4 hide/20/3/1/-4 everything/40/7/1/-4", {none, -1.9, -1.9}, true},
+    };
+    for (const Row& r : rows) {
+        QList<sphinx::HeardWord> heard = heardWords(r.said);
+        QStringList texts;
+        for (qsizetype i = 0; i < heard.size(); ++i) {
+            texts.append(heard[i].text);
+            if (!std::isnan(r.belowLoop[i]))
+                heard[i].loop = heard[i].acoustic - r.belowLoop[i] * heard[i].frames;
+        }
+        EXPECT_EQ(gate.shape(texts, true, [&] { return heard; }).mayTrigger, r.acts) << r.said.toStdString();
+    }
+}
+
 TEST(TriggerModel, ABuiltModelLoadsInTheDecoder)
 {
     QTemporaryDir dir;
@@ -265,19 +324,9 @@ TEST(TriggerModel, ABuiltModelLoadsInTheDecoder)
 TEST(TriggerModel, AFinalResultTellsHowLongEachWordLastedAndHowWellItMatched)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("triggers.bin");
-    const QList<SpokenTrigger> triggers = spokenTriggers({"go forward ten meters"});
-    ASSERT_TRUE(sphinx::writeBinaryModel(triggerArpa(triggers, commonEnglishWords()), path).ok());
-    auto decoder = sphinx::Decoder::create({});
+    auto decoder = goForwardDecoder(dir, {});
     ASSERT_TRUE(decoder);
-    auto config = std::make_shared<CustomModelConfig>();
-    config->modelFile = path;
-    config->triggers = triggers;
-    ASSERT_TRUE(decoder->useCustomModel(config));
-
-    QFile f("/usr/share/pocketsphinx/test/data/goforward.raw");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll() + QByteArray(32000, 0); // and a second of quiet
+    const QByteArray bytes = goForward() + QByteArray(32000, 0); // and a second of quiet
     const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.constData());
     const qsizetype count = bytes.size() / 2;
     std::vector<RecognitionResult> finals;
@@ -307,6 +356,45 @@ TEST(TriggerModel, AFinalResultTellsHowLongEachWordLastedAndHowWellItMatched)
     }
     EXPECT_LT(frames, count / 160);
     EXPECT_GE(acoustic / frames, sphinx::DecoderSetup{}.inSentenceAcoustic);
+}
+
+// The phone loop hears the final's audio again: every word gets its score
+// over the same frames, and a clear recording of the trigger comes close to
+// it, above the floors. The next utterance decodes with the trigger model
+// again.
+TEST(TriggerModel, ThePhoneLoopScoresEachWordOfAFinalOverItsFrames)
+{
+    QTemporaryDir dir;
+    sphinx::DecoderSetup setup;
+    setup.phoneLoop = true;
+    auto decoder = goForwardDecoder(dir, setup);
+    ASSERT_TRUE(decoder);
+    const QByteArray bytes = QByteArray(16000, 0) + goForward() + QByteArray(32000, 0);
+    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.constData());
+    const qsizetype count = bytes.size() / 2;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<RecognitionResult> finals;
+        decoder->begin();
+        for (qsizetype at = 0; at < count && finals.empty(); at += 320) {
+            for (RecognitionResult& r : decoder->feed({samples + at, size_t(std::min<qsizetype>(320, count - at))}))
+                if (r.isFinal)
+                    finals.push_back(r);
+        }
+        ASSERT_EQ(finals.size(), 1u) << round;
+        EXPECT_EQ(finals[0].text, "go forward ten meters") << round;
+        EXPECT_TRUE(finals[0].mayTrigger) << round;
+        const QList<sphinx::HeardWord> words = decoder->finalWords();
+        ASSERT_EQ(words.size(), 4);
+        int frames = 0;
+        double belowLoop = 0;
+        for (const sphinx::HeardWord& w : words) {
+            ASSERT_TRUE(w.loop) << w.text.toStdString();
+            frames += w.frames;
+            belowLoop += w.acoustic - *w.loop;
+        }
+        EXPECT_GE(belowLoop / frames, std::min(setup.alonePhoneLoop, setup.inSentencePhoneLoop)) << round;
+        EXPECT_LE(belowLoop / frames, 0.5) << round; // the loop is the freer search
+    }
 }
 
 TEST(TriggerModel, AModelThatDoesNotLoadIsRefused)

@@ -109,7 +109,7 @@ std::optional<RecognitionResult> Decoder::endUtterance()
     const sphinx::GatedText text = m_gate.shape(words, true, [this] {
         QList<sphinx::HeardWord> heard;
         for (const TranscribedWord& w : m_words)
-            heard.append({w.text, 0, 0, w.confidence, 0});
+            heard.append({.text = w.text, .posterior = w.confidence});
         return heard;
     });
     return RecognitionResult{text.text, true, text.mayTrigger};

@@ -34,9 +34,13 @@ constexpr double mostTokensPerSecond = 6.5;
 
 bool hasModel(const QString& folder) { return !folder.isEmpty() && QFileInfo(ModelFiles{folder}.encoder()).isFile(); }
 
-} // namespace
+bool hasVoiceDetector(const QString& folder)
+{
+    return !folder.isEmpty() && QFileInfo(ModelFiles{folder}.voiceDetector()).isFile()
+        && QFileInfo(ModelFiles{folder}.runtime()).isFile();
+}
 
-ModelFiles ModelFiles::find()
+ModelFiles firstWith(bool (*has)(const QString&))
 {
     const QString named = qEnvironmentVariable("PARLOMATIC_MOONSHINE_DIR");
     if (!named.isEmpty())
@@ -48,10 +52,16 @@ ModelFiles ModelFiles::find()
         candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/parlomatic/moonshine");
     candidates << QStringLiteral(PARLOMATIC_MOONSHINE_BUILD_DIR);
     for (const QString& c : candidates)
-        if (hasModel(c))
+        if (has(c))
             return {QDir::cleanPath(c)};
     return {candidates.first()};
 }
+
+} // namespace
+
+ModelFiles ModelFiles::find() { return firstWith(hasModel); }
+
+ModelFiles ModelFiles::findVoiceDetector() { return firstWith(hasVoiceDetector); }
 
 QList<TranscribedWord> spokenWords(
     const QString& text, const std::vector<double>& confidence, const NumberSpeller& speller)

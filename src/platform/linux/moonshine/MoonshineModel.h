@@ -24,6 +24,8 @@ struct ModelFiles {
     // The folder named by PARLOMATIC_MOONSHINE_DIR, else the first of the
     // user's data folder, the install prefix's and the build's that holds the model.
     static ModelFiles find();
+    // The same places, for the voice detector and its runtime alone.
+    static ModelFiles findVoiceDetector();
 };
 
 // How digits are said ("21" -> twenty one); the speech subsystem's rule.

@@ -2,6 +2,8 @@
 
 #include "platform/linux/sphinx/Denoiser.h"
 #include "platform/linux/sphinx/DictionaryFile.h"
+#include "platform/linux/sphinx/SpeechEnd.h"
+#include "platform/linux/moonshine/MoonshineModel.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -22,6 +24,14 @@ constexpr const char* generalSearch = "general";
 constexpr const char* customSearch = "custom";
 constexpr const char* grammarSearch = "grammar";
 constexpr const char* keywordSearch = "keywords";
+constexpr const char* phoneSearch = "phones";
+
+// A phone of the loop's path: its frames and acoustic score (nats).
+struct LoopPhone {
+    int first = 0;
+    int last = 0;
+    double acoustic = 0;
+};
 
 // What a search takes from the configuration when it is created. The later
 // passes' weights stand on their own: they are not relative to -lw.
@@ -66,6 +76,8 @@ struct Decoder::Impl {
     ps_decoder_t* ps = nullptr;
     cmd_ln_t* config = nullptr;
     std::unique_ptr<Denoiser> denoiser;
+    std::unique_ptr<SpeechEnd> speechEnd;
+    QString speechEndProblem;
     // The decoder's own search settings, for the searches other than the
     // trigger model's.
     SearchSettings defaults;
@@ -73,6 +85,9 @@ struct Decoder::Impl {
     // The loaded custom model; held so that a new build, exported to the same
     // file, is told apart from it.
     std::shared_ptr<const CustomModelConfig> customLoaded;
+    // The phone loop, built the first time a final result asks for it.
+    bool phoneLoopLoaded = false;
+    bool phoneLoopFailed = false;
     // The trigger model listens with a dictionary of its own words only: the
     // full one holds some 130,000 words, 20 MB, and the search sizes its
     // per-word tables by it.
@@ -148,6 +163,62 @@ struct Decoder::Impl {
         return true;
     }
 
+    bool ensurePhoneLoop()
+    {
+        if (phoneLoopLoaded || phoneLoopFailed)
+            return phoneLoopLoaded;
+        // The other searches read the configuration again when the
+        // dictionary changes: it is put back as it was.
+        const SearchSettings before = current();
+        SearchSettings loop = defaults;
+        loop.languageWeight = setup.phoneLanguageWeight;
+        configure(loop);
+        cmd_ln_set_boolean_r(config, "-allphone_ci", !setup.phoneLoopTriphones);
+        const char* previous = ps_get_search(ps);
+        const QByteArray back = previous ? QByteArray(previous) : QByteArray();
+        phoneLoopLoaded = ps_set_allphone_file(ps, phoneSearch, setup.phoneModel.toUtf8().constData()) == 0;
+        phoneLoopFailed = !phoneLoopLoaded;
+        configure(before);
+        if (!back.isEmpty())
+            select(back.constData());
+        return phoneLoopLoaded;
+    }
+
+    // The audio decoded again by the phone loop; the search in use stays
+    // selected, its results replaced by the loop's.
+    std::vector<LoopPhone> phoneLoop(std::span<const std::int16_t> audio, int* lastFrame)
+    {
+        std::vector<LoopPhone> phones;
+        if (audio.empty() || !ensurePhoneLoop())
+            return phones;
+        const char* previous = ps_get_search(ps);
+        const QByteArray back = previous ? QByteArray(previous) : QByteArray();
+        if (!select(phoneSearch))
+            return phones;
+        if (ps_start_utt(ps) == 0) {
+            ps_process_raw(ps, audio.data(), audio.size(), FALSE, FALSE);
+            ps_end_utt(ps);
+            logmath_t* logmath = ps_get_logmath(ps);
+            for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+                int first = 0;
+                int last = 0;
+                ps_seg_frames(seg, &first, &last);
+                int32 acoustic = 0;
+                int32 language = 0;
+                int32 backoff = 0;
+                ps_seg_prob(seg, &acoustic, &language, &backoff);
+                phones.push_back({first, last, logmath_log_to_ln(logmath, acoustic << loopScoreShift)});
+                *lastFrame = std::max(*lastFrame, last);
+            }
+        }
+        if (!back.isEmpty())
+            select(back.constData());
+        return phones;
+    }
+    // The loop's phones carry their scores in the search's internal scale,
+    // 2^10 below the word search's.
+    static constexpr int loopScoreShift = 10;
+
     SearchSettings current() const
     {
         return {float(cmd_ln_float32_r(config, "-lw")), float(cmd_ln_float32_r(config, "-fwdflatlw")),
@@ -194,10 +265,17 @@ std::unique_ptr<Decoder> Decoder::create(const DecoderSetup& setup, QString* err
     }
     if (setup.denoise)
         impl->denoiser = std::make_unique<Denoiser>(SpeechRecognizer::sampleRate);
+    if (setup.voiceEndMs > 0) {
+        const QString folder = setup.voiceDetectorFolder.isEmpty() ? moonshine::ModelFiles::findVoiceDetector().folder
+                                                                   : setup.voiceDetectorFolder;
+        impl->speechEnd = SpeechEnd::load(folder, setup.voiceEndMs, &impl->speechEndProblem);
+    }
     return std::unique_ptr<Decoder>(new Decoder(std::move(impl)));
 }
 
 const DecoderSetup& Decoder::setup() const { return d->setup; }
+
+QString Decoder::speechEndProblem() const { return d->speechEnd ? QString() : d->speechEndProblem; }
 
 void Decoder::useGeneralModel()
 {
@@ -315,6 +393,9 @@ void Decoder::begin()
         m_heardSpeech = false;
         m_lastPartial.clear();
         m_sinceHypothesis = 0;
+        m_audio.clear();
+        m_audioOverflow = false;
+        m_finalWords.reset();
     }
 }
 
@@ -329,6 +410,8 @@ GatedText Decoder::hypothesis() const
 
 QList<HeardWord> Decoder::finalWords() const
 {
+    if (m_finalWords)
+        return *m_finalWords;
     int32 score = 0;
     const QStringList words = wordsOf(ps_get_hyp(d->ps, &score));
     // The lattice's forward-backward pass: after it each segment's
@@ -336,13 +419,16 @@ QList<HeardWord> Decoder::finalWords() const
     ps_get_prob(d->ps);
     logmath_t* logmath = ps_get_logmath(d->ps);
     QList<HeardWord> heard;
+    // Frames count on from earlier utterances: the last one places them.
+    int lastFrame = -1;
     for (ps_seg_t* seg = ps_seg_iter(d->ps); seg; seg = ps_seg_next(seg)) {
         const char* name = ps_seg_word(seg);
-        if (!name || name[0] == '<' || name[0] == '[')
-            continue;
         int first = 0;
         int last = 0;
         ps_seg_frames(seg, &first, &last);
+        lastFrame = std::max(lastFrame, last);
+        if (!name || name[0] == '<' || name[0] == '[')
+            continue;
         int phones = 0;
         if (char* pron = ps_lookup_word(d->ps, name)) {
             phones = int(QByteArray(pron).simplified().count(' ')) + 1;
@@ -355,18 +441,47 @@ QList<HeardWord> Decoder::finalWords() const
             = std::clamp(logmath_exp(logmath, ps_seg_prob(seg, &acoustic, &language, &backoff)), 0.0, 1.0);
         const QString word = QString::fromUtf8(name);
         const qsizetype alt = word.indexOf(QLatin1Char('('));
-        heard.append({alt > 0 ? word.left(alt) : word, last - first + 1, phones, posterior,
-            logmath_log_to_ln(logmath, acoustic)});
+        heard.append({.text = alt > 0 ? word.left(alt) : word,
+            .frames = last - first + 1,
+            .phones = phones,
+            .posterior = posterior,
+            .acoustic = logmath_log_to_ln(logmath, acoustic),
+            .start = first});
     }
     // Timings that do not line up with the words are no timings at all.
     bool same = heard.size() == words.size();
     for (qsizetype i = 0; same && i < words.size(); ++i)
         same = heard[i].text == words[i];
-    if (same)
-        return heard;
-    heard.clear();
-    for (const QString& w : words)
-        heard.append({w});
+    if (!same) {
+        heard.clear();
+        for (const QString& w : words)
+            heard.append({.text = w});
+    } else if (!m_inUtterance && d->setup.phoneLoop && !m_gate.isEmpty() && !m_audioOverflow) {
+        // Each word gets the loop's phones over its frames, a phone that
+        // straddles its edge in proportion.
+        int loopLastFrame = -1;
+        const std::vector<LoopPhone> loop = d->phoneLoop(m_audio, &loopLastFrame);
+        // Both passes end where the voice detector heard the speech end; it
+        // may let the loop's pass begin later (its noise estimate moved on),
+        // and words before the loop's first frame get nothing from it.
+        if (!loop.empty()) {
+            for (HeardWord& w : heard) {
+                const int first = w.start - lastFrame + loopLastFrame;
+                const int last = first + w.frames - 1;
+                if (first < loop.front().first)
+                    continue;
+                double sum = 0;
+                for (const LoopPhone& p : loop) {
+                    const int overlap = std::min(last, p.last) - std::max(first, p.first) + 1;
+                    if (overlap > 0)
+                        sum += p.acoustic * overlap / (p.last - p.first + 1);
+                }
+                w.loop = sum;
+            }
+        }
+    }
+    if (!m_inUtterance)
+        m_finalWords = heard;
     return heard;
 }
 
@@ -379,11 +494,22 @@ std::vector<RecognitionResult> Decoder::feed(std::span<const std::int16_t> sampl
         samples = d->denoiser->process(samples);
     if (samples.empty())
         return out;
+    if (d->setup.phoneLoop && !m_audioOverflow) {
+        if (m_audio.size() + samples.size() > audioLimitSamples) {
+            m_audioOverflow = true;
+            m_audio.clear();
+        } else {
+            m_audio.insert(m_audio.end(), samples.begin(), samples.end());
+        }
+    }
     ps_process_raw(d->ps, samples.data(), samples.size(), FALSE, FALSE);
     const bool inSpeech = ps_get_in_speech(d->ps);
     if (inSpeech)
         m_heardSpeech = true;
-    if (m_heardSpeech && !inSpeech) {
+    // The voice detector hears every block, so that it knows when speech
+    // began before the utterance heard it.
+    const bool voiceEnded = d->speechEnd && d->speechEnd->ended(samples);
+    if (m_heardSpeech && (!inSpeech || voiceEnded)) {
         if (auto final = endUtterance())
             out.push_back(*final);
         else

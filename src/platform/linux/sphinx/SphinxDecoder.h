@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,8 +33,14 @@ struct DecoderSetup {
     double customWordBeam = 1e-50;
     double customPhoneBeam = 1e-70;
     double customLastPhoneBeam = 1e-60;
-    // Silence after speech that ends an utterance, in 10 ms frames.
+    // Silence after speech that ends an utterance: in 10 ms frames as the
+    // decoder's voice detector hears it (by energy), and in ms as the Silero
+    // voice detector does (0: energy alone), from the folder named or, when
+    // none is, where the speech models are installed. Over noise the energy
+    // stays up after the words end.
     int endSilenceFrames = 30;
+    int voiceEndMs = 0;
+    QString voiceDetectorFolder;
     // Which triggers heard with a custom model may act (TriggerGate); the
     // text is reported whole either way. A trigger inside a short sentence
     // fires when the decoder is sure of it; partial results carry no
@@ -62,10 +69,22 @@ struct DecoderSetup {
     double inSentencePosterior = 0.3;
     int slowestFramesPerPhone = 20;
     double inSentenceAcoustic = -5.25;
+    // A second look at a final result that holds a trigger: the utterance's
+    // audio decoded again by a free loop of phones under a phone language
+    // model, whose score over a trigger's frames is what any sounds could
+    // make of them there. The floors are how far a frame (nats) a trigger's
+    // words may fall below it.
+    bool phoneLoop = false;
+    QString phoneModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us-phone.lm.bin");
+    bool phoneLoopTriphones = false;
+    float phoneLanguageWeight = 2.0f;
+    double alonePhoneLoop = -std::numeric_limits<double>::infinity();
+    double inSentencePhoneLoop = -std::numeric_limits<double>::infinity();
     GateRules gateRules() const
     {
         return {maxExtraWords, triggersInFinalsOnly, alonePosterior, inSentencePosterior, slowestFramesPerPhone,
-            inSentenceAcoustic};
+            inSentenceAcoustic, phoneLoop ? alonePhoneLoop : -std::numeric_limits<double>::infinity(),
+            phoneLoop ? inSentencePhoneLoop : -std::numeric_limits<double>::infinity()};
     }
     // Runs the speex preprocessor (noise suppression) in front of the decoder.
     bool denoise = false;
@@ -100,6 +119,10 @@ public:
     void setGate(TriggerGate gate) { m_gate = std::move(gate); }
     const DecoderSetup& setup() const;
 
+    // Why utterances end by energy alone though a voice detector was asked
+    // for (it is missing or does not run); empty when it listens.
+    QString speechEndProblem() const;
+
     // Whether the dictionary in use holds the word.
     bool hasWord(const QString& word) const;
 
@@ -122,8 +145,8 @@ public:
     // ended, the final one; after a final the utterance is over.
     std::vector<RecognitionResult> feed(std::span<const std::int16_t> samples, bool reportPartials = true);
     std::optional<RecognitionResult> finish();
-    // The last ended utterance's words, with how long each lasted; until the
-    // next begin().
+    // The last ended utterance's words, with how long each lasted and, with
+    // the phone loop on, what it scored over them; until the next begin().
     QList<HeardWord> finalWords() const;
     // Ends the utterance without a result.
     void abandon();
@@ -142,6 +165,14 @@ private:
     static constexpr std::int64_t partialEverySamples = SpeechRecognizer::sampleRate / 10;
     QString m_lastPartial;
     std::int64_t m_sinceHypothesis = 0;
+    // The utterance's audio as the search heard it, for the phone loop; one
+    // longer than any command is not kept.
+    std::vector<std::int16_t> m_audio;
+    bool m_audioOverflow = false;
+    static constexpr std::size_t audioLimitSamples = std::size_t(SpeechRecognizer::sampleRate) * 20;
+    // Worked out once an utterance ended: the phone loop's pass replaces
+    // the search's results.
+    mutable std::optional<QList<HeardWord>> m_finalWords;
 };
 
 } // namespace pm::sphinx

@@ -111,8 +111,12 @@ private:
 
     bool ensureDecoder(QString* error)
     {
-        if (!m_decoder)
+        if (!m_decoder) {
             m_decoder = sphinx::Decoder::create(m_setup, error);
+            if (m_decoder && !m_decoder->speechEndProblem().isEmpty())
+                log().notice(QStringLiteral("No voice detector, utterances end by their loudness: %1"),
+                    {pub(m_decoder->speechEndProblem())});
+        }
         return m_decoder != nullptr;
     }
 

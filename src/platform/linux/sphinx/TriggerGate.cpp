@@ -41,23 +41,31 @@ bool TriggerGate::sure(const Run& run, const QList<HeardWord>& heard, qsizetype 
 {
     const bool alone = others == 0;
     const double floor = alone ? m_rules.alonePosterior : m_rules.inSentencePosterior;
-    const bool acousticFloor = !alone && m_rules.inSentenceAcoustic > -std::numeric_limits<double>::infinity();
+    constexpr double none = -std::numeric_limits<double>::infinity();
+    const bool acousticFloor = !alone && m_rules.inSentenceAcoustic > none;
+    const double loopFloor = alone ? m_rules.alonePhoneLoop : m_rules.inSentencePhoneLoop;
     // Words that do not line up with the decoder's timings carry nothing to
     // judge them by: without a floor they stand, with one they do not.
     if (heard.isEmpty())
-        return floor <= 0 && !acousticFloor;
+        return floor <= 0 && !acousticFloor && loopFloor == none;
     int frames = 0;
     int phones = 0;
     double acoustic = 0;
+    double belowLoop = 0;
     for (qsizetype k = run.start; k < run.start + run.length; ++k) {
         const HeardWord& w = heard[k];
         if (squeezed(w) || (floor > 0 && w.posterior < floor))
             return false;
+        if (loopFloor > none && !w.loop)
+            return false;
         frames += w.frames;
         phones += w.phones;
         acoustic += w.acoustic;
+        belowLoop += w.acoustic - w.loop.value_or(w.acoustic);
     }
     if (m_rules.slowestFramesPerPhone > 0 && phones > 0 && frames > m_rules.slowestFramesPerPhone * phones)
+        return false;
+    if (loopFloor > none && (frames <= 0 || belowLoop / frames < loopFloor))
         return false;
     return !acousticFloor || (frames > 0 && acoustic / frames >= m_rules.inSentenceAcoustic);
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace pm::sphinx {
 
@@ -18,12 +19,17 @@ namespace pm::sphinx {
 // scores each frame against the best-matching sound state of that frame, so
 // the score is what the word loses to the best match: near 0 for a word that
 // was said, far below it for a word the search put over other sounds.
+// `loop` is what a free loop of phones scores over the same frames: the
+// best any sequence of sounds does there. A word that was said comes close
+// to it; one the trigger model laid over other speech falls well below it.
 struct HeardWord {
     QString text;
     int frames = 0;
     int phones = 0;
     double posterior = -1;
     double acoustic = 0;
+    int start = 0;
+    std::optional<double> loop{};
 };
 
 // What a trigger must show to act.
@@ -45,6 +51,11 @@ struct GateRules {
     // The least acoustic score a frame (nats) a trigger with other words
     // around it needs over its frames; -infinity asks for none.
     double inSentenceAcoustic = -std::numeric_limits<double>::infinity();
+    // The least a trigger's words may score a frame below the phone loop
+    // over their frames (nats), said alone and with other words around it;
+    // -infinity asks for none.
+    double alonePhoneLoop = -std::numeric_limits<double>::infinity();
+    double inSentencePhoneLoop = -std::numeric_limits<double>::infinity();
 };
 
 // What the gate makes of what the decoder heard: the transcript, with each
@@ -65,7 +76,8 @@ struct GatedText {
 // than anyone speaks (the model's bias towards the triggers squeezed it into
 // a sliver of other sound) or the whole trigger slower than anyone speaks;
 // or, with other words around it, its sounds matching the audio worse than
-// its floor.
+// its floor; or its sounds falling too far below what a free loop of phones
+// makes of the same frames.
 class TriggerGate {
 public:
     TriggerGate() = default;
