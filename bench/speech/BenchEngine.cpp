@@ -128,7 +128,6 @@ public:
         setup.denoise = envDouble("PARLOMATIC_BENCH_DENOISE", setup.denoise) != 0;
         setup.keywordThreshold = envDouble("PARLOMATIC_BENCH_KWS_THRESHOLD", setup.keywordThreshold);
         setup.phoneLoop = envDouble("PARLOMATIC_BENCH_PHONE_LOOP", setup.phoneLoop) != 0;
-        setup.phoneLoopTriphones = envDouble("PARLOMATIC_BENCH_LOOP_TRIPHONES", setup.phoneLoopTriphones) != 0;
         setup.phoneLanguageWeight = float(envDouble("PARLOMATIC_BENCH_LOOP_LW", setup.phoneLanguageWeight));
         setup.alonePhoneLoop = envDouble("PARLOMATIC_BENCH_ALONE_LOOP", setup.alonePhoneLoop);
         setup.inSentencePhoneLoop = envDouble("PARLOMATIC_BENCH_SENTENCE_LOOP", setup.inSentencePhoneLoop);
@@ -219,8 +218,7 @@ public:
         if (setup.voiceEndMs > 0)
             m_describe += QStringLiteral(" voice_end_ms=%1").arg(m_decoder->speechEndProblem().isEmpty() ? setup.voiceEndMs : 0);
         if (setup.phoneLoop)
-            m_describe += QStringLiteral(" phone_loop=%1 loop_lw=%2 loop_floors=%3/%4")
-                              .arg(setup.phoneLoopTriphones ? QStringLiteral("triphones") : QStringLiteral("phones"))
+            m_describe += QStringLiteral(" phone_loop=1 loop_lw=%1 loop_floors=%2/%3")
                               .arg(setup.phoneLanguageWeight)
                               .arg(setup.alonePhoneLoop)
                               .arg(setup.inSentencePhoneLoop);

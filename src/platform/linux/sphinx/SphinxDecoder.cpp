@@ -173,7 +173,7 @@ struct Decoder::Impl {
         SearchSettings loop = defaults;
         loop.languageWeight = setup.phoneLanguageWeight;
         configure(loop);
-        cmd_ln_set_boolean_r(config, "-allphone_ci", !setup.phoneLoopTriphones);
+        cmd_ln_set_boolean_r(config, "-allphone_ci", TRUE);
         const char* previous = ps_get_search(ps);
         const QByteArray back = previous ? QByteArray(previous) : QByteArray();
         phoneLoopLoaded = ps_set_allphone_file(ps, phoneSearch, setup.phoneModel.toUtf8().constData()) == 0;

@@ -38,6 +38,12 @@ struct DecoderSetup {
     // voice detector does (0: energy alone), from the folder named or, when
     // none is, where the speech models are installed. Over noise the energy
     // stays up after the words end.
+    // The voice detector ending utterances after 160 ms took the latency of
+    // matches from 373/481 ms (p50/p95) to 307/403 on the benchmark's corpus
+    // and 374/500 to 310/418 on the held-out one, but ordinary speech then
+    // fired 12.3 times an hour where it fired 9.1 (2.3 where 0 in clean
+    // speech): shorter utterances leave fewer words around a trigger the
+    // model heard in them. After 300 ms it gained nothing. So it is off.
     int endSilenceFrames = 30;
     int voiceEndMs = 0;
     QString voiceDetectorFolder;
@@ -70,13 +76,20 @@ struct DecoderSetup {
     int slowestFramesPerPhone = 20;
     double inSentenceAcoustic = -5.25;
     // A second look at a final result that holds a trigger: the utterance's
-    // audio decoded again by a free loop of phones under a phone language
+    // audio decoded again by a free loop of context-free phones (one of the
+    // model's triphones ran slower than real time) under a phone language
     // model, whose score over a trigger's frames is what any sounds could
     // make of them there. The floors are how far a frame (nats) a trigger's
-    // words may fall below it.
+    // words may fall below it. It separates triggers said from triggers the
+    // model laid over other speech little better than the acoustic floor:
+    // a floor of -3 for triggers in sentences halved the false triggers over
+    // noise and cost a sixth to a quarter of those heard; one for triggers
+    // said alone cost a third to a half of them. The second pass adds some
+    // 90 ms to a match, and it moves the front end's noise and cepstral
+    // means on, so the utterances after it decode a little differently. So
+    // it is off.
     bool phoneLoop = false;
     QString phoneModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us-phone.lm.bin");
-    bool phoneLoopTriphones = false;
     float phoneLanguageWeight = 2.0f;
     double alonePhoneLoop = -std::numeric_limits<double>::infinity();
     double inSentencePhoneLoop = -std::numeric_limits<double>::infinity();
