@@ -216,7 +216,8 @@ public:
                           .arg(setup.slowestFramesPerPhone)
                           .arg(setup.inSentenceAcoustic);
         if (setup.voiceEndMs > 0)
-            m_describe += QStringLiteral(" voice_end_ms=%1").arg(m_decoder->speechEndProblem().isEmpty() ? setup.voiceEndMs : 0);
+            m_describe += QStringLiteral(" voice_end_ms=%1")
+                              .arg(m_decoder->speechEndProblem().isEmpty() ? setup.voiceEndMs : 0);
         if (setup.phoneLoop)
             m_describe += QStringLiteral(" phone_loop=1 loop_lw=%1 loop_floors=%2/%3")
                               .arg(setup.phoneLanguageWeight)

@@ -59,7 +59,8 @@ TEST(SpeechEnd, AnUtteranceEndsWhereTheVoiceDetectorHearsSpeechStop)
         *problem = decoder->speechEndProblem();
         decoder->begin();
         for (std::size_t at = 0; at < audio.size(); at += 320) {
-            for (const RecognitionResult& r : decoder->feed({audio.data() + at, std::min<std::size_t>(320, audio.size() - at)}))
+            for (const RecognitionResult& r :
+                decoder->feed({audio.data() + at, std::min<std::size_t>(320, audio.size() - at)}))
                 if (r.isFinal) {
                     EXPECT_EQ(r.text, "go forward ten meters");
                     return std::int64_t(at + 320) - std::int64_t(speechEnd);

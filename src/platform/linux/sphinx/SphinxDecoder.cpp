@@ -1,9 +1,9 @@
 #include "platform/linux/sphinx/SphinxDecoder.h"
 
+#include "platform/linux/moonshine/MoonshineModel.h"
 #include "platform/linux/sphinx/Denoiser.h"
 #include "platform/linux/sphinx/DictionaryFile.h"
 #include "platform/linux/sphinx/SpeechEnd.h"
-#include "platform/linux/moonshine/MoonshineModel.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
