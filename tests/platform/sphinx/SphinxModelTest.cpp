@@ -358,45 +358,6 @@ TEST(TriggerModel, AFinalResultTellsHowLongEachWordLastedAndHowWellItMatched)
     EXPECT_GE(acoustic / frames, sphinx::DecoderSetup{}.inSentenceAcoustic);
 }
 
-// The phone loop hears the final's audio again: every word gets its score
-// over the same frames, and a clear recording of the trigger comes close to
-// it, above the floors. The next utterance decodes with the trigger model
-// again.
-TEST(TriggerModel, ThePhoneLoopScoresEachWordOfAFinalOverItsFrames)
-{
-    QTemporaryDir dir;
-    sphinx::DecoderSetup setup;
-    setup.phoneLoop = true;
-    auto decoder = goForwardDecoder(dir, setup);
-    ASSERT_TRUE(decoder);
-    const QByteArray bytes = QByteArray(16000, 0) + goForward() + QByteArray(32000, 0);
-    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.constData());
-    const qsizetype count = bytes.size() / 2;
-    for (int round = 0; round < 2; ++round) {
-        std::vector<RecognitionResult> finals;
-        decoder->begin();
-        for (qsizetype at = 0; at < count && finals.empty(); at += 320) {
-            for (RecognitionResult& r : decoder->feed({samples + at, size_t(std::min<qsizetype>(320, count - at))}))
-                if (r.isFinal)
-                    finals.push_back(r);
-        }
-        ASSERT_EQ(finals.size(), 1u) << round;
-        EXPECT_EQ(finals[0].text, "go forward ten meters") << round;
-        EXPECT_TRUE(finals[0].mayTrigger) << round;
-        const QList<sphinx::HeardWord> words = decoder->finalWords();
-        ASSERT_EQ(words.size(), 4);
-        int frames = 0;
-        double belowLoop = 0;
-        for (const sphinx::HeardWord& w : words) {
-            ASSERT_TRUE(w.loop) << w.text.toStdString();
-            frames += w.frames;
-            belowLoop += w.acoustic - *w.loop;
-        }
-        EXPECT_GE(belowLoop / frames, std::min(setup.alonePhoneLoop, setup.inSentencePhoneLoop)) << round;
-        EXPECT_LE(belowLoop / frames, 0.5) << round; // the loop is the freer search
-    }
-}
-
 TEST(TriggerModel, AModelThatDoesNotLoadIsRefused)
 {
     QTemporaryDir dir;

@@ -95,6 +95,10 @@ struct Decoder::Impl {
 
     ~Impl()
     {
+        // The phone loop's search frees the phones of its last pass only when
+        // it works out the next: an empty pass before it goes frees them.
+        if (ps && phoneLoopLoaded && select(phoneSearch) && ps_start_utt(ps) == 0)
+            ps_end_utt(ps);
         if (ps)
             ps_free(ps);
         if (config)
