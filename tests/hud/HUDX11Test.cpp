@@ -5,6 +5,7 @@
 #include "hud/NotchHUDController.h"
 #include "hud/NotchHUDPanel.h"
 #include "platform/Preferences.h"
+#include "support/X11TestMain.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -22,8 +23,6 @@
 
 namespace pm {
 namespace {
-
-bool g_haveDisplay = false;
 
 // Waits for something to happen (never asserts how long it took).
 template <typename F>
@@ -54,7 +53,7 @@ class HUDX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(probe.desktopReady(g_haveDisplay));
+        ASSERT_TRUE(probe.desktopReady(test::x11DisplayAnswered()));
         ASSERT_TRUE(probe.hasXTest()) << "the X server lacks XTest";
         test::registerDefaults(prefs, test::hudKeys());
 
@@ -279,5 +278,3 @@ TEST_F(HUDX11Test, WithoutACompositorTheWindowIsCutToThePill)
 
 } // namespace
 } // namespace pm
-
-int main(int argc, char** argv) { return pm::test::runOnX11(argc, argv, &pm::g_haveDisplay); }
