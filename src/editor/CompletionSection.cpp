@@ -73,40 +73,6 @@ QWidget* divider(QWidget* parent)
     return new Line(parent);
 }
 
-// A rounded well with a symbol centred on it.
-class SymbolWell : public QWidget {
-public:
-    SymbolWell(int side, double radius, QColor fill, QString symbol, double size, QFont::Weight weight, QColor tint,
-        QWidget* parent)
-        : QWidget(parent)
-        , m_radius(radius)
-        , m_fill(fill)
-        , m_symbol(std::move(symbol))
-        , m_size(size)
-        , m_weight(weight)
-        , m_tint(tint)
-    {
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        shapes::fillAndBorder(p, QRectF(rect()), m_radius, m_fill, Qt::transparent, 0);
-        symbols::paint(p, m_symbol, QRectF(rect()), m_size, m_weight, m_tint);
-    }
-
-private:
-    double m_radius;
-    QColor m_fill;
-    QString m_symbol;
-    double m_size;
-    QFont::Weight m_weight;
-    QColor m_tint;
-};
-
 // A row of a small symbol and a line of text, both tertiary.
 QWidget* infoRow(const QString& text, double textSize, int spacing, QWidget* parent)
 {
@@ -114,8 +80,8 @@ QWidget* infoRow(const QString& text, double textSize, int spacing, QWidget* par
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    auto* symbol = new SymbolWell(int(std::ceil(symbols::boxSide(10))), 0, Qt::transparent,
-        QStringLiteral("info.circle"), 10, QFont::Normal, PMTheme::textTertiary, row);
+    auto* symbol = new RoundedPanel(int(std::ceil(symbols::boxSide(10))), 0, Qt::transparent,
+        {QStringLiteral("info.circle"), 10, QFont::Normal, PMTheme::textTertiary}, row);
     layout->addWidget(symbol, 0, Qt::AlignVCenter);
     auto* label = new PMText(text, fonts::font(textSize), PMTheme::textTertiary, row);
     label->setWrap(true);
@@ -316,8 +282,8 @@ CompletionSection::CompletionSection(CompletionServices services, QWidget* paren
 
     auto* toggleRow = new QHBoxLayout;
     toggleRow->setSpacing(10);
-    toggleRow->addWidget(new SymbolWell(32, 8, PMTheme::accentSoft, QStringLiteral("speaker.wave.2.fill"), 13,
-                             QFont::DemiBold, PMTheme::accent, card),
+    toggleRow->addWidget(new RoundedPanel(32, 8, PMTheme::accentSoft,
+                             {QStringLiteral("speaker.wave.2.fill"), 13, QFont::DemiBold, PMTheme::accent}, card),
         0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -392,8 +358,8 @@ QWidget* CompletionSection::buildCustomPage()
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new SymbolWell(36, 8, PMTheme::field, QStringLiteral("music.note"), 14, QFont::Normal,
-                       PMTheme::textSecondary, page),
+    row->addWidget(new RoundedPanel(36, 8, PMTheme::field,
+                       {QStringLiteral("music.note"), 14, QFont::Normal, PMTheme::textSecondary}, page),
         0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);

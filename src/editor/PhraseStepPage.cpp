@@ -23,20 +23,6 @@ namespace {
 
 constexpr int kShadowRoom = 4;
 
-// The panel behind the live transcript: the card colour, an accent border.
-class ListeningPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        shapes::fillAndBorder(p, QRectF(rect()), 10, PMTheme::card, palette::withAlpha(PMTheme::accent, 0.35), 1);
-    }
-};
-
 QWidget* symbolRow(const QString& symbol, double size, const QString& text, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -150,7 +136,8 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
     column->addLayout(triggerRow);
 
     // Shown while a capture runs.
-    m_panel = new ListeningPanel(this);
+    // The panel behind the live transcript: the card colour, an accent border.
+    m_panel = new RoundedPanel(10, PMTheme::card, palette::withAlpha(PMTheme::accent, 0.35), this);
     m_panel->setObjectName(QStringLiteral("listeningPanel"));
     auto* panelRow = new QHBoxLayout(m_panel);
     panelRow->setContentsMargins(14, 10, 14, 10);

@@ -2,7 +2,6 @@
 
 #include "design/Fonts.h"
 #include "design/PMText.h"
-#include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
 #include "editor/SheetModel.h"
@@ -15,30 +14,12 @@
 namespace pm {
 namespace {
 
-// A rounded card of the page: the card colour, an optional hairline border.
-class Card : public QWidget {
-public:
-    Card(double radius, double borderOpacity, QWidget* parent)
-        : QWidget(parent)
-        , m_radius(radius)
-        , m_borderOpacity(borderOpacity)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor border
-            = m_borderOpacity > 0 ? palette::withAlpha(PMTheme::hairline, m_borderOpacity) : QColor(Qt::transparent);
-        shapes::fillAndBorder(p, QRectF(rect()), m_radius, PMTheme::card, border, m_borderOpacity > 0 ? 1 : 0);
-    }
-
-private:
-    double m_radius;
-    double m_borderOpacity;
-};
+// A rounded card of the page: the card colour, a hairline border at
+// `borderOpacity` (none at 0).
+QWidget* pageCard(double radius, double borderOpacity, QWidget* parent)
+{
+    return new RoundedPanel(radius, PMTheme::card, palette::withAlpha(PMTheme::hairline, borderOpacity), parent);
+}
 
 PMText* caption(const QString& text, QWidget* parent)
 {
@@ -68,7 +49,7 @@ ReviewPage::ReviewPage(SheetModel& model, std::shared_ptr<const ApplicationCatal
     auto* phraseSection = new QVBoxLayout;
     phraseSection->setSpacing(8);
     phraseSection->addWidget(caption(QStringLiteral("PHRASE"), this));
-    auto* card = new Card(12, 0.7, this);
+    auto* card = pageCard(12, 0.7, this);
     card->setObjectName(QStringLiteral("phraseCard"));
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(16, 16, 16, 16);
@@ -144,7 +125,7 @@ void ReviewPage::refresh()
         auto* blockColumn = new QVBoxLayout(block);
         blockColumn->setContentsMargins(0, 0, 0, 0);
         blockColumn->setSpacing(0);
-        auto* row = new Card(12, 0.6, block);
+        auto* row = pageCard(12, 0.6, block);
         row->setObjectName(QStringLiteral("stepRow"));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(14 - 5, 14 - 5, 14, 14 - 5); // the badge carries its shadow's room
@@ -179,7 +160,7 @@ void ReviewPage::refresh()
     if (m_model.testResult) {
         const QString& text = *m_model.testResult;
         const bool ok = text.startsWith(QStringLiteral("✓"));
-        auto* row = new Card(8, 0, this);
+        auto* row = pageCard(8, 0, this);
         row->setObjectName(QStringLiteral("testRow"));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 12, 12, 12);
