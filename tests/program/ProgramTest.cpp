@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace pm::test {
 namespace {
@@ -44,6 +46,59 @@ TEST(Program, ASecondLaunchHandsOverToTheFirstAndExits)
     EXPECT_TRUE(first.waitForLog(QStringLiteral("Another start asked for open-settings")));
     EXPECT_TRUE(QTest::qWaitFor([] { return findWindow(settingsTitle).has_value(); }, 10'000));
     EXPECT_TRUE(first.running());
+}
+
+// A start that must not run says why where a user who started it from a menu
+// looks, and stops before building anything.
+void expectRefusal(ProgramRun& run, const QString& reason)
+{
+    ASSERT_TRUE(run.waitForLog(reason)) << run.output().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto box = findWindow(QStringLiteral("Parlomatic"));
+            return box && box->pid == run.pid();
+        },
+        10'000));
+    EXPECT_FALSE(run.output().contains(QStringLiteral("Coordinator ready"))) << run.output().toStdString();
+    // The session's end closes it, as it ends the program.
+    ::kill(static_cast<pid_t>(run.pid()), SIGTERM);
+    ASSERT_TRUE(run.waitForExit(3000));
+    EXPECT_EQ(run.exitCode(), 1);
+}
+
+TEST(Program, ASecondLaunchFromAnotherRuntimeFolderIsRefusedNotRunTwice)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home;
+    home.completeSetUp();
+    ProgramRun first(home);
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Launch: bundle path="))) << first.output().toStdString();
+
+    QTemporaryDir otherRuntime;
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+    ProgramRun second(home, env);
+    expectRefusal(second, QStringLiteral("Parlomatic is already running on"));
+    EXPECT_TRUE(first.running());
+}
+
+TEST(Program, AFallbackRuntimeFolderSomeoneElseMadeIsRefused)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home;
+    home.completeSetUp();
+    // No runtime folder named: the lock and socket would go below TMPDIR,
+    // where another user made the folder first, open to all.
+    const QString tmp = home.path(QStringLiteral("tmp"));
+    const QString planted = tmp + QStringLiteral("/parlomatic-%1").arg(getuid());
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_TRUE(QFile::setPermissions(planted, QFileDevice::Permissions(0x7777)));
+    QProcessEnvironment env = home.environment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    ProgramRun run(home, env);
+    expectRefusal(run, QStringLiteral("Refusing the folder %1: other users can open it").arg(planted));
+    EXPECT_TRUE(QDir(planted).isEmpty()) << "a lock or socket was made in it";
 }
 
 TEST(Program, AFirstLaunchBuildsInOrderAndOpensOnboarding)
