@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pm::test {
@@ -99,6 +101,31 @@ TEST(Program, AFallbackRuntimeFolderSomeoneElseMadeIsRefused)
     ProgramRun run(home, env);
     expectRefusal(run, QStringLiteral("Refusing the folder %1: other users can open it").arg(planted));
     EXPECT_TRUE(QDir(planted).isEmpty()) << "a lock or socket was made in it";
+}
+
+// A FIFO once hung the start before any window, deaf to SIGTERM; a link to
+// /dev/zero was read without end.
+TEST(Program, FilesThatNeverEndDoNotStopTheStart)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home;
+    home.completeSetUp();
+    const QString phrases = home.dataHome() + QStringLiteral("/Parlomatic/config.json");
+    const QString preferences = home.configHome() + QStringLiteral("/Parlomatic/preferences.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(phrases).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::remove(preferences));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), preferences));
+    ProgramRun run(home);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: bundle path="), 10'000)) << run.output().toStdString();
+    EXPECT_TRUE(
+        run.hasLogged(QStringLiteral("Phrase file %1 could not be read (it is a FIFO, not a file)").arg(phrases)))
+        << run.output().toStdString();
+    EXPECT_TRUE(
+        run.hasLogged(QStringLiteral("Preferences file %1 left as it is: it is a device, not a file").arg(preferences)))
+        << run.output().toStdString();
+    EXPECT_TRUE(QFileInfo(preferences).isSymLink());
+    ::kill(static_cast<pid_t>(run.pid()), SIGTERM);
+    EXPECT_TRUE(run.waitForExit(5000));
 }
 
 TEST(Program, AFirstLaunchBuildsInOrderAndOpensOnboarding)
