@@ -3,6 +3,7 @@
 #include "platform/linux/moonshine/MoonshineModel.h"
 #include "platform/linux/sphinx/Denoiser.h"
 #include "platform/linux/sphinx/DictionaryFile.h"
+#include "platform/linux/sphinx/ModelTrial.h"
 #include "platform/linux/sphinx/SpeechEnd.h"
 
 #include <QFileInfo>
@@ -70,6 +71,8 @@ bool modelFilesExist(const DecoderSetup& setup)
 {
     return QFileInfo(setup.acousticModel + QStringLiteral("/mdef")).isFile() && QFileInfo(setup.dictionary).isFile();
 }
+
+QByteArray modelStamp(const DecoderSetup& setup) { return modelStamp(setup.acousticModel, {setup.dictionary}); }
 
 struct Decoder::Impl {
     DecoderSetup setup;
@@ -261,6 +264,12 @@ std::unique_ptr<Decoder> Decoder::create(const DecoderSetup& setup, QString* err
         return nullptr;
     }
     impl->defaults = impl->current();
+    cmd_ln_t* config = impl->config;
+    if (tryLoading(modelStamp(setup), [config] { return ps_init(config) != nullptr; }) == TrialOutcome::fails) {
+        if (error)
+            *error = damagedModelText;
+        return nullptr;
+    }
     impl->ps = ps_init(impl->config);
     if (!impl->ps) {
         if (error)

@@ -86,6 +86,8 @@ struct DecoderSetup {
 };
 
 bool modelFilesExist(const DecoderSetup& setup);
+// The model files' state (ModelTrial): what a trial load is remembered by.
+QByteArray modelStamp(const DecoderSetup& setup);
 
 // One PocketSphinx decoder used synchronously: the recogniser drives it from
 // its worker thread, the benchmark from its own loop. Every call on one
