@@ -157,7 +157,7 @@ TEST_F(SheetHarness, NewPhraseFromTypedTriggerToStoredFile)
     EXPECT_EQ(runner.actions[0], Action::openURL(QStringLiteral("https://www.debian.org/News/")));
     EXPECT_EQ(runner.delays[0], 300);
     ASSERT_NE(sheet->reviewPage()->testText(), nullptr);
-    EXPECT_EQ(sheet->reviewPage()->testText()->text(), QStringLiteral("✓ Test ran successfully."));
+    EXPECT_EQ(sheet->reviewPage()->testText()->text(), QStringLiteral("Test ran successfully."));
     EXPECT_TRUE(store.phrases().isEmpty()) << "Test stores nothing";
 
     // Return saves; a second Return and a click under the confirmation do not.
@@ -598,8 +598,9 @@ TEST_F(SheetHarness, TestResultsAndLateReplies)
     runner.finishOldest(ActionResult::failure(ActionError::appNotInstalled(QStringLiteral("no.such.app"))));
     settle();
     ASSERT_NE(sheet->reviewPage()->testText(), nullptr);
-    EXPECT_TRUE(sheet->reviewPage()->testText()->text().startsWith(QStringLiteral("✗ Test failed: ")));
-    EXPECT_TRUE(sheet->reviewPage()->testText()->text().contains(QStringLiteral("no.such.app")));
+    // In words, beside the one drawn cross.
+    EXPECT_EQ(sheet->reviewPage()->testText()->text(),
+        QStringLiteral("Test failed: no application “no.such.app” is installed."));
     const QImage image = test::render(*sheet, QStringLiteral("editor-sheet-review-failed-test"));
     const QWidget* row = sheet->reviewPage()->testRow();
     const QPoint inRow = row->mapTo(sheet.get(), QPoint(4, row->height() / 2));
@@ -613,7 +614,7 @@ TEST_F(SheetHarness, TestResultsAndLateReplies)
     settle();
     clickButton(sheet->nextButton());
     ASSERT_NE(sheet->reviewPage()->testText(), nullptr);
-    EXPECT_EQ(sheet->reviewPage()->testText()->text(), QStringLiteral("✓ Test ran successfully."));
+    EXPECT_EQ(sheet->reviewPage()->testText()->text(), QStringLiteral("Test ran successfully."));
 
     // A reply after the sheet is gone reaches nothing of it: were it let
     // through, it would write into the freed sheet (a crash here, a report
