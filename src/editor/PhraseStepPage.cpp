@@ -12,6 +12,7 @@
 #include "editor/SheetParts.h"
 #include "editor/SheetPieces.h"
 #include "hud/SiriEqualizer.h"
+#include "platform/HostWords.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -71,7 +72,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
 
     auto* triggerRow = new QHBoxLayout;
     triggerRow->setSpacing(10);
-    m_field = new PMTextField(QStringLiteral("e.g. open finder"), false, this);
+    m_field = new PMTextField(hostWord(HostWord::triggerExample), false, this);
     m_field->setObjectName(QStringLiteral("triggerField"));
     m_field->lineEdit()->setAccessibleName(QStringLiteral("Trigger phrase"));
     m_field->setText(model.phrase.trigger);
@@ -163,8 +164,8 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
     m_transcript = new PMText(QStringLiteral("Listening…"), fonts::font(13), PMTheme::textTertiary, m_panel);
     m_transcript->setElide(Qt::ElideLeft);
     panelRow->addWidget(m_transcript, 1);
-    panelRow->addWidget(
-        new PMText(QStringLiteral("Tap Stop when done"), fonts::font(11), PMTheme::textTertiary, m_panel));
+    panelRow->addWidget(new PMText(hostWord(HostWord::pressVerb) + QStringLiteral(" Stop when done"), fonts::font(11),
+        PMTheme::textTertiary, m_panel));
     column->addWidget(m_panel);
 
     column->addWidget(symbolRow(QStringLiteral("info.circle"), 10,

@@ -1,12 +1,15 @@
 #include "SheetHarness.h"
 #include "design/PMButton.h"
+#include "design/PMInlineToggle.h"
 #include "design/PMSteppers.h"
 #include "design/PMText.h"
 #include "design/PMTextField.h"
 #include "design/RenderSupport.h"
+#include "design/ShownWords.h"
 #include "design/Theme.h"
 #include "editor/ActionStepsPage.h"
 #include "editor/AppPicker.h"
+#include "editor/CompletionSection.h"
 #include "editor/DesktopCommands.h"
 #include "editor/KindCard.h"
 #include "editor/OptionGrid.h"
@@ -442,6 +445,42 @@ TEST_F(SheetHarness, ReturnAndEscapeFollowThePage)
     key(sheet.get(), Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(store.phrases().size(), 1);
+}
+
+// Each page as the user goes through it speaks of this desktop: the field's
+// example, the capture's hint, the kinds, the URL's example, the sounds.
+TEST_F(SheetHarness, EveryPageUsesTheWordsOfThisDesktop)
+{
+    PhraseEditorOptions options;
+    options.makeCapture = [this](QObject* parent) {
+        capture = new test::FakeCapture(parent);
+        return capture;
+    };
+    auto sheet = open(std::nullopt, options);
+    QStringList seen;
+    const auto look = [&] {
+        settle();
+        seen << test::shownTexts(sheet.get());
+    };
+    look();
+    clickButton(sheet->phrasePage()->recordButton());
+    look();
+    clickButton(sheet->phrasePage()->recordButton());
+    typeTrigger(*sheet, QStringLiteral("open the news"));
+    clickButton(sheet->nextButton());
+    look();
+    clickButton(card(*sheet, 0)->picker()->card(ActionKind::openURL));
+    look();
+    QTest::keyClicks(find<PMTextField>(card(*sheet, 0)->form(), "urlField")->lineEdit(), QStringLiteral("debian.org"));
+    clickButton(sheet->nextButton());
+    ASSERT_NE(sheet->reviewPage(), nullptr);
+    clickButton(sheet->reviewPage()->completionSection()->toggle());
+    look();
+
+    EXPECT_EQ(test::otherHostWords(seen), QStringList{});
+    for (const char* expected : {"e.g. open file manager", "Click Stop when done", "Hide, minimize, desktops…",
+             "example.com or mailto:someone@example.com", "Chime", "Click a tile to preview, click again to pick."})
+        EXPECT_TRUE(seen.contains(QString::fromUtf8(expected))) << expected;
 }
 
 TEST_F(SheetHarness, TheCaptureEndsOnEveryWayOut)

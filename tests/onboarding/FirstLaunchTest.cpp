@@ -213,7 +213,7 @@ TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownA
 
     // The next launch goes straight to the tray, listening by itself.
     ProgramRun again(home);
-    ASSERT_TRUE(again.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << again.output().toStdString();
+    ASSERT_TRUE(again.waitForLog(QStringLiteral("Launch: canPostEvents="))) << again.output().toStdString();
     EXPECT_TRUE(again.waitForLog(QStringLiteral("Listening started OK"))) << again.output().toStdString();
     QTest::qWait(1500);
     EXPECT_FALSE(findWindow(welcomeTitle));

@@ -9,6 +9,7 @@
 #include "design/PMButton.h"
 #include "design/PMText.h"
 #include "design/RenderSupport.h"
+#include "design/ShownWords.h"
 #include "design/Theme.h"
 #include "editor/DesktopCommands.h"
 #include "onboarding/HandOver.h"
@@ -617,6 +618,23 @@ TEST_F(OnboardingViewTest, TheWelcomeDemoAndTheListHoldOnlyWhatThisDesktopRuns)
         EXPECT_TRUE(triggers.contains(phrase)) << phrase.toStdString();
     EXPECT_FALSE(triggers.contains(QStringLiteral("screenshot area")));
     EXPECT_FALSE(triggers.contains(QStringLiteral("record screen")));
+}
+
+TEST_F(OnboardingViewTest, EveryPageUsesTheWordsOfThisDesktop)
+{
+    make(PermissionStatus::notRequested, PermissionStatus::notRequested);
+    QStringList seen = shownTexts(view);
+    EXPECT_TRUE(seen.contains(QStringLiteral("Voice shortcuts for your computer.\nNo wake word: just say the phrase.")))
+        << seen.join(u'|').toStdString();
+    view->flow().pressPrimary();
+    rest();
+    seen << shownTexts(view);
+    permissions.microphone = PermissionStatus::granted;
+    permissions.speech = PermissionStatus::granted;
+    view->flow().pressPrimary();
+    rest();
+    seen << shownTexts(view);
+    EXPECT_EQ(otherHostWords(seen), QStringList{});
 }
 
 TEST_F(OnboardingViewTest, FinishingRecordsCompletionRegistersTheLoginItemAndHandsOver)
