@@ -451,12 +451,7 @@ TEST_F(SheetHarness, ReturnAndEscapeFollowThePage)
 // example, the capture's hint, the kinds, the URL's example, the sounds.
 TEST_F(SheetHarness, EveryPageUsesTheWordsOfThisDesktop)
 {
-    PhraseEditorOptions options;
-    options.makeCapture = [this](QObject* parent) {
-        capture = new test::FakeCapture(parent);
-        return capture;
-    };
-    auto sheet = open(std::nullopt, options);
+    auto sheet = open(std::nullopt, withFakeCapture());
     QStringList seen;
     const auto look = [&] {
         settle();
@@ -485,12 +480,7 @@ TEST_F(SheetHarness, EveryPageUsesTheWordsOfThisDesktop)
 
 TEST_F(SheetHarness, TheCaptureEndsOnEveryWayOut)
 {
-    PhraseEditorOptions options;
-    options.makeCapture = [this](QObject* parent) {
-        capture = new test::FakeCapture(parent);
-        return capture;
-    };
-    auto sheet = open(std::nullopt, options);
+    auto sheet = open(std::nullopt, withFakeCapture());
     QAbstractButton* record = sheet->phrasePage()->recordButton();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->toolTip(), QStringLiteral("Speak the phrase"));
@@ -667,12 +657,7 @@ TEST_F(SheetHarness, TestResultsAndLateReplies)
 TEST_F(SheetHarness, PageRenders)
 {
     store.add(stored(QStringLiteral("open spotify"), Action::toggleMute()));
-    PhraseEditorOptions options;
-    options.makeCapture = [this](QObject* parent) {
-        capture = new test::FakeCapture(parent);
-        return capture;
-    };
-    auto sheet = open(std::nullopt, options);
+    auto sheet = open(std::nullopt, withFakeCapture());
     typeTrigger(*sheet, QStringLiteral("spotify"));
     EXPECT_NE(sheet->phrasePage()->oneWordWarning(), nullptr);
     ASSERT_NE(sheet->phrasePage()->hint(), nullptr);
