@@ -2,6 +2,7 @@
 
 #include "core/PhraseStore.h"
 #include "design/Fonts.h"
+#include "design/PMButton.h"
 #include "design/PMSteppers.h"
 #include "design/PMText.h"
 #include "design/PMTextField.h"
@@ -97,6 +98,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
         if (m_capture)
             m_capture->stopRecording();
         m_field->setText(QString());
+        m_retryRow->hide();
     });
 
     if (m_capture) {
@@ -138,17 +140,57 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
             else
                 m_capture->startRecording();
         });
-        connect(m_capture, &TriggerCapturing::recordingChanged, this, [this] { refreshRecording(); });
+        connect(m_capture, &TriggerCapturing::recordingChanged, this, [this](bool recording) {
+            if (recording) {
+                m_heard = false;
+                m_typed = false;
+                m_retryRow->hide();
+            } else if (m_heard && !m_typed) {
+                // A mishearing is said again, not typed over or cleared first.
+                offerRetry(QStringLiteral("Heard “%1”. Not what you said?").arg(m_model.phrase.trigger));
+            }
+            refreshRecording();
+        });
+        connect(m_capture, &TriggerCapturing::nothingHeard, this, [this] {
+            offerRetry(QStringLiteral("Nothing was heard. Check that the microphone is on, then try again."));
+        });
+        // Typing takes over from the capture: it ends, and what is typed stays.
+        connect(m_field->lineEdit(), &QLineEdit::textEdited, this, [this] {
+            m_retryRow->hide();
+            if (m_capture->isRecording()) {
+                m_typed = true;
+                m_capture->stopRecording();
+            }
+        });
         connect(m_capture, &TriggerCapturing::transcriptChanged, this, [this](const QString& transcript) {
             const bool empty = transcript.isEmpty();
             m_transcript->setText(empty ? QStringLiteral("Listening…") : transcript);
             m_transcript->setColor(empty ? PMTheme::textTertiary : PMTheme::textPrimary);
         });
         connect(m_capture, &TriggerCapturing::triggerHeard, this, [this](const QString& trigger) {
+            m_heard = m_heard || !trigger.isEmpty();
             m_field->setText(trigger); // the field writes the state
         });
     }
     column->addLayout(triggerRow);
+
+    m_retryRow = new QWidget(this);
+    m_retryRow->setObjectName(QStringLiteral("retryRow"));
+    auto* retryLayout = new QHBoxLayout(m_retryRow);
+    retryLayout->setContentsMargins(0, 0, 0, 0);
+    retryLayout->setSpacing(10);
+    m_retryText = new PMText({}, fonts::font(12), PMTheme::textSecondary, m_retryRow);
+    m_retryText->setWrap(true);
+    m_retryText->setAnnounced(true);
+    retryLayout->addWidget(m_retryText, 1);
+    auto* retry = new PMButton(ButtonStyle::secondary, QStringLiteral("Try again"), m_retryRow);
+    retry->setSymbol(QStringLiteral("mic.fill"));
+    m_retryButton = retry;
+    retryLayout->addWidget(retry, 0, Qt::AlignVCenter);
+    m_retryRow->hide();
+    column->addWidget(m_retryRow);
+    if (m_capture)
+        connect(retry, &QAbstractButton::clicked, this, [this] { m_capture->startRecording(); });
 
     // Shown while a capture runs.
     m_panel = new ListeningPanel(this);
@@ -233,6 +275,13 @@ void PhraseStepPage::refreshRecording()
         m_record->update();
     }
     m_clear->setVisible(!recording && !m_model.phrase.trigger.isEmpty());
+}
+
+void PhraseStepPage::offerRetry(const QString& text)
+{
+    // Announced as it shows (the row is hidden in between).
+    m_retryText->setText(text);
+    m_retryRow->show();
 }
 
 void PhraseStepPage::refreshHints()

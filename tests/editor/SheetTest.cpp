@@ -1,4 +1,5 @@
 #include "SheetHarness.h"
+#include "design/Accessibility.h"
 #include "design/PMButton.h"
 #include "design/PMInlineToggle.h"
 #include "design/PMSteppers.h"
@@ -525,7 +526,7 @@ TEST_F(SheetHarness, TheCaptureEndsOnEveryWayOut)
 
 // Every way out of a spoken capture, through the program's own capture:
 // the microphone is as the user had it before, and the matcher hears again.
-enum class WayOut { stop, clear, next, returnKey, cancel, escape, closeButton, silence, timeLimit, closeSheet };
+enum class WayOut { stop, clear, next, returnKey, cancel, escape, closeButton, silence, timeLimit, typing, closeSheet };
 
 struct WayOutCase {
     const char* name;
@@ -584,6 +585,10 @@ TEST_P(SpokenCaptureWayOut, GivesBackTheListeningOfBefore)
             clock.advance(TriggerCapture::watchInterval);
         settle();
         break;
+    case WayOut::typing:
+        QTest::keyClicks(triggerEdit(*sheet), QStringLiteral(" now"));
+        EXPECT_EQ(triggerEdit(*sheet)->text(), QStringLiteral("water the plants now")) << "what is typed stays";
+        break;
     case WayOut::closeSheet:
         sheet.reset();
         break;
@@ -603,17 +608,79 @@ TEST_P(SpokenCaptureWayOut, GivesBackTheListeningOfBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, SpokenCaptureWayOut,
-    ::testing::Combine(
-        ::testing::Values(WayOutCase{"Stop", WayOut::stop}, WayOutCase{"Clear", WayOut::clear},
-            WayOutCase{"Next", WayOut::next}, WayOutCase{"Return", WayOut::returnKey},
-            WayOutCase{"Cancel", WayOut::cancel}, WayOutCase{"Escape", WayOut::escape},
-            WayOutCase{"CloseButton", WayOut::closeButton}, WayOutCase{"Silence", WayOut::silence},
-            WayOutCase{"TimeLimit", WayOut::timeLimit}, WayOutCase{"ClosingTheSheet", WayOut::closeSheet}),
+    ::testing::Combine(::testing::Values(WayOutCase{"Stop", WayOut::stop}, WayOutCase{"Clear", WayOut::clear},
+                           WayOutCase{"Next", WayOut::next}, WayOutCase{"Return", WayOut::returnKey},
+                           WayOutCase{"Cancel", WayOut::cancel}, WayOutCase{"Escape", WayOut::escape},
+                           WayOutCase{"CloseButton", WayOut::closeButton}, WayOutCase{"Silence", WayOut::silence},
+                           WayOutCase{"TimeLimit", WayOut::timeLimit}, WayOutCase{"Typing", WayOut::typing},
+                           WayOutCase{"ClosingTheSheet", WayOut::closeSheet}),
         ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<WayOutCase, bool>>& info) {
         return std::string(std::get<0>(info.param).name)
             + (std::get<1>(info.param) ? "_ListeningWasOn" : "_ListeningWasOff");
     });
+
+// Through the program's own capture: one that hears nothing says so and
+// offers to try again; a mishearing is said again by Try again; typing into
+// the field takes over from a capture and keeps what is typed.
+TEST_F(SheetHarness, ACaptureIsTriedAgainAfterSilenceOrAMishearingAndTypingTakesOver)
+{
+    ManualClock clock;
+    PhraseEditorOptions options;
+    options.makeCapture = spokenTriggerCapture(listening, engine, clock, clock);
+    auto sheet = open(std::nullopt, options);
+    PhraseStepPage* page = sheet->phrasePage();
+    QStringList heard;
+    QObject listener;
+    QObject::connect(&a11y::announcements(), &a11y::Announcements::announced, &listener,
+        [&](QWidget*, const QString& text) { heard << text; });
+    const auto say = [&](const QString& text) {
+        emit engine.textRecognized({text, false, QDateTime()});
+        settle();
+    };
+    const auto waitForTheEnd = [&] {
+        for (int i = 0; i < 80 && page->listeningPanel()->isVisible(); ++i)
+            clock.advance(TriggerCapture::watchInterval);
+        settle();
+    };
+    EXPECT_FALSE(page->retryRow()->isVisible());
+
+    clickButton(page->recordButton());
+    waitForTheEnd();
+    const QString nothing = QStringLiteral("Nothing was heard. Check that the microphone is on, then try again.");
+    ASSERT_TRUE(page->retryRow()->isVisible());
+    EXPECT_EQ(page->retryText()->text(), nothing);
+    EXPECT_TRUE(heard.contains(nothing));
+    const QImage image = test::render(*sheet, QStringLiteral("editor-sheet-nothing-heard"));
+    const QRect retry(page->retryButton()->mapTo(sheet.get(), QPoint()), page->retryButton()->size());
+    EXPECT_TRUE(sheet->rect().contains(retry));
+    EXPECT_GT(test::colorDistance(image.pixelColor(retry.center()), PMTheme::windowBackground), 10);
+
+    clickButton(page->retryButton());
+    EXPECT_TRUE(page->listeningPanel()->isVisible()) << "Try again is a new capture";
+    EXPECT_FALSE(page->retryRow()->isVisible());
+    say(QStringLiteral("Oh God"));
+    clock.advance(TriggerCapture::silenceLimit + TriggerCapture::watchInterval);
+    settle();
+    EXPECT_EQ(triggerEdit(*sheet)->text(), QStringLiteral("oh god"));
+    ASSERT_TRUE(page->retryRow()->isVisible());
+    EXPECT_EQ(page->retryText()->text(), QStringLiteral("Heard “oh god”. Not what you said?"));
+    clickButton(page->retryButton());
+    say(QStringLiteral("Dim The Lights"));
+    clock.advance(TriggerCapture::silenceLimit + TriggerCapture::watchInterval);
+    settle();
+    EXPECT_EQ(triggerEdit(*sheet)->text(), QStringLiteral("dim the lights"));
+    EXPECT_EQ(listening.begun, 3);
+
+    clickButton(page->recordButton());
+    say(QStringLiteral("Dim The"));
+    QTest::keyClicks(triggerEdit(*sheet), QStringLiteral(" lamp"));
+    EXPECT_FALSE(page->listeningPanel()->isVisible()) << "typing ends the capture";
+    EXPECT_FALSE(page->retryRow()->isVisible()) << "nothing to try again after typing";
+    say(QStringLiteral("Something Else"));
+    EXPECT_EQ(triggerEdit(*sheet)->text(), QStringLiteral("dim the lamp"));
+    EXPECT_EQ(sheet->model().phrase.trigger, QStringLiteral("dim the lamp"));
+}
 
 TEST_F(SheetHarness, TestResultsAndLateReplies)
 {
