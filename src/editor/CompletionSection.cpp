@@ -341,14 +341,16 @@ QWidget* CompletionSection::buildSystemPage()
         grid->setColumnStretch(c, 1);
     const auto names = completionSystemSounds();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        auto* tile = new CompletionChoice(
-            CompletionChoice::Look::soundTile, QStringLiteral("waveform.circle.fill"), names[i], page);
+        auto* tile = new CompletionChoice(CompletionChoice::Look::soundTile, QStringLiteral("waveform.circle.fill"),
+            systemSoundTitle(names[i]), page);
         grid->addWidget(tile, int(i) / 3, int(i) % 3);
         m_tiles.push_back(tile);
         connect(tile, &QAbstractButton::clicked, this, [this, name = names[i]] { selectSystemSound(name); });
     }
     column->addLayout(grid);
-    column->addWidget(infoRow(QStringLiteral("Tap a tile to preview. Tap again to pick."), 11, 8, page));
+    column->addWidget(infoRow(QStringLiteral("%1 a tile to preview, %2 again to pick.")
+                                  .arg(hostWord(HostWord::pressVerb), hostWord(HostWord::pressVerb).toLower()),
+        11, 8, page));
     return page;
 }
 
@@ -448,7 +450,7 @@ void CompletionSection::refresh()
         m_pages[i]->setVisible(std::size_t(m_fields.completionMode) == i);
     }
     for (CompletionChoice* tile : m_tiles)
-        tile->setCurrent(tile->text() == m_fields.completionSystemName);
+        tile->setCurrent(tile->text() == systemSoundTitle(m_fields.completionSystemName));
 
     const bool hasFile = m_fields.completionCustomFilename.has_value();
     m_customName->setText(hasFile ? *m_fields.completionCustomFilename : QStringLiteral("No file chosen"));

@@ -604,11 +604,12 @@ void PhraseEditSheet::runTest()
     // The working copy holds the tested action; nothing is stored.
     m_model.phrase.action = buildAction(m_model.steps);
     // The guard drops a result that arrives after the sheet is gone.
-    startTestRun(m_runner, m_model.phrase.action, m_model.phrase.postLaunchDelayMs, this, [this](const QString& line) {
-        m_model.testResult = line;
-        if (m_reviewPage)
-            m_reviewPage->refresh();
-    });
+    startTestRun(
+        m_runner, m_model.phrase.action, m_model.phrase.postLaunchDelayMs, this, [this](const TestOutcome& outcome) {
+            m_model.testResult = outcome;
+            if (m_reviewPage)
+                m_reviewPage->refresh();
+        });
 }
 
 void PhraseEditSheet::save()

@@ -2,6 +2,7 @@
 
 #include "core/PhraseStore.h"
 #include "design/Fonts.h"
+#include "design/PMButton.h"
 #include "design/PMSteppers.h"
 #include "design/PMText.h"
 #include "design/PMTextField.h"
@@ -12,6 +13,7 @@
 #include "editor/SheetParts.h"
 #include "editor/SheetPieces.h"
 #include "hud/SiriEqualizer.h"
+#include "platform/HostWords.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -57,7 +59,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
 
     auto* triggerRow = new QHBoxLayout;
     triggerRow->setSpacing(10);
-    m_field = new PMTextField(QStringLiteral("e.g. open finder"), false, this);
+    m_field = new PMTextField(hostWord(HostWord::triggerExample), false, this);
     m_field->setObjectName(QStringLiteral("triggerField"));
     m_field->lineEdit()->setAccessibleName(QStringLiteral("Trigger phrase"));
     m_field->setText(model.phrase.trigger);
@@ -82,6 +84,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
         if (m_capture)
             m_capture->stopRecording();
         m_field->setText(QString());
+        m_retryRow->hide();
     });
 
     if (m_capture) {
@@ -123,17 +126,57 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
             else
                 m_capture->startRecording();
         });
-        connect(m_capture, &TriggerCapturing::recordingChanged, this, [this] { refreshRecording(); });
+        connect(m_capture, &TriggerCapturing::recordingChanged, this, [this](bool recording) {
+            if (recording) {
+                m_heard = false;
+                m_typed = false;
+                m_retryRow->hide();
+            } else if (m_heard && !m_typed) {
+                // A mishearing is said again, not typed over or cleared first.
+                offerRetry(QStringLiteral("Heard “%1”. Not what you said?").arg(m_model.phrase.trigger));
+            }
+            refreshRecording();
+        });
+        connect(m_capture, &TriggerCapturing::nothingHeard, this, [this] {
+            offerRetry(QStringLiteral("Nothing was heard. Check that the microphone is on, then try again."));
+        });
+        // Typing takes over from the capture: it ends, and what is typed stays.
+        connect(m_field->lineEdit(), &QLineEdit::textEdited, this, [this] {
+            m_retryRow->hide();
+            if (m_capture->isRecording()) {
+                m_typed = true;
+                m_capture->stopRecording();
+            }
+        });
         connect(m_capture, &TriggerCapturing::transcriptChanged, this, [this](const QString& transcript) {
             const bool empty = transcript.isEmpty();
             m_transcript->setText(empty ? QStringLiteral("Listening…") : transcript);
             m_transcript->setColor(empty ? PMTheme::textTertiary : PMTheme::textPrimary);
         });
         connect(m_capture, &TriggerCapturing::triggerHeard, this, [this](const QString& trigger) {
+            m_heard = m_heard || !trigger.isEmpty();
             m_field->setText(trigger); // the field writes the state
         });
     }
     column->addLayout(triggerRow);
+
+    m_retryRow = new QWidget(this);
+    m_retryRow->setObjectName(QStringLiteral("retryRow"));
+    auto* retryLayout = new QHBoxLayout(m_retryRow);
+    retryLayout->setContentsMargins(0, 0, 0, 0);
+    retryLayout->setSpacing(10);
+    m_retryText = new PMText({}, fonts::font(12), PMTheme::textSecondary, m_retryRow);
+    m_retryText->setWrap(true);
+    m_retryText->setAnnounced(true);
+    retryLayout->addWidget(m_retryText, 1);
+    auto* retry = new PMButton(ButtonStyle::secondary, QStringLiteral("Try again"), m_retryRow);
+    retry->setSymbol(QStringLiteral("mic.fill"));
+    m_retryButton = retry;
+    retryLayout->addWidget(retry, 0, Qt::AlignVCenter);
+    m_retryRow->hide();
+    column->addWidget(m_retryRow);
+    if (m_capture)
+        connect(retry, &QAbstractButton::clicked, this, [this] { m_capture->startRecording(); });
 
     // Shown while a capture runs.
     // The panel behind the live transcript: the card colour, an accent border.
@@ -150,8 +193,8 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
     m_transcript = new PMText(QStringLiteral("Listening…"), fonts::font(13), PMTheme::textTertiary, m_panel);
     m_transcript->setElide(Qt::ElideLeft);
     panelRow->addWidget(m_transcript, 1);
-    panelRow->addWidget(
-        new PMText(QStringLiteral("Tap Stop when done"), fonts::font(11), PMTheme::textTertiary, m_panel));
+    panelRow->addWidget(new PMText(hostWord(HostWord::pressVerb) + QStringLiteral(" Stop when done"), fonts::font(11),
+        PMTheme::textTertiary, m_panel));
     column->addWidget(m_panel);
 
     column->addWidget(symbolRow(QStringLiteral("info.circle"), 10,
@@ -219,6 +262,13 @@ void PhraseStepPage::refreshRecording()
         m_record->update();
     }
     m_clear->setVisible(!recording && !m_model.phrase.trigger.isEmpty());
+}
+
+void PhraseStepPage::offerRetry(const QString& text)
+{
+    // Announced as it shows (the row is hidden in between).
+    m_retryText->setText(text);
+    m_retryRow->show();
 }
 
 void PhraseStepPage::refreshHints()

@@ -6,6 +6,7 @@
 #include "design/Theme.h"
 #include "editor/SheetModel.h"
 #include "editor/SheetPieces.h"
+#include "editor/TestRun.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -158,23 +159,13 @@ void ReviewPage::refresh()
         m_testText = nullptr;
     }
     if (m_model.testResult) {
-        const QString& text = *m_model.testResult;
-        const bool ok = text.startsWith(QStringLiteral("✓"));
         auto* row = pageCard(8, 0, this);
         row->setObjectName(QStringLiteral("testRow"));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 12, 12, 12);
-        layout->setSpacing(8);
-        const QString symbol = ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill");
-        const QColor ink = ok ? PMTheme::green : PMTheme::red;
-        const QSize side(int(symbols::boxSide(13)), int(symbols::boxSide(13)));
-        layout->addWidget(new PaintedBox(
-            side, [symbol, ink](QPainter& p, const QRectF& r) { symbols::paint(p, symbol, r, 13, QFont::Normal, ink); },
-            row));
-        m_testText = new PMText(text, fonts::font(12), PMTheme::textSecondary, row);
-        m_testText->setWrap(true);
-        m_testText->setAnnounced(true);
-        layout->addWidget(m_testText, 1);
+        auto* line = new TestOutcomeLine(*m_model.testResult, row);
+        m_testText = line->text();
+        layout->addWidget(line);
         m_testSlot->addWidget(row);
         m_testRow = row;
     }

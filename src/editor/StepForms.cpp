@@ -302,8 +302,7 @@ QWidget* buildStepForm(const StepFormHost& host, int index, QWidget* parent)
         return box;
     }
     case ActionKind::openURL: {
-        PMTextField* url
-            = textField(host, index, QStringLiteral("example.com or obsidian://"), true, &ActionFormState::url);
+        PMTextField* url = textField(host, index, hostWord(HostWord::urlExample), true, &ActionFormState::url);
         url->setObjectName(QStringLiteral("urlField"));
         return fieldRow(QStringLiteral("URL"), url, parent);
     }

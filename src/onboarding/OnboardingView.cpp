@@ -5,6 +5,7 @@
 #include "design/Chrome.h"
 #include "design/PMButton.h"
 #include "design/Theme.h"
+#include "editor/DesktopCommands.h"
 #include "onboarding/HandOver.h"
 #include "onboarding/OnboardingFlow.h"
 #include "onboarding/OnboardingPages.h"
@@ -62,6 +63,11 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
         m_options.scheduler = &QtScheduler::instance();
     if (!m_options.starters)
         m_options.starters = &starter::hostSet();
+    if (!m_options.isAvailable)
+        m_options.isAvailable = [desktop = DesktopCommands::current()](
+                                    const Action& action) { return desktop.missing(action).isEmpty(); };
+    // Only starters this desktop can run are added and shown.
+    m_starters = starter::forDesktop(*m_options.starters, m_options.isAvailable);
 
     m_flow = new OnboardingFlow(m_context.permissions, m_context.listening, *m_options.scheduler,
         {[this] { seedDefaults(); }, [this] { finish(); }}, this);
@@ -77,7 +83,7 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
 
     m_pages = new PageArea(m_content);
     // Only phrases the seeding adds here are shown.
-    const StarterSet shown = starter::shownOn(*m_options.starters, m_options.isInstalled);
+    const StarterSet shown = starter::shownOn(m_starters, m_options.isInstalled);
     m_welcome = new WelcomePage(*m_flow, shown.demoItems, m_options.makeDemo);
     // A damaged preferences file is why the program starts as new: say so,
     // and where the old one is.
@@ -260,7 +266,7 @@ QMessageBox* OnboardingView::confirmation(bool first)
 void OnboardingView::seedDefaults()
 {
     m_ready->setSeedOutcome(
-        starter::seedDefaults(m_context.phrases, *m_options.starters, m_options.isInstalled, *m_options.clock));
+        starter::seedDefaults(m_context.phrases, m_starters, m_options.isInstalled, *m_options.clock));
 }
 
 void OnboardingView::finish()

@@ -348,7 +348,7 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
     recorderColumn->addWidget(m_shortcutAnswer);
     connect(m_recorder, &ShortcutRecorder::shortcutChanged, this, &AdvancedPage::shortcutChanged);
     bindPreference(m_hide, preferences, catalog::hideMenuBarIcon);
-    m_hideRow = new PMSettingsRow(QStringLiteral("Hide menu bar icon"), hideSubtitle(m_hasShortcut), m_hide);
+    m_hideRow = new PMSettingsRow(hostWord(HostWord::hideIconTitle), hideSubtitle(m_hasShortcut), m_hide);
     m_hide->setGraphicsEffect(new QGraphicsOpacityEffect(m_hide));
     page->addSection(QStringLiteral("command"), QStringLiteral("Shortcuts"), makeRowsCard({recorderBox, m_hideRow}));
 
@@ -359,7 +359,7 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
 
     bindPreference(m_captions, preferences, catalog::debugLiveCaptions);
     page->addSection(QStringLiteral("ladybug"), QStringLiteral("Debugging"),
-        makeRowsCard({new PMSettingsRow(QStringLiteral("Live captions in notch"),
+        makeRowsCard({new PMSettingsRow(hostWord(HostWord::liveCaptionsTitle),
             QStringLiteral("Briefly show every transcript + engine state change, even when no phrase matches."),
             m_captions)}));
 

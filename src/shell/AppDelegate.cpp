@@ -6,6 +6,7 @@
 #include "app/PreferenceCatalog.h"
 #include "app/UpdateController.h"
 #include "platform/AppLog.h"
+#include "platform/HostWords.h"
 #include "platform/HotKeyGrabber.h"
 #include "platform/Preferences.h"
 #include "shell/SingleInstance.h"
@@ -127,11 +128,12 @@ void AppDelegate::showTrayIcon()
 void AppDelegate::logLaunchInfo()
 {
     const QString version = QCoreApplication::applicationVersion();
-    appLog::coordinator().info("Launch: bundleID=%1 version=%2",
-        {pub(QString::fromLatin1(appLog::subsystem)), pub(version.isEmpty() ? QStringLiteral("?") : version)});
-    appLog::coordinator().info("Launch: bundle path=%1", {pub(QCoreApplication::applicationFilePath())});
-    appLog::coordinator().info(
-        "Launch: AXIsProcessTrusted=%1", {pub(m_coordinator.permissionManager().host().canPostEvents())});
+    appLog::coordinator().info("Launch: %1=%2 version=%3",
+        {pub(hostWord(HostWord::appIdentifierKey)), pub(QString::fromLatin1(appLog::subsystem)),
+            pub(version.isEmpty() ? QStringLiteral("?") : version)});
+    appLog::coordinator().info("Launch: program path=%1", {pub(QCoreApplication::applicationFilePath())});
+    appLog::coordinator().info("Launch: %1=%2",
+        {pub(hostWord(HostWord::eventPostingKey)), pub(m_coordinator.permissionManager().host().canPostEvents())});
 }
 
 void AppDelegate::handleRequest(const QByteArray& request)

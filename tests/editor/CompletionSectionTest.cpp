@@ -7,6 +7,7 @@
 #include "design/RenderSupport.h"
 #include "design/Theme.h"
 #include "editor/CompletionSection.h"
+#include "platform/HostWords.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -124,7 +125,14 @@ TEST_F(Section, ANewPhraseStartsOffAndTurningItOnOffersGlass)
     EXPECT_TRUE(section->modeChip(CompletionMode::systemSound)->isCurrent());
     ASSERT_EQ(section->soundTiles().size(), 14u);
     EXPECT_TRUE(section->soundTiles()[0]->isCurrent());
-    EXPECT_EQ(section->soundTiles()[0]->text(), QStringLiteral("Glass"));
+    // Shown by this desktop's names, stored by the phrase file's.
+    EXPECT_EQ(section->soundTiles()[0]->text(), QStringLiteral("Chime"));
+    const auto stored = completionSystemSounds();
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(section->soundTiles()[i]->text(), systemSoundTitle(stored[i]));
+        EXPECT_EQ(std::count(stored.begin(), stored.end(), section->soundTiles()[i]->text()), 0)
+            << "the other host's name " << section->soundTiles()[i]->text().toStdString();
+    }
     EXPECT_EQ(buildCompletion(section->fields()), PhraseCompletion::systemSound(QStringLiteral("Glass")));
     layOut();
     const QImage image = test::render(*section, QStringLiteral("editor-completion-system"), PMTheme::windowBackground);

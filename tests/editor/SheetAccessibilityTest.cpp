@@ -136,7 +136,7 @@ TEST_F(SheetHarness, ATestsResultAndAFailedSaveAreAnnounced)
     press(sheet->nextButton());
     press(sheet->testButton());
     ASSERT_FALSE(alerts.names.isEmpty());
-    EXPECT_TRUE(alerts.names.back().startsWith(QStringLiteral("✗ Test failed: "))) << alerts.names.back().toStdString();
+    EXPECT_TRUE(alerts.names.back().startsWith(QStringLiteral("Test failed: "))) << alerts.names.back().toStdString();
     press(sheet->saveButton());
     EXPECT_EQ(alerts.names.back(), QStringLiteral("Not saved: No space left on device"));
 }

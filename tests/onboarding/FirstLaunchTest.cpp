@@ -191,11 +191,15 @@ TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownA
         // Launch at login was registered: the autostart entry names the program.
         QFile autostart(home.configHome() + QStringLiteral("/autostart/" PARLOMATIC_APP_ID ".desktop"));
         ASSERT_TRUE(autostart.open(QIODevice::ReadOnly)) << "no autostart entry";
-        EXPECT_TRUE(autostart.readAll().contains("Exec="));
+        const QByteArray entry = autostart.readAll();
+        EXPECT_TRUE(entry.contains("Exec="));
+        // Removing the package leaves the entry; a desktop skips it then.
+        EXPECT_TRUE(entry.contains("\nTryExec=/")) << entry.toStdString();
+        // Openbox has no chord for the area or the recording: spares instead.
         const QStringList triggers = storedTriggers(home);
-        for (const char* t : {"mute parlomatic", "open parlomatic", "take screenshot", "screenshot area",
-                 "record screen", "hide everything", "full screen", "lock screen", "open file manager"})
-            EXPECT_TRUE(triggers.contains(QString::fromUtf8(t))) << t;
+        EXPECT_EQ(triggers,
+            (QStringList{"mute parlomatic", "open parlomatic", "take screenshot", "volume up", "volume down",
+                "hide everything", "full screen", "lock screen", "open file manager"}));
 
         // A starter trigger said into the microphone fires.
         ASSERT_TRUE(run.waitForLog(QStringLiteral("Trigger model installed"), 30'000)) << run.output().toStdString();
@@ -209,7 +213,7 @@ TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownA
 
     // The next launch goes straight to the tray, listening by itself.
     ProgramRun again(home);
-    ASSERT_TRUE(again.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << again.output().toStdString();
+    ASSERT_TRUE(again.waitForLog(QStringLiteral("Launch: canPostEvents="))) << again.output().toStdString();
     EXPECT_TRUE(again.waitForLog(QStringLiteral("Listening started OK"))) << again.output().toStdString();
     QTest::qWait(1500);
     EXPECT_FALSE(findWindow(welcomeTitle));
