@@ -254,8 +254,13 @@ double StepCard::pickerReveal() const { return m_pickerBox ? m_pickerBox->fracti
 
 void StepCard::refreshSummary()
 {
-    if (m_summary)
-        m_summary->setText(stepAt(m_host, m_index).form.summary(SummaryContext::current(m_host.applications.get())));
+    if (!m_summary)
+        return;
+    const QString summary = stepAt(m_host, m_index).form.summary(SummaryContext::current(m_host.applications.get()));
+    m_summary->setText(summary);
+    // The header says the step's choice as it stands ("Open Firefox", not "Open ").
+    if (m_header)
+        m_header->setAccessibleDescription(summary);
 }
 
 QString StepCard::summaryText() const { return m_summary ? m_summary->text() : QString(); }
@@ -504,6 +509,17 @@ void ActionStepsPage::rebuild()
         auto* card = new StepCard(m_host, static_cast<int>(i), this, reveal);
         m_cardColumn->addWidget(card);
         m_cards.push_back(card);
+    }
+    // The cards are made after "Add step": Tab reaches it after them, as it reads.
+    if (!m_cards.empty()) {
+        QWidget* lastStop = nullptr;
+        StepCard* lastCard = m_cards.back();
+        for (QWidget* w = lastCard->nextInFocusChain(); w != lastCard && lastCard->isAncestorOf(w);
+             w = w->nextInFocusChain())
+            if (w->focusPolicy() != Qt::NoFocus)
+                lastStop = w;
+        if (lastStop)
+            QWidget::setTabOrder(lastStop, m_add);
     }
     if (focusedIndex >= 0)
         refocus(focusedStep, focusedName, focusedIndex);

@@ -103,7 +103,8 @@ public:
     void setLabel(const QString& label)
     {
         setText(label);
-        setAccessibleName(label);
+        // Named by what it picks, then the voice picked.
+        setAccessibleName(QStringLiteral("Voice: ") + label);
         updateGeometry();
         update();
     }
@@ -393,6 +394,7 @@ QWidget* CompletionSection::buildSpokenPage()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     m_spokenField = new PMTextField(QStringLiteral("What to say (e.g. 'Done')"), false, page);
+    m_spokenField->lineEdit()->setAccessibleName(QStringLiteral("What to say"));
     column->addWidget(m_spokenField);
     connect(m_spokenField, &PMTextField::textChanged, this, [this](const QString& text) {
         if (text != m_fields.completionSpokenText)

@@ -2,6 +2,7 @@
 
 #include "app/WindowContext.h"
 #include "core/PhraseStore.h"
+#include "design/Accessibility.h"
 #include "design/Chrome.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
@@ -48,6 +49,8 @@ QWidget* filled(const QColor& color, QWidget* parent)
 QWidget* plainConfirmation(const std::function<void()>& close, QWidget* parent)
 {
     auto* box = new QWidget(parent);
+    a11y::setRole(box, QAccessible::Grouping);
+    box->setAccessibleName(QStringLiteral("Phrase saved"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(18);
@@ -95,9 +98,9 @@ QPainterPath frameShape(const QRectF& r, bool rounded)
 // The layer over the sheet while the confirmation shows.
 class Overlay : public QWidget {
 public:
-    // Focusable itself, so that the keyboard is inside it before the
-    // confirmation shows a control (Escape closes from here).
-    Overlay(bool rounded, QWidget* parent) : QWidget(parent), m_rounded(rounded) { setFocusPolicy(Qt::StrongFocus); }
+    // It holds the keyboard before the confirmation shows a control (Escape
+    // closes from here), but Tab never stops on it: it says nothing.
+    Overlay(bool rounded, QWidget* parent) : QWidget(parent), m_rounded(rounded) { setFocusPolicy(Qt::ClickFocus); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -544,12 +547,16 @@ void PhraseEditSheet::showPage()
     m_scroll->setWidget(page); // deletes the previous page
     m_scroll->verticalScrollBar()->setValue(0);
     m_pageFade->raise();
-    // Keys keep reaching the sheet: the trigger field on the first page,
-    // the sheet itself on the others.
-    if (m_phrasePage)
+    // The keyboard goes into the page, so a screen reader says where it is:
+    // the trigger field on the first page, the first control on the others.
+    const QString title = QStringLiteral("%1, step %2 of 3").arg(stepName(m_model.step)).arg(int(m_model.step) + 1);
+    if (m_phrasePage) {
+        a11y::setRole(page, QAccessible::Grouping);
+        page->setAccessibleName(title);
         m_phrasePage->triggerField()->lineEdit()->setFocus();
-    else
-        setFocus();
+    } else {
+        a11y::enterPage(page, title, this);
+    }
     refreshChrome();
 }
 
@@ -661,6 +668,8 @@ void PhraseEditSheet::showConfirmation()
     overlay->raise();
     setBehindEnabled(false);
     overlay->setFocus();
+    // The confirmation's words, heard wherever the keyboard is.
+    a11y::announce(overlay, content->accessibleName());
     // The confirmation's controls come in later (the demonstration's Close
     // at its end): the first to show takes the keyboard from the layer.
     for (QAbstractButton* button : overlay->findChildren<QAbstractButton*>())

@@ -1,6 +1,7 @@
 #include "editor/PhraseStepPage.h"
 
 #include "core/PhraseStore.h"
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMSteppers.h"
@@ -289,14 +290,21 @@ void PhraseStepPage::refreshHints()
         m_hints->addWidget(m_oneWord);
     }
     const QList<Phrase>& stored = m_store.phrases();
+    QString warning;
     if (const std::optional<Phrase> duplicate = m_model.duplicate(stored)) {
-        m_hint = hintBox(HintLook::warning, triggerHints::duplicateMessage(duplicate), this);
+        warning = triggerHints::duplicateMessage(duplicate);
+        m_hint = hintBox(HintLook::warning, warning, this);
         m_hint->setObjectName(QStringLiteral("duplicateHint"));
     } else if (const std::optional<QString> tip = triggerHints::similarityHint(stored, m_model.phrase.id, trigger)) {
         m_hint = hintBox(HintLook::tip, *tip, this);
     }
     if (m_hint)
         m_hints->addWidget(m_hint);
+    // The hints are made anew at each key: the warning is heard when it
+    // first says what it says, not at every key.
+    if (!warning.isEmpty() && warning != m_heardWarning)
+        a11y::announce(m_hint, warning);
+    m_heardWarning = warning;
 }
 
 } // namespace pm

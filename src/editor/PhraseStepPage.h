@@ -69,6 +69,7 @@ private:
     QVBoxLayout* m_hints = nullptr;
     QWidget* m_oneWord = nullptr;
     QWidget* m_hint = nullptr;
+    QString m_heardWarning;
     PMDecimalStepper* m_cooldown = nullptr;
 };
 

@@ -175,7 +175,8 @@ KeyMenuButton::KeyMenuButton(QWidget* parent) : QAbstractButton(parent)
 void KeyMenuButton::setLabel(const QString& label, bool placeholder)
 {
     setText(label);
-    setAccessibleName(label);
+    // Named by what it picks, then the key picked (none yet: its prompt).
+    setAccessibleName(placeholder ? QStringLiteral("Key: none") : QStringLiteral("Key: ") + label);
     m_placeholder = placeholder;
     update();
 }

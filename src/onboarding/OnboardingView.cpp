@@ -2,6 +2,7 @@
 
 #include "app/ListeningControl.h"
 #include "app/PermissionManager.h"
+#include "design/Accessibility.h"
 #include "design/Chrome.h"
 #include "design/PMButton.h"
 #include "design/Theme.h"
@@ -214,6 +215,13 @@ void OnboardingView::showStep(int step)
         m_flow->permissionsPageShown();
     else
         m_flow->readyPageShown();
+    // After Continue or Back the keyboard goes into the new page (its first
+    // control, else the primary button), and its title is read.
+    if (!first) {
+        const QString titles[]
+            = {QStringLiteral("Welcome to Parlomatic"), QStringLiteral("Grant a few permissions"), m_ready->title()};
+        a11y::enterPage(m_pages->page(page), titles[page], m_primary);
+    }
 }
 
 void OnboardingView::syncConfirmations()

@@ -64,7 +64,12 @@ const char* sliderStyle = "QSlider::groove:horizontal { height: 4px; background:
 // focus only because it is the page's first control.
 class HoldOffSlider final : public QSlider {
 public:
-    explicit HoldOffSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) { setFocusPolicy(Qt::StrongFocus); }
+    explicit HoldOffSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        // Read as the milliseconds it sets, not as its position.
+        a11y::setSliderScale(this, holdOffRange().minimum, holdOffRange().step, QStringLiteral("ms"));
+    }
 
 protected:
     void focusInEvent(QFocusEvent* event) override
@@ -122,7 +127,7 @@ ShortcutRecorder::ShortcutRecorder(Preferences& preferences, QWidget* parent)
     a11y::setRole(this, QAccessible::Button);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleDescription(QStringLiteral("Press Space to record, Backspace to clear"));
-    a11y::setValueText(this, displayedText());
+    showAccessibly();
     connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
         if (catalog::globalPauseShortcut.is(key))
             refresh();
@@ -267,8 +272,23 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
 
 void ShortcutRecorder::refresh()
 {
-    a11y::setValueText(this, displayedText());
+    showAccessibly();
     update();
+}
+
+void ShortcutRecorder::showAccessibly()
+{
+    // A screen reader says a button's name, not its value: the shortcut and
+    // the recording are in the name too, read again as they change.
+    QString state;
+    if (m_recording)
+        state = m_hint.isEmpty() ? QStringLiteral("recording, press the keys") : QStringLiteral("recording, ") + m_hint;
+    else if (const auto hotKey = shortcut())
+        state = shortcutText(hotKey->carbonKeyCode, modifierSetOf(*hotKey));
+    else
+        state = QStringLiteral("none");
+    setAccessibleName(QStringLiteral("Global pause shortcut: ") + state);
+    a11y::setValueText(this, displayedText());
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent* event)
