@@ -5,7 +5,6 @@
 #include "platform/linux/wayland/LayerShellOverlay.h"
 #include "support/SwaySession.h"
 
-#include <QApplication>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,12 +110,4 @@ TEST_F(HUDWaylandTest, SitsAtTheTopAboveAFullScreenWindowOnEveryWorkspaceAndNeve
 } // namespace
 } // namespace pm
 
-int main(int argc, char** argv)
-{
-    pm::g_onSway = pm::test::SwaySession::enter();
-    if (!pm::g_onSway)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return pm::test::runOnSway(argc, argv, &pm::g_onSway); }

@@ -1,9 +1,12 @@
 #include "support/SwaySession.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace pm::test {
 namespace {
@@ -74,6 +77,16 @@ QImage SwaySession::grab(const QRect& area)
     if (run(QStringLiteral("grim"), {QStringLiteral("-g"), geometry, file}).isNull() && !QFile::exists(file))
         return {};
     return QImage(file);
+}
+
+int runOnSway(int argc, char** argv, bool* onSway)
+{
+    *onSway = SwaySession::enter();
+    if (!*onSway)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
 
 } // namespace pm::test

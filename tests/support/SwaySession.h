@@ -26,4 +26,8 @@ public:
     static QImage grab(const QRect& area);
 };
 
+// A test program's main: enters the sway (`onSway` says whether it could;
+// else Qt draws offscreen), then runs the tests in a QApplication.
+int runOnSway(int argc, char** argv, bool* onSway);
+
 } // namespace pm::test
