@@ -2,6 +2,7 @@
 
 #include "actions/SystemControls.h"
 #include "actions/WindowSystemCommands.h"
+#include "platform/WindowRoute.h"
 
 #include <QStandardPaths>
 
@@ -28,11 +29,18 @@ QString missingChord(Command action, const QString& desktop, QString (*chord)(Co
 DesktopCommands DesktopCommands::current()
 {
     return {qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
-        !QStandardPaths::findExecutable(QStringLiteral("shortcuts")).isEmpty()};
+        !QStandardPaths::findExecutable(QStringLiteral("shortcuts")).isEmpty(),
+        pm::windowsUnreachable(sessionWindowRoute())};
 }
 
 QString DesktopCommands::missing(WindowAction action) const
 {
+    const bool overview = action == WindowAction::missionControl || action == WindowAction::appExpose;
+    if (!overview && !windowsUnreachable.isEmpty() && WindowSystemCommands::shellChord(action, desktop).isEmpty()) {
+        QString why = windowsUnreachable;
+        why[0] = why[0].toUpper();
+        return why + QLatin1Char('.');
+    }
     return missingChord(action, desktop, &WindowSystemCommands::desktopChord);
 }
 

@@ -14,6 +14,9 @@ namespace pm {
 struct DesktopCommands {
     QString desktop; // an XDG_CURRENT_DESKTOP value: picks the desktop's chords
     bool hasShortcutsTool = true; // the `shortcuts` tool is on PATH
+    // Why the session's windows are out of reach (GNOME on Wayland); empty
+    // where the window manager can be asked.
+    QString windowsUnreachable;
 
     // The running session's.
     static DesktopCommands current();

@@ -24,7 +24,7 @@ NotchHUDView::NotchHUDView(HUDStateHolder& state, AnimationClock* clock, QWidget
     , m_rowOpacity(curves::easeOut(rowFadeSeconds), 0, &m_clock)
     , m_stageProgress(Theme::notchCurve, 1, &m_clock)
     , m_shownStage(state.stage())
-    , m_ticker(m_clock, matching_dots::framesPerSecond, [this] { update(); })
+    , m_ticker(m_clock, matching_dots::framesPerSecond, [this] { changed(); })
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -32,15 +32,15 @@ NotchHUDView::NotchHUDView(HUDStateHolder& state, AnimationClock* clock, QWidget
     a11y::install();
     a11y::setRole(this, QAccessible::StaticText);
     setAccessibleName(m_shownStage.isActive() ? m_shownStage.text() : QString());
-    const auto repaint = [this] { update(); };
+    const auto repaint = [this] { changed(); };
     m_open.setOnFrame(repaint);
     m_rowOpacity.setOnFrame(repaint);
     m_stageProgress.setOnFrame(repaint);
     connect(&m_state, &HUDStateHolder::stageChanged, this, &NotchHUDView::stageChanged);
-    connect(&m_state, &HUDStateHolder::displayedTextChanged, this, [this] { update(); });
+    connect(&m_state, &HUDStateHolder::displayedTextChanged, this, [this] { changed(); });
     connect(&m_state, &HUDStateHolder::amplitudeChanged, this, [this] {
         updateTicker();
-        update();
+        changed();
     });
     if (m_shownStage.isActive()) {
         m_open.jumpTo(1);
@@ -53,7 +53,7 @@ NotchHUDView::~NotchHUDView() = default;
 void NotchHUDView::setLayout(const HUDLayout& layout)
 {
     m_layout = layout;
-    update();
+    changed();
 }
 
 void NotchHUDView::stageChanged(const HUDStage& stage)
@@ -76,7 +76,7 @@ void NotchHUDView::stageChanged(const HUDStage& stage)
         m_rowOpacity.setTarget(stage.isActive() ? 1 : 0, stage.isActive() ? rowFadeInDelay : 0);
     }
     updateTicker();
-    update();
+    changed();
 }
 
 void NotchHUDView::updateTicker()
@@ -114,7 +114,7 @@ void NotchHUDView::setShapesWindow(bool shapes)
         shapeWindow(); // before the window is shown
     else
         window()->clearMask();
-    update();
+    changed();
 }
 
 void NotchHUDView::shapeWindow()
@@ -131,6 +131,12 @@ void NotchHUDView::shapeWindow()
         m_windowShape = shape;
         window()->setMask(shape);
     }
+}
+
+void NotchHUDView::changed()
+{
+    update();
+    emit frameChanged();
 }
 
 void NotchHUDView::paintEvent(QPaintEvent*)

@@ -37,6 +37,7 @@
 #include "platform/linux/session/QuitOnTermination.h"
 #include "platform/linux/sound/EspeakSynthesizer.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
+#include "platform/linux/wayland/LayerShellOverlay.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "speech/AudioTap.h"
@@ -176,7 +177,12 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
 
     auto hud = NotchHUDController::systemServices(
         env.preferences, NotchHUDController::Keys{catalog::showNotchHUD, catalog::hudTarget});
-    hud.makeSurface = notchHUDPanelFactory(nullptr, &translucentWindows);
+    // A shell layer where the compositor has one; else a window that the
+    // X server (Xorg or XWayland) keeps above and unfocused.
+    if (std::shared_ptr<LayerShellOverlay> overlay = LayerShellOverlay::connect())
+        hud.makeSurface = overlayHUDPanelFactory(overlay);
+    else
+        hud.makeSurface = notchHUDPanelFactory(nullptr, &translucentWindows);
     parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(std::move(hud)));
 
     Paths::ensureFolder(Paths::productFolder()); // best effort

@@ -1,4 +1,5 @@
 #include "HUDFakes.h"
+#include "WaitFor.h"
 #include "X11Probe.h"
 #include "design/Theme.h"
 #include "hud/HUDStyle.h"
@@ -24,12 +25,9 @@
 namespace pm {
 namespace {
 
-// Waits for something to happen (never asserts how long it took).
-template <typename F>
-bool waitFor(F done, int timeoutMs = 10'000)
-{
-    return QTest::qWaitFor(done, timeoutMs);
-}
+bool g_haveDisplay = false;
+
+using test::waitFor;
 
 // A plain frameless window under the pill that counts the clicks it gets.
 class Target final : public QWidget {
