@@ -246,7 +246,7 @@ TEST_F(WindowsAtspiTest, TheEditorTakesTheKeyboardIntoEachPageAndAnnouncesWarnin
     finishAction(ActionResult::success());
     ASSERT_TRUE(sheet->model().testResult);
     heard = Reader::notifications(reader.events());
-    EXPECT_TRUE(heard.contains(*sheet->model().testResult)) << heard.join(" | ").toStdString();
+    EXPECT_TRUE(heard.contains(sheet->model().testResult->text)) << heard.join(" | ").toStdString();
 
     // The save's confirmation: heard, and its words are in the tree.
     sheet->saveButton()->click();
