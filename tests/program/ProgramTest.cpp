@@ -74,7 +74,7 @@ TEST(Program, ASecondLaunchFromAnotherRuntimeFolderIsRefusedNotRunTwice)
     ProgramHome home;
     home.completeSetUp();
     ProgramRun first(home);
-    ASSERT_TRUE(first.waitForLog(QStringLiteral("Launch: bundle path="))) << first.output().toStdString();
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Launch: program path="))) << first.output().toStdString();
 
     QTemporaryDir otherRuntime;
     QProcessEnvironment env = home.environment();
@@ -116,7 +116,7 @@ TEST(Program, FilesThatNeverEndDoNotStopTheStart)
     ASSERT_TRUE(QFile::remove(preferences));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), preferences));
     ProgramRun run(home);
-    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: bundle path="), 10'000)) << run.output().toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: program path="), 10'000)) << run.output().toStdString();
     EXPECT_TRUE(
         run.hasLogged(QStringLiteral("Phrase file %1 could not be read (it is a FIFO, not a file)").arg(phrases)))
         << run.output().toStdString();

@@ -15,6 +15,7 @@
 #include "editor/PhraseStepPage.h"
 #include "editor/ReviewPage.h"
 #include "onboarding/OnboardingView.h"
+#include "platform/HostWords.h"
 #include "settings/AdvancedTab.h"
 #include "settings/SettingsRootView.h"
 #include "shell/AppDelegate.h"
@@ -150,7 +151,7 @@ TEST_F(WindowsAtspiTest, SettingsIsAFrameWhoseValuesAndDescriptionsFollowChanges
     const QString warning = QStringLiteral("Set a global pause shortcut first — otherwise you'd lose access.");
     bool warned = false;
     for (const Reader::Node& n : tree)
-        warned = warned || (n.name == QLatin1String("Hide menu bar icon") && n.description == warning);
+        warned = warned || (n.name == hostWord(HostWord::hideIconTitle) && n.description == warning);
     EXPECT_TRUE(warned) << "the switch says why it is off";
     reader.events();
 
@@ -178,11 +179,11 @@ TEST_F(WindowsAtspiTest, SettingsIsAFrameWhoseValuesAndDescriptionsFollowChanges
     for (const Reader::Event& e : events)
         described = described
             || (e.type.endsWith(QLatin1String("accessible-description"))
-                && e.name == QLatin1String("Hide menu bar icon")
+                && e.name == hostWord(HostWord::hideIconTitle)
                 && e.said.startsWith(QLatin1String("Keep Parlomatic fully hidden")));
     EXPECT_TRUE(described);
     for (const Reader::Node& n : tree) {
-        if (n.name == QLatin1String("Hide menu bar icon")) {
+        if (n.name == hostWord(HostWord::hideIconTitle)) {
             EXPECT_NE(n.description, warning);
         }
     }
