@@ -178,8 +178,7 @@ TEST_F(WindowsAtspiTest, SettingsIsAFrameWhoseValuesAndDescriptionsFollowChanges
     bool described = false;
     for (const Reader::Event& e : events)
         described = described
-            || (e.type.endsWith(QLatin1String("accessible-description"))
-                && e.name == hostWord(HostWord::hideIconTitle)
+            || (e.type.endsWith(QLatin1String("accessible-description")) && e.name == hostWord(HostWord::hideIconTitle)
                 && e.said.startsWith(QLatin1String("Keep Parlomatic fully hidden")));
     EXPECT_TRUE(described);
     for (const Reader::Node& n : tree) {
