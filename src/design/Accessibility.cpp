@@ -507,10 +507,15 @@ void announce(QWidget* widget, const QString& text)
         heraldOf(widget->window())->say(text);
 }
 
-QWidget* enterPage(QWidget* page, const QString& title, QWidget* fallback)
+void namePage(QWidget* page, const QString& title)
 {
     setRole(page, QAccessible::Grouping);
     page->setAccessibleName(title);
+}
+
+QWidget* enterPage(QWidget* page, const QString& title, QWidget* fallback)
+{
+    namePage(page, title);
     QWidget* target = nullptr;
     for (QWidget* w = page->nextInFocusChain(); w && w != page && !target; w = w->nextInFocusChain())
         if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled()

@@ -5,8 +5,7 @@
 // announced.
 
 #include "AtspiReader.h"
-#include "app/CoordinatorHarness.h"
-#include "app/PreferenceCatalog.h"
+#include "WindowsHarness.h"
 #include "design/PMButton.h"
 #include "design/PMSidebarItem.h"
 #include "design/PMTextField.h"
@@ -17,8 +16,6 @@
 #include "onboarding/OnboardingView.h"
 #include "settings/AdvancedTab.h"
 #include "settings/SettingsRootView.h"
-#include "shell/AppDelegate.h"
-#include "shell/ShellWindows.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -32,7 +29,7 @@ namespace {
 
 using Reader = AtspiReader;
 
-class WindowsAtspiTest : public CoordinatorHarness {
+class WindowsAtspiTest : public WindowsHarness {
 public:
     static void SetUpTestSuite()
     {
@@ -49,20 +46,7 @@ protected:
     void launch(bool onboarded)
     {
         ASSERT_FALSE(qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty()) << "run inside scripts/ci-services";
-        if (onboarded)
-            preferences.setValue(catalog::hasCompletedOnboarding.name(), true);
-        make();
-        windows = std::make_unique<ShellWindows>(preferences, clock, clock, nullptr);
-        delegate = windows->makeDelegate(*coordinator);
-        delegate->finishLaunching();
-        settle();
-    }
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<PhraseEditorWindow*>(w))
-                delete w;
-        delegate.reset();
+        WindowsHarness::launch(onboarded);
     }
     // Shown, active and on the bus, so that focus and events are real.
     static void raise(QWidget* window)
@@ -81,8 +65,6 @@ protected:
                 return b;
         return nullptr;
     }
-    std::unique_ptr<ShellWindows> windows;
-    std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(WindowsAtspiTest, OnboardingIsAFrameAndContinueTakesTheKeyboardIntoTheNextPage)
@@ -193,14 +175,7 @@ TEST_F(WindowsAtspiTest, TheEditorTakesTheKeyboardIntoEachPageAndAnnouncesWarnin
     launch(true);
     delegate->showSettingsWindow();
     raise(delegate->settingsWindow());
-    auto* edit = button<QAbstractButton>(delegate->settingsWindow(), QStringLiteral("Edit 'paste'"));
-    ASSERT_NE(edit, nullptr);
-    edit->click();
-    settle();
-    PhraseEditorWindow* editor = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<PhraseEditorWindow*>(w); found && found->isVisible())
-            editor = found;
+    PhraseEditorWindow* editor = openEditor(QStringLiteral("Edit 'paste'"));
     ASSERT_NE(editor, nullptr);
     raise(editor);
     PhraseEditSheet* sheet = editor->sheet();
