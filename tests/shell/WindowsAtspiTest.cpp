@@ -102,6 +102,7 @@ TEST_F(WindowsAtspiTest, OnboardingIsAFrameAndContinueTakesTheKeyboardIntoTheNex
     EXPECT_EQ(focused->name, QStringLiteral("Grant Microphone"));
     EXPECT_TRUE(focused->ancestors.contains(QStringLiteral("Grant a few permissions")))
         << focused->ancestors.join(" > ").toStdString();
+    EXPECT_TRUE(Reader::find(tree, QStringLiteral("panel"), QStringLiteral("Grant a few permissions")));
     // Each Grant says which permission it grants.
     EXPECT_TRUE(Reader::find(tree, QStringLiteral("push button"), QStringLiteral("Grant Speech Recognition")));
 }
