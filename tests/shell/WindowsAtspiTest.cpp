@@ -137,7 +137,8 @@ TEST_F(WindowsAtspiTest, SettingsIsAFrameWhoseValuesAndDescriptionsFollowChanges
     EXPECT_TRUE(warned) << "the switch says why it is off";
     reader.events();
 
-    // Recording, then Ctrl+Alt+P: the recorder says each, as its name.
+    // Recording, then Ctrl+Alt+P: the recorder says each, in its name and
+    // heard as it changes.
     auto* recorder = window->findChild<ShortcutRecorder*>();
     ASSERT_NE(recorder, nullptr);
     recorder->setFocus(Qt::TabFocusReason);
@@ -149,6 +150,7 @@ TEST_F(WindowsAtspiTest, SettingsIsAFrameWhoseValuesAndDescriptionsFollowChanges
             names << e.name;
     EXPECT_TRUE(names.contains(QStringLiteral("Global pause shortcut: recording, press the keys")))
         << names.join(" | ").toStdString();
+    EXPECT_EQ(Reader::notifications(events), QStringList{"Global pause shortcut: recording, press the keys"});
     QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, 33, 0, 0, QStringLiteral("p"));
     QCoreApplication::sendEvent(recorder, &press);
     events = reader.events();
@@ -156,6 +158,7 @@ TEST_F(WindowsAtspiTest, SettingsIsAFrameWhoseValuesAndDescriptionsFollowChanges
     const QString recorded = QStringLiteral("Global pause shortcut: ") + recorder->displayedText();
     EXPECT_TRUE(recorder->displayedText().contains(QLatin1String("P"))) << recorder->displayedText().toStdString();
     EXPECT_TRUE(Reader::find(tree, QStringLiteral("push button"), recorded)) << recorded.toStdString();
+    EXPECT_EQ(Reader::notifications(events), QStringList{recorded});
     // The switch's old warning is gone from what it says, and the change was sent.
     bool described = false;
     for (const Reader::Event& e : events)
