@@ -374,8 +374,6 @@ private:
     }
 };
 
-} // namespace
-
 void installFactoryOnce()
 {
     static bool installed = false;
@@ -384,6 +382,8 @@ void installFactoryOnce()
         installed = true;
     }
 }
+
+} // namespace
 
 void install()
 {
