@@ -349,7 +349,9 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
     m_slider->setRange(0, holdOffPositions());
     m_slider->setPageStep(1);
     m_slider->setFixedWidth(220);
-    m_slider->setAccessibleName(QStringLiteral("Hold-off for overlapping phrases"));
+    // A screen reader says a slider's number alone (Qt 6.4 gives it no text
+    // for the value): the unit is in the name.
+    m_slider->setAccessibleName(QStringLiteral("Hold-off for overlapping phrases, in milliseconds"));
     m_slider->setStyleSheet(QString::fromLatin1(sliderStyle));
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_value->setFixedWidth(64);

@@ -125,8 +125,8 @@ TEST_F(WindowsAtspiTest, SettingsIsAFrameWhoseValuesAndDescriptionsFollowChanges
     QList<Reader::Node> tree = reader.walk();
     EXPECT_TRUE(Reader::find(tree, QStringLiteral("frame"), QStringLiteral("Parlomatic Settings")));
     // The hold-off reads as the milliseconds it sets.
-    const auto slider
-        = Reader::find(tree, QStringLiteral("slider"), QStringLiteral("Hold-off for overlapping phrases"));
+    const auto slider = Reader::find(
+        tree, QStringLiteral("slider"), QStringLiteral("Hold-off for overlapping phrases, in milliseconds"));
     ASSERT_TRUE(slider);
     EXPECT_EQ(slider->value.toDouble(), 250.0);
     EXPECT_TRUE(Reader::find(tree, QStringLiteral("push button"), QStringLiteral("Global pause shortcut: none")));
