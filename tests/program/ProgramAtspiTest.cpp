@@ -1,9 +1,10 @@
 // The parlomatic program as a whole process, read from the accessibility bus
 // by a screen reader's client library (atspi_tree.py on pyatspi): its windows
-// are frames named by their titles.
+// are frames named by their titles, and Tab lands only on named controls.
 
 #include "program/ProgramRun.h"
 #include "program/XProbe.h"
+#include "shell/AtspiReader.h"
 
 #include <QProcess>
 #include <QTest>
@@ -62,6 +63,39 @@ TEST(ProgramAtspi, TheWindowsOfTheProgramAreFramesNamedByTheirTitles)
         << run.output().toStdString();
     const QStringList tree = readTree(run);
     EXPECT_TRUE(tree.contains(QStringLiteral("frame\tParlomatic Settings"))) << tree.join(" | ").toStdString();
+}
+
+// Tab through the settings window of the program: every stop a screen reader
+// lands on says what it is.
+TEST(ProgramAtspi, TabThroughTheSettingsWindowStopsOnlyOnNamedControls)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        FAIL() << "no test desktop: run under eval \"$(scripts/ci-services start)\"";
+    ProgramHome home;
+    home.completeSetUp();
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    ProgramRun run(home, env);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: bundle path="))) << run.output().toStdString();
+    ProgramRun second(home, env);
+    ASSERT_TRUE(second.waitForExit()) << second.output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return findWindow(QStringLiteral("Parlomatic Settings")).has_value(); }, 20'000));
+    AtspiReader reader(run.pid());
+    ASSERT_TRUE(reader.ready()) << reader.errors().toStdString();
+    reader.events();
+    QStringList stops;
+    for (int i = 0; i < 24; ++i) {
+        reader.press(QStringLiteral("Tab"));
+        stops << AtspiReader::focusMoves(reader.events(250));
+    }
+    const std::string said = stops.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_GE(stops.size(), 12) << said;
+    for (const QString& stop : stops)
+        EXPECT_FALSE(stop.endsWith(QLatin1Char(' '))) << "a stop that says nothing: " << said;
+    // From the last page tab straight to the page's search and Add phrase.
+    const qsizetype last = stops.indexOf(QStringLiteral("page tab Feedback"));
+    ASSERT_GE(last, 0) << said;
+    EXPECT_EQ(stops.mid(last + 1, 2), QStringList({"text Search phrases", "push button Add phrase"})) << said;
 }
 
 } // namespace
