@@ -32,7 +32,7 @@ QStringList readTree(const ProgramRun& run)
     return nodes;
 }
 
-TEST(ProgramAtspi, TheWindowsOfTheProgramAreFramesNamedByTheirTitles)
+TEST(ProgramAtspi, TheWindowsAreFramesAndContinueTakesTheKeyboardIntoTheNextPage)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         FAIL() << "no test desktop: run under eval \"$(scripts/ci-services start)\"";
@@ -51,6 +51,13 @@ TEST(ProgramAtspi, TheWindowsOfTheProgramAreFramesNamedByTheirTitles)
         const QStringList tree = readTree(run);
         EXPECT_TRUE(tree.contains(QStringLiteral("frame\tWelcome to Parlomatic"))) << tree.join(" | ").toStdString();
         EXPECT_TRUE(tree.contains(QStringLiteral("push button\tContinue")));
+        // Return is Continue: the keyboard goes into the permissions page.
+        AtspiReader reader(run.pid());
+        ASSERT_TRUE(reader.ready()) << reader.errors().toStdString();
+        reader.events();
+        reader.press(QStringLiteral("Return"));
+        const QStringList moves = AtspiReader::focusMoves(reader.events(1500));
+        EXPECT_TRUE(moves.contains(QStringLiteral("push button Grant Microphone"))) << moves.join(" | ").toStdString();
     }
     ProgramHome home;
     home.completeSetUp();
