@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <cmath>
 
@@ -30,7 +31,6 @@ const char* const kValue = "pmAccessibleValue";
 const char* const kSliderOrigin = "pmSliderOrigin";
 const char* const kSliderStep = "pmSliderStep";
 const char* const kSliderUnit = "pmSliderUnit";
-const char* const kHerald = "pmHerald";
 
 // Our own classes; Qt's (a line edit, a slider, a menu) keep Qt's interfaces.
 bool isOurs(const QObject* object) { return QByteArray(object->metaObject()->className()).startsWith("pm::"); }
@@ -374,8 +374,6 @@ private:
     }
 };
 
-} // namespace
-
 void installFactoryOnce()
 {
     static bool installed = false;
@@ -384,6 +382,8 @@ void installFactoryOnce()
         installed = true;
     }
 }
+
+} // namespace
 
 void install()
 {
@@ -449,44 +449,25 @@ void drawsOwnFocusRing(QWidget* widget) { widget->setProperty(kOwnRing, true); }
 
 namespace {
 
-// The window's notification: a screen reader speaks a notification's labels
-// when it shows, wherever the keyboard is. It stays on screen, one point in
-// size and clear; each announcement says its words in it and shows it again.
+// A notification in the window: a screen reader speaks a notification's
+// labels when it shows, wherever the keyboard is. One point in size and
+// clear; each announcement has its own, so that one said right after another
+// is still read with its own words, and each goes after a while.
 class Herald final : public QWidget {
 public:
-    explicit Herald(QWidget* window) : QWidget(window)
+    Herald(QWidget* window, const QString& words) : QWidget(window)
     {
-        setObjectName(QString::fromLatin1(kHerald));
         setRole(this, QAccessible::Notification);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         setGeometry(0, 0, 1, 1);
-        m_words = new PMText(QString(), font(), Qt::transparent, this);
-        m_words->setGeometry(0, 0, 1, 1);
-        hide();
+        auto* label = new PMText(words, font(), Qt::transparent, this);
+        label->setGeometry(0, 0, 1, 1);
+        // Shown, it tells assistive technology so itself.
+        show();
+        QTimer::singleShot(std::chrono::seconds(10), this, &QObject::deleteLater);
     }
-    void say(const QString& words)
-    {
-        m_words->setText(words);
-        raise();
-        if (isHidden()) {
-            show(); // shown, it tells assistive technology so itself
-            return;
-        }
-        QAccessibleEvent shown(this, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    }
-
-private:
-    PMText* m_words;
 };
-
-Herald* heraldOf(QWidget* window)
-{
-    if (auto* herald = window->findChild<QWidget*>(QString::fromLatin1(kHerald), Qt::FindDirectChildrenOnly))
-        return static_cast<Herald*>(herald);
-    return new Herald(window);
-}
 
 } // namespace
 
@@ -504,13 +485,18 @@ void announce(QWidget* widget, const QString& text)
     QAccessible::updateAccessibility(&event);
     emit announcements().announced(widget, text);
     if (!text.isEmpty())
-        heraldOf(widget->window())->say(text);
+        new Herald(widget->window(), text);
+}
+
+void namePage(QWidget* page, const QString& title)
+{
+    setRole(page, QAccessible::Grouping);
+    page->setAccessibleName(title);
 }
 
 QWidget* enterPage(QWidget* page, const QString& title, QWidget* fallback)
 {
-    setRole(page, QAccessible::Grouping);
-    page->setAccessibleName(title);
+    namePage(page, title);
     QWidget* target = nullptr;
     for (QWidget* w = page->nextInFocusChain(); w && w != page && !target; w = w->nextInFocusChain())
         if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled()

@@ -34,6 +34,9 @@ void drawsOwnFocusRing(QWidget* widget);
 // shows wherever the keyboard is.
 void announce(QWidget* widget);
 void announce(QWidget* widget, const QString& text);
+// A page: a panel named by its title, which a screen reader says as the
+// keyboard comes into it.
+void namePage(QWidget* page, const QString& title);
 // A page that replaced another: it is a panel named by its title, and the
 // keyboard goes to its first control (or `fallback` where it has none), so a
 // screen reader says the title with the control. Returns the focused widget.

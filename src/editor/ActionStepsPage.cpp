@@ -395,6 +395,8 @@ ActionStepsPage::ActionStepsPage(StepFormHost host, QWidget* parent) : QWidget(p
     column->addLayout(m_cardColumn);
     auto* add = new AddStepButton(this);
     m_add = add;
+    // Made before the cards, it comes after them at Tab, as the page reads.
+    add->setProperty(tabsLastOnPage, true);
     connect(add, &QAbstractButton::clicked, this, [this] {
         m_host.model->addStep();
         m_host.rebuild();
@@ -509,17 +511,6 @@ void ActionStepsPage::rebuild()
         auto* card = new StepCard(m_host, static_cast<int>(i), this, reveal);
         m_cardColumn->addWidget(card);
         m_cards.push_back(card);
-    }
-    // The cards are made after "Add step": Tab reaches it after them, as it reads.
-    if (!m_cards.empty()) {
-        QWidget* lastStop = nullptr;
-        StepCard* lastCard = m_cards.back();
-        for (QWidget* w = lastCard->nextInFocusChain(); w != lastCard && lastCard->isAncestorOf(w);
-             w = w->nextInFocusChain())
-            if (w->focusPolicy() != Qt::NoFocus)
-                lastStop = w;
-        if (lastStop)
-            QWidget::setTabOrder(lastStop, m_add);
     }
     if (focusedIndex >= 0)
         refocus(focusedStep, focusedName, focusedIndex);

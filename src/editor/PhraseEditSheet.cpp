@@ -550,12 +550,18 @@ void PhraseEditSheet::showPage()
     // The keyboard goes into the page, so a screen reader says where it is:
     // the trigger field on the first page, the first control on the others.
     const QString title = QStringLiteral("%1, step %2 of 3").arg(stepName(m_model.step)).arg(int(m_model.step) + 1);
-    if (m_phrasePage) {
-        a11y::setRole(page, QAccessible::Grouping);
-        page->setAccessibleName(title);
-        m_phrasePage->triggerField()->lineEdit()->setFocus();
+    QWidget* first = nullptr;
+    if (m_phrasePage)
+        first = m_phrasePage->triggerField()->lineEdit();
+    for (QWidget* stop : tabStops())
+        if (!first && page->isAncestorOf(stop))
+            first = stop;
+    a11y::namePage(page, title);
+    if (first) {
+        first->setFocus(Qt::OtherFocusReason);
     } else {
-        a11y::enterPage(page, title, this);
+        setFocus();
+        a11y::announce(page, title);
     }
     refreshChrome();
 }
@@ -726,17 +732,22 @@ void PhraseEditSheet::cancel()
         m_onCancel();
 }
 
-bool PhraseEditSheet::focusNextPrevChild(bool next)
+std::vector<QWidget*> PhraseEditSheet::tabStops() const
 {
-    // Tab reads as the sheet does: the header, the page, then the footer,
-    // whichever order their widgets were made in (pages are made after the
-    // footer). Under the confirmation only its own controls take turns.
+    // Tab goes from the page, where the sheet opens, to the header's Close
+    // and then the footer, whichever order their widgets were made in (pages
+    // are made after the footer): Close comes before Next, not after it.
+    // Under the confirmation only its own controls take turns.
     std::vector<std::pair<int, QWidget*>> stops;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(this) || !w->isEnabled() || w->focusProxy()
             || !isAncestorOf(w))
             continue;
-        int rank = m_scroll->isAncestorOf(w) ? 1 : m_footer->isAncestorOf(w) ? 2 : 0;
+        int rank = 2; // the header
+        if (m_scroll->isAncestorOf(w))
+            rank = w->property(tabsLastOnPage).toBool() ? 1 : 0;
+        else if (m_footer->isAncestorOf(w))
+            rank = 3;
         if (m_overlay) {
             if (!m_overlay->isAncestorOf(w))
                 continue;
@@ -744,14 +755,23 @@ bool PhraseEditSheet::focusNextPrevChild(bool next)
         }
         stops.emplace_back(rank, w);
     }
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QWidget*> sorted;
+    for (const auto& stop : stops)
+        sorted.push_back(stop.second);
+    return sorted;
+}
+
+bool PhraseEditSheet::focusNextPrevChild(bool next)
+{
+    const std::vector<QWidget*> stops = tabStops();
     if (stops.empty())
         return QWidget::focusNextPrevChild(next);
-    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const auto count = std::ptrdiff_t(stops.size());
-    const auto at = std::find_if(stops.begin(), stops.end(), [](const auto& s) { return s.second->hasFocus(); });
+    const auto at = std::find_if(stops.begin(), stops.end(), [](const QWidget* w) { return w->hasFocus(); });
     std::ptrdiff_t index = at == stops.end() ? (next ? -1 : count) : at - stops.begin();
     index = ((index + (next ? 1 : -1)) % count + count) % count;
-    QWidget* target = stops[std::size_t(index)].second;
+    QWidget* target = stops[std::size_t(index)];
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     if (m_scroll->isAncestorOf(target))
         m_scroll->ensureWidgetVisible(target);

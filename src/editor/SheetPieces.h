@@ -19,6 +19,10 @@ class QMenu;
 
 namespace pm {
 
+// A page's control that Tab reaches after the page's others, whenever it was
+// made (a property set to true on it; the sheet reads it).
+inline constexpr char tabsLastOnPage[] = "pmTabsLastOnPage";
+
 class ApplicationCatalog;
 class PMText;
 

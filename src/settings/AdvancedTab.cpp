@@ -265,8 +265,10 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
         refresh();
         return;
     }
-    stopRecording();
+    // Stored first, so the recorder goes from recording straight to the new
+    // shortcut, and says only that.
     catalog::globalPauseShortcut.write(m_preferences, *hotKey);
+    stopRecording();
     emit shortcutChanged(*hotKey);
 }
 
@@ -279,7 +281,9 @@ void ShortcutRecorder::refresh()
 void ShortcutRecorder::showAccessibly()
 {
     // A screen reader says a button's name, not its value: the shortcut and
-    // the recording are in the name too, read again as they change.
+    // the recording are in the name. Qt's bridge sends a name change without
+    // the new name, which a screen reader cannot say: a change the user made
+    // here is announced too.
     QString state;
     if (m_recording)
         state = m_hint.isEmpty() ? QStringLiteral("recording, press the keys") : QStringLiteral("recording, ") + m_hint;
@@ -287,8 +291,12 @@ void ShortcutRecorder::showAccessibly()
         state = shortcutText(hotKey->carbonKeyCode, modifierSetOf(*hotKey));
     else
         state = QStringLiteral("none");
-    setAccessibleName(QStringLiteral("Global pause shortcut: ") + state);
+    const QString name = QStringLiteral("Global pause shortcut: ") + state;
+    const bool changed = name != accessibleName();
+    setAccessibleName(name);
     a11y::setValueText(this, displayedText());
+    if (changed && hasFocus())
+        a11y::announce(this, name);
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent* event)
@@ -341,7 +349,9 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
     m_slider->setRange(0, holdOffPositions());
     m_slider->setPageStep(1);
     m_slider->setFixedWidth(220);
-    m_slider->setAccessibleName(QStringLiteral("Hold-off for overlapping phrases"));
+    // A screen reader says a slider's number alone (Qt 6.4 gives it no text
+    // for the value): the unit is in the name.
+    m_slider->setAccessibleName(QStringLiteral("Hold-off for overlapping phrases, in milliseconds"));
     m_slider->setStyleSheet(QString::fromLatin1(sliderStyle));
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_value->setFixedWidth(64);

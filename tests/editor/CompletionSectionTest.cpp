@@ -190,6 +190,9 @@ TEST_F(Section, EditingASpokenSignalShowsItsTextAndVoice)
     pickVoice(QStringLiteral("System default"));
     EXPECT_EQ(section->fields().completionVoiceID, std::nullopt);
     EXPECT_EQ(section->voiceButton()->text(), QStringLiteral("System default"));
+    // Named by what it picks, then the voice.
+    EXPECT_EQ(section->voiceButton()->accessibleName(), QStringLiteral("Voice: System default"));
+    EXPECT_EQ(section->spokenField()->lineEdit()->accessibleName(), QStringLiteral("What to say"));
     pickVoice(QStringLiteral("English (America)"));
     EXPECT_EQ(section->fields().completionVoiceID, QStringLiteral("gmw/en-US"));
 

@@ -22,6 +22,7 @@
 #include "editor/ShortcutPicker.h"
 #include "editor/TriggerCapture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -142,6 +143,9 @@ TEST_F(SheetHarness, NewPhraseFromTypedTriggerToStoredFile)
     QTest::keyClicks(url->lineEdit(), QStringLiteral("https://www.debian.org/News/"));
     settle();
     EXPECT_EQ(card(*sheet, 0)->summaryText(), QStringLiteral("https://www.debian.org/News/"));
+    // The header tells a screen reader the step as it stands now, not "Open URL…".
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card(*sheet, 0)->kindHeader())->text(QAccessible::Description),
+        QStringLiteral("https://www.debian.org/News/"));
     key(url->lineEdit(), Qt::Key_Return);
     ASSERT_NE(sheet->reviewPage(), nullptr);
 
@@ -492,6 +496,10 @@ TEST_F(SheetHarness, TheCaptureEndsOnEveryWayOut)
     EXPECT_TRUE(sheet->phrasePage()->listeningPanel()->isVisible());
     EXPECT_EQ(sheet->phrasePage()->transcriptView()->text(), QStringLiteral("Listening…"));
     EXPECT_EQ(record->toolTip(), QStringLiteral("Stop recording"));
+    // Said once: its name, with no description that repeats it.
+    QAccessibleInterface* recordNode = QAccessible::queryAccessibleInterface(record);
+    EXPECT_EQ(recordNode->text(QAccessible::Name), QStringLiteral("Stop recording"));
+    EXPECT_EQ(recordNode->text(QAccessible::Description), QString());
     EXPECT_FALSE(sheet->phrasePage()->clearButton()->isVisible()) << "no Clear while recording";
     capture->hear(QStringLiteral("Turn On The Lamp"));
     settle();

@@ -80,6 +80,8 @@ TEST_F(Picker, ChipsAndAKeyMakeTheCombination)
     EXPECT_FALSE(picker.preview()->isVisible()) << "a fresh step shows no preview";
     EXPECT_TRUE(picker.keyButton()->showsPlaceholder());
     EXPECT_EQ(picker.keyButton()->text(), QStringLiteral("Pick a key\u2026"));
+    // Named by what it picks, not by what it shows.
+    EXPECT_EQ(picker.keyButton()->accessibleName(), QStringLiteral("Key: none"));
     test::render(picker, QStringLiteral("editor-shortcut-picker-fresh"), Theme::background);
 
     // The chips name the keys the user presses, in their fixed order.
@@ -97,6 +99,7 @@ TEST_F(Picker, ChipsAndAKeyMakeTheCombination)
     EXPECT_TRUE(picker.preview()->isVisible());
     EXPECT_EQ(previewText(), QStringLiteral("Shift+Super+3"));
     EXPECT_EQ(picker.keyButton()->text(), QStringLiteral("3"));
+    EXPECT_EQ(picker.keyButton()->accessibleName(), QStringLiteral("Key: 3"));
     EXPECT_TRUE(picker.chip(3)->isOn());
     EXPECT_FALSE(picker.chip(0)->isOn());
 

@@ -12,6 +12,8 @@ Usage: atspi_tree.py --listen PID
       events  the events since the last "events": type, role, name, detail,
               and what a screen reader would say for it (a notification's
               labels, else the description or value)
+      key K   presses and releases the key K (Tab, Return, space), as the
+              screen reader's registry posts keys
     It ends when stdin closes.
 """
 import sys
@@ -20,6 +22,7 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+KEYSYMS = {"Tab": 0xFF09, "Return": 0xFF0D, "space": 0x20}
 LISTENED = ("object:state-changed:focused", "object:state-changed:showing",
             "object:property-change:accessible-name", "object:property-change:accessible-description",
             "object:property-change:accessible-value")
@@ -115,6 +118,8 @@ class Listener:
         elif command == "events":
             print("\n".join(self.events))
             self.events = []
+        elif command.startswith("key "):
+            pyatspi.Registry.generateKeyboardEvent(KEYSYMS[command[4:]], None, pyatspi.KEY_SYM)
         print("end", flush=True)
 
 

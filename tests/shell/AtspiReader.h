@@ -36,12 +36,12 @@ public:
         QString said;
     };
 
-    AtspiReader()
+    // Reads the process `pid`, this one by default.
+    explicit AtspiReader(qint64 pid = QCoreApplication::applicationPid())
     {
         // Debian's own interpreter, which has Debian's pyatspi.
         m_client.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(PM_ATSPI_TREE_SCRIPT), QStringLiteral("--listen"),
-                QString::number(QCoreApplication::applicationPid())});
+            {QStringLiteral(PM_ATSPI_TREE_SCRIPT), QStringLiteral("--listen"), QString::number(pid)});
         m_ready = spinUntil([this] { return hasLine(QStringLiteral("ready")); }, 60'000);
         m_out.clear();
         // The bridge learns of the new listener over the bus.
@@ -91,6 +91,9 @@ public:
         }
         return all;
     }
+
+    // Presses a key (an X keysym name: "Tab") as the screen reader's registry does.
+    void press(const QString& key) { ask(QStringLiteral("key ") + key); }
 
     static std::optional<Node> find(const QList<Node>& nodes, const QString& role, const QString& name)
     {

@@ -5,8 +5,7 @@
 // announced.
 
 #include "AtspiReader.h"
-#include "app/CoordinatorHarness.h"
-#include "app/PreferenceCatalog.h"
+#include "WindowsHarness.h"
 #include "design/PMButton.h"
 #include "design/PMSidebarItem.h"
 #include "design/PMTextField.h"
@@ -18,8 +17,6 @@
 #include "platform/HostWords.h"
 #include "settings/AdvancedTab.h"
 #include "settings/SettingsRootView.h"
-#include "shell/AppDelegate.h"
-#include "shell/ShellWindows.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -33,7 +30,7 @@ namespace {
 
 using Reader = AtspiReader;
 
-class WindowsAtspiTest : public CoordinatorHarness {
+class WindowsAtspiTest : public WindowsHarness {
 public:
     static void SetUpTestSuite()
     {
@@ -50,20 +47,7 @@ protected:
     void launch(bool onboarded)
     {
         ASSERT_FALSE(qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty()) << "run inside scripts/ci-services";
-        if (onboarded)
-            preferences.setValue(catalog::hasCompletedOnboarding.name(), true);
-        make();
-        windows = std::make_unique<ShellWindows>(preferences, clock, clock, nullptr);
-        delegate = windows->makeDelegate(*coordinator);
-        delegate->finishLaunching();
-        settle();
-    }
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<PhraseEditorWindow*>(w))
-                delete w;
-        delegate.reset();
+        WindowsHarness::launch(onboarded);
     }
     // Shown, active and on the bus, so that focus and events are real.
     static void raise(QWidget* window)
@@ -82,8 +66,6 @@ protected:
                 return b;
         return nullptr;
     }
-    std::unique_ptr<ShellWindows> windows;
-    std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(WindowsAtspiTest, OnboardingIsAFrameAndContinueTakesTheKeyboardIntoTheNextPage)
@@ -121,6 +103,7 @@ TEST_F(WindowsAtspiTest, OnboardingIsAFrameAndContinueTakesTheKeyboardIntoTheNex
     EXPECT_EQ(focused->name, QStringLiteral("Grant Microphone"));
     EXPECT_TRUE(focused->ancestors.contains(QStringLiteral("Grant a few permissions")))
         << focused->ancestors.join(" > ").toStdString();
+    EXPECT_TRUE(Reader::find(tree, QStringLiteral("panel"), QStringLiteral("Grant a few permissions")));
     // Each Grant says which permission it grants.
     EXPECT_TRUE(Reader::find(tree, QStringLiteral("push button"), QStringLiteral("Grant Speech Recognition")));
 }
@@ -143,8 +126,8 @@ TEST_F(WindowsAtspiTest, SettingsIsAFrameWhoseValuesAndDescriptionsFollowChanges
     QList<Reader::Node> tree = reader.walk();
     EXPECT_TRUE(Reader::find(tree, QStringLiteral("frame"), QStringLiteral("Parlomatic Settings")));
     // The hold-off reads as the milliseconds it sets.
-    const auto slider
-        = Reader::find(tree, QStringLiteral("slider"), QStringLiteral("Hold-off for overlapping phrases"));
+    const auto slider = Reader::find(
+        tree, QStringLiteral("slider"), QStringLiteral("Hold-off for overlapping phrases, in milliseconds"));
     ASSERT_TRUE(slider);
     EXPECT_EQ(slider->value.toDouble(), 250.0);
     EXPECT_TRUE(Reader::find(tree, QStringLiteral("push button"), QStringLiteral("Global pause shortcut: none")));
@@ -155,7 +138,8 @@ TEST_F(WindowsAtspiTest, SettingsIsAFrameWhoseValuesAndDescriptionsFollowChanges
     EXPECT_TRUE(warned) << "the switch says why it is off";
     reader.events();
 
-    // Recording, then Ctrl+Alt+P: the recorder says each, as its name.
+    // Recording, then Ctrl+Alt+P: the recorder says each, in its name and
+    // heard as it changes.
     auto* recorder = window->findChild<ShortcutRecorder*>();
     ASSERT_NE(recorder, nullptr);
     recorder->setFocus(Qt::TabFocusReason);
@@ -167,6 +151,7 @@ TEST_F(WindowsAtspiTest, SettingsIsAFrameWhoseValuesAndDescriptionsFollowChanges
             names << e.name;
     EXPECT_TRUE(names.contains(QStringLiteral("Global pause shortcut: recording, press the keys")))
         << names.join(" | ").toStdString();
+    EXPECT_EQ(Reader::notifications(events), QStringList{"Global pause shortcut: recording, press the keys"});
     QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, 33, 0, 0, QStringLiteral("p"));
     QCoreApplication::sendEvent(recorder, &press);
     events = reader.events();
@@ -174,6 +159,7 @@ TEST_F(WindowsAtspiTest, SettingsIsAFrameWhoseValuesAndDescriptionsFollowChanges
     const QString recorded = QStringLiteral("Global pause shortcut: ") + recorder->displayedText();
     EXPECT_TRUE(recorder->displayedText().contains(QLatin1String("P"))) << recorder->displayedText().toStdString();
     EXPECT_TRUE(Reader::find(tree, QStringLiteral("push button"), recorded)) << recorded.toStdString();
+    EXPECT_EQ(Reader::notifications(events), QStringList{recorded});
     // The switch's old warning is gone from what it says, and the change was sent.
     bool described = false;
     for (const Reader::Event& e : events)
@@ -193,14 +179,7 @@ TEST_F(WindowsAtspiTest, TheEditorTakesTheKeyboardIntoEachPageAndAnnouncesWarnin
     launch(true);
     delegate->showSettingsWindow();
     raise(delegate->settingsWindow());
-    auto* edit = button<QAbstractButton>(delegate->settingsWindow(), QStringLiteral("Edit 'paste'"));
-    ASSERT_NE(edit, nullptr);
-    edit->click();
-    settle();
-    PhraseEditorWindow* editor = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<PhraseEditorWindow*>(w); found && found->isVisible())
-            editor = found;
+    PhraseEditorWindow* editor = openEditor(QStringLiteral("Edit 'paste'"));
     ASSERT_NE(editor, nullptr);
     raise(editor);
     PhraseEditSheet* sheet = editor->sheet();
