@@ -2,6 +2,8 @@
 #include "platform/linux/keys/KeyWays.h"
 #include "platform/linux/uinput/UInputKeyInjector.h"
 #include "platform/linux/wayland/WaylandKeyboard.h"
+#include "platform/linux/x11/X11KeyInjector.h"
+#include "platform/linux/x11/X11Session.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -16,21 +18,31 @@
 namespace pm {
 namespace {
 
-// wev, a native Wayland client that prints every event its window gets, on
-// the compositor of scripts/ci-services; its window has the focus.
-class NativeClient {
+// A client that prints every event its window gets, on the compositor of
+// scripts/ci-services: wev natively, xev through XWayland. A new window
+// takes the focus.
+class EventClient {
 public:
-    explicit NativeClient(const QString& display)
+    // wev on the Wayland display.
+    explicit EventClient(const QString& waylandDisplay) : EventClient(waylandDisplay, {}) {}
+    // xev on the X display, else wev on the Wayland one.
+    EventClient(const QString& waylandDisplay, const QString& xDisplay)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
         env.remove(QStringLiteral("DISPLAY"));
+        if (!xDisplay.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), xDisplay);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         // Line-buffered, so each event is read as it comes.
-        m_process.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("wev")});
+        const QStringList program = xDisplay.isEmpty()
+            ? QStringList{QStringLiteral("wev")}
+            : QStringList{QStringLiteral("xev"), QStringLiteral("-event"), QStringLiteral("keyboard"),
+                QStringLiteral("-event"), QStringLiteral("focus")};
+        m_process.start(QStringLiteral("stdbuf"), QStringList{QStringLiteral("-oL")} + program);
     }
-    ~NativeClient()
+    ~EventClient()
     {
         m_process.kill();
         m_process.waitForFinished(3000);
@@ -76,7 +88,7 @@ protected:
             FAIL() << "no headless compositor: run under PARLOMATIC_CI_WAYLAND=1 eval \"$(scripts/ci-services start)\"";
         if (QStandardPaths::findExecutable(QStringLiteral("wev")).isEmpty())
             FAIL() << "wev is missing (run scripts/install-deps)";
-        m_client = std::make_unique<NativeClient>(m_display);
+        m_client = std::make_unique<EventClient>(m_display);
         ASSERT_TRUE(
             m_client->waitFor(QRegularExpression(QStringLiteral("xdg_toplevel\\] configure: .*\\n.*activated"))))
             << "wev's window never became active:\n"
@@ -98,7 +110,7 @@ protected:
     }
 
     QString m_display;
-    std::unique_ptr<NativeClient> m_client;
+    std::unique_ptr<EventClient> m_client;
 };
 
 TEST_F(WaylandKeys, AShortcutReachesTheFocusedNativeWindowWithItsModifiers)
@@ -159,6 +171,71 @@ TEST_F(WaylandKeys, AKeyTheLayoutLacksIsRefusedBeforeAnythingIsPressed)
     ASSERT_TRUE(m_client->waitFor(key(KEY_ESC, false))) << m_client->seenSinceSkip().toStdString();
     EXPECT_FALSE(key(KEY_LEFTCTRL, true).match(m_client->seenSinceSkip()).hasMatch())
         << m_client->seenSinceSkip().toStdString();
+}
+
+// XTest through XWayland: keys reach an X11 window while it has the focus,
+// and a chord is refused, not typed into XWayland, once a native window has
+// it.
+class XWaylandKeys : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_display = qEnvironmentVariable("PARLOMATIC_CI_WAYLAND_DISPLAY");
+        m_xwayland = qEnvironmentVariable("PARLOMATIC_CI_XWAYLAND_DISPLAY");
+        if (m_display.isEmpty() || m_xwayland.isEmpty())
+            FAIL() << "no headless compositor with XWayland: run under PARLOMATIC_CI_WAYLAND=1 eval "
+                      "\"$(scripts/ci-services start)\"";
+        m_savedDisplay = qgetenv("DISPLAY");
+        // The program's X connections go to $DISPLAY, as under a Wayland desktop.
+        qputenv("DISPLAY", m_xwayland.toLocal8Bit());
+    }
+    void TearDown() override { qputenv("DISPLAY", m_savedDisplay); }
+
+    QString m_display;
+    QString m_xwayland;
+    QByteArray m_savedDisplay;
+};
+
+TEST_F(XWaylandKeys, KeysReachAnX11WindowOnlyWhileItHasTheFocus)
+{
+    EventClient x11Window(m_display, m_xwayland);
+    ASSERT_TRUE(x11Window.waitFor(QRegularExpression(QStringLiteral("FocusIn event"))))
+        << x11Window.output().toStdString();
+    x11Window.skipSeen();
+
+    keys::SessionProbes probes;
+    probes.xServer = x11::probeXServer();
+    EXPECT_EQ(probes.xServer, keys::XServer::xwayland);
+    probes.waylandCompositor = wayland::compositorAnswers(m_display);
+    probes.uinput = [](QString& why) { return uinput::openKeyInjector(QStringLiteral("/nonexistent/uinput"), why); };
+    probes.xtest = &x11::openXTestKeyInjector;
+    probes.x11WindowFocused = x11::makeX11FocusProbe();
+    EXPECT_EQ(probes.x11WindowFocused(), std::optional<bool>(true));
+    keys::Choice choice = keys::choose(probes);
+    EXPECT_TRUE(choice.injector->way().contains(QLatin1String("X11 windows only")))
+        << choice.injector->way().toStdString();
+    RealCGEventPoster poster(std::move(choice.injector));
+
+    ASSERT_TRUE(poster.post(17 /* T */, ModifierSet::control()).isSuccess());
+    // xev prints X keycodes: evdev + 8.
+    EXPECT_TRUE(
+        x11Window.waitFor(QRegularExpression(QStringLiteral("KeyRelease event(.|\\n)*keycode %1 ").arg(KEY_T + 8))))
+        << x11Window.seenSinceSkip().toStdString();
+
+    // A native window takes the focus: nothing is typed, and the result says so.
+    EventClient native(m_display);
+    ASSERT_TRUE(native.waitFor(QRegularExpression(QStringLiteral("xdg_toplevel\\] configure: .*\\n.*activated"))));
+    ASSERT_TRUE(x11Window.waitFor(QRegularExpression(QStringLiteral("FocusOut event"))))
+        << x11Window.seenSinceSkip().toStdString();
+    EXPECT_EQ(probes.x11WindowFocused(), std::optional<bool>(false));
+    x11Window.skipSeen();
+    const ActionResult refused = poster.post(17 /* T */, ModifierSet::control());
+    EXPECT_FALSE(refused.isSuccess());
+    const auto* unknown = refused.error ? refused.error->as<action_errors::Unknown>() : nullptr;
+    EXPECT_TRUE(unknown && unknown->message.contains(QLatin1String("Wayland one")));
+    x11Window.waitFor(QRegularExpression(QStringLiteral("KeyPress")), 500);
+    EXPECT_FALSE(x11Window.seenSinceSkip().contains(QLatin1String("KeyPress")))
+        << x11Window.seenSinceSkip().toStdString();
 }
 
 TEST(WaylandDisplay, NoCompositorAnswersOnASocketThatIsNotThere)
