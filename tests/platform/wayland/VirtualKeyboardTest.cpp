@@ -1,4 +1,5 @@
 #include "actions/RealCGEventPoster.h"
+#include "platform/Logger.h"
 #include "platform/linux/keys/KeyWays.h"
 #include "platform/linux/uinput/UInputKeyInjector.h"
 #include "platform/linux/wayland/WaylandKeyboard.h"
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -236,6 +238,63 @@ TEST_F(XWaylandKeys, KeysReachAnX11WindowOnlyWhileItHasTheFocus)
     x11Window.waitFor(QRegularExpression(QStringLiteral("KeyPress")), 500);
     EXPECT_FALSE(x11Window.seenSinceSkip().contains(QLatin1String("KeyPress")))
         << x11Window.seenSinceSkip().toStdString();
+}
+
+// The program's own chooser on this machine's sessions: what it logs at
+// start names the session and the way keys go, and a Wayland session whose
+// type is not set (KWin's XWayland case) still does not type through XTest.
+TEST(SessionKeys, TheProgramsChooserLogsTheSessionAndTakesTheWayThatWorks)
+{
+    const QString wayland = qEnvironmentVariable("PARLOMATIC_CI_WAYLAND_DISPLAY");
+    const QString xwayland = qEnvironmentVariable("PARLOMATIC_CI_XWAYLAND_DISPLAY");
+    const QString xvfb = qEnvironmentVariable("DISPLAY");
+    if (wayland.isEmpty() || xwayland.isEmpty() || xvfb.isEmpty())
+        FAIL() << "no desktop services: run under PARLOMATIC_CI_WAYLAND=1 eval \"$(scripts/ci-services start)\"";
+    QTemporaryDir dir;
+    // Where this kernel lets us make a uinput keyboard, that goes first on Wayland.
+    QString uinputWhy;
+    const bool uinput = uinput::openKeyInjector(QStringLiteral("/dev/uinput"), uinputWhy) != nullptr;
+    const QString nativeWay = uinput ? QStringLiteral("the kernel's uinput device (/dev/uinput)")
+                                     : QStringLiteral("the compositor's virtual keyboard (Wayland)");
+    const struct {
+        const char* name;
+        QString display, waylandDisplay, sessionType;
+        QString session; // as logged
+        QString way;
+    } sessions[] = {
+        {"X11", xvfb, {}, QStringLiteral("x11"), QStringLiteral("Wayland compositor: no; X server: X11"),
+            QStringLiteral("the X server's XTest extension")},
+        {"Wayland", xwayland, wayland, QStringLiteral("wayland"),
+            QStringLiteral("Wayland compositor: yes; X server: XWayland"), nativeWay},
+        {"Wayland without a session type", xwayland, wayland, {},
+            QStringLiteral("Wayland compositor: yes; X server: XWayland"), nativeWay},
+    };
+    const QByteArray saved[3] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")};
+    for (const auto& s : sessions) {
+        SCOPED_TRACE(s.name);
+        LogStore::setFilePath(dir.filePath(QString::fromLatin1(s.name) + QStringLiteral(".log")));
+        qputenv("DISPLAY", s.display.toLocal8Bit());
+        qputenv("WAYLAND_DISPLAY", s.waylandDisplay.toLocal8Bit());
+        qputenv("XDG_SESSION_TYPE", s.sessionType.toLocal8Bit());
+        if (s.waylandDisplay.isEmpty())
+            qunsetenv("WAYLAND_DISPLAY");
+        if (s.sessionType.isEmpty())
+            qunsetenv("XDG_SESSION_TYPE");
+        std::unique_ptr<KeyInjector> injector = makeKeyInjector();
+        EXPECT_TRUE(injector->canPostEvents()) << injector->unavailableReason().toStdString();
+        EXPECT_EQ(injector->way(), s.way);
+        QStringList logged;
+        for (const LogEntry& e : LogStore::recent(10))
+            logged << e.message;
+        const QString lines = logged.join(u'\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("Session: "))) << lines.toStdString();
+        EXPECT_TRUE(lines.contains(s.session)) << lines.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Keys go through ") + s.way)) << lines.toStdString();
+    }
+    qputenv("DISPLAY", saved[0]);
+    qputenv("WAYLAND_DISPLAY", saved[1]);
+    qputenv("XDG_SESSION_TYPE", saved[2]);
+    LogStore::setFilePath({});
 }
 
 TEST(WaylandDisplay, NoCompositorAnswersOnASocketThatIsNotThere)
