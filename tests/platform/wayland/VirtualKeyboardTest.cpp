@@ -129,7 +129,10 @@ TEST_F(WaylandKeys, AShortcutReachesTheFocusedNativeWindowWithItsModifiers)
     ASSERT_TRUE(poster.isTrusted());
     const ActionResult typed = poster.post(17 /* T */, ModifierSet{ModifierSet::control(), ModifierSet::shift()});
     ASSERT_TRUE(typed.isSuccess());
-    ASSERT_TRUE(m_client->waitFor(key(KEY_LEFTSHIFT, false))) << m_client->seenSinceSkip().toStdString();
+    // The last of it: Ctrl's release and the modifiers that follow it.
+    ASSERT_TRUE(m_client->waitFor(
+        QRegularExpression(key(KEY_LEFTCTRL, false).pattern() + QStringLiteral("(.|\\n)*depressed: 00000000"))))
+        << m_client->seenSinceSkip().toStdString();
     const QString events = m_client->seenSinceSkip();
     // In order: Ctrl, Shift, T down; T, Shift, Ctrl up.
     const int order[][2]
