@@ -139,7 +139,13 @@ void AppDelegate::logLaunchInfo()
 void AppDelegate::handleRequest(const QByteArray& request)
 {
     appLog::coordinator().info("Another start asked for %1", {pub(QString::fromUtf8(request))});
-    if (request == SingleInstance::openSettingsRequest)
+    if (request != SingleInstance::openSettingsRequest)
+        return;
+    // Until onboarding is done, its window is the way in: settings with no
+    // phrases yet would hide it.
+    if (m_onboardingWindow && !catalog::hasCompletedOnboarding.read(m_preferences))
+        showOnboardingWindow();
+    else
         showSettingsWindow();
 }
 
@@ -206,11 +212,21 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
     // way in: the settings window takes its place.
     if (watched == m_onboardingWindow && event->type() == QEvent::Hide && !m_options.trayAvailable)
         QMetaObject::invokeMethod(this, &AppDelegate::showSettingsWindow, Qt::QueuedConnection);
+    // The onboarding window asks for no minimise button, but some window
+    // managers (openbox) offer one anyway; minimised where no taskbar shows
+    // it, the window would be lost, so it comes straight back.
+    if (watched == m_onboardingWindow && event->type() == QEvent::WindowStateChange
+        && m_onboardingWindow->isMinimized()) {
+        appLog::coordinator().info("The onboarding window was minimised: restoring it");
+        QMetaObject::invokeMethod(
+            this, [this] { showOnboardingWindow(); }, Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::bringForward(QWidget* window)
 {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();
