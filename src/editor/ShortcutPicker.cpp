@@ -252,7 +252,7 @@ void ShortcutPicker::popUpMenu()
 {
     if (m_menu)
         return;
-    auto* menu = new QMenu(this);
+    auto* menu = new SheetMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_menu = menu;
     QAction* current = nullptr;
@@ -281,7 +281,12 @@ void ShortcutPicker::popUpMenu()
             m_menu = nullptr;
     });
     connect(menu, &QMenu::aboutToHide, menu, &QWidget::close);
-    menu->popup(below, current);
+    // Hung from the button (SheetMenu keeps a long list from being placed by
+    // its full height), the chosen key its current row: placed by that row
+    // instead, the menu would stand high above the button.
+    menu->popup(below);
+    if (current)
+        menu->setActiveAction(current);
 }
 
 void ShortcutPicker::chooseKey(std::optional<std::uint16_t> code)

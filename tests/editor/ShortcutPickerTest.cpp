@@ -4,6 +4,7 @@
 #include "editor/ShortcutPicker.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -54,6 +55,7 @@ protected:
             if (action->isEnabled() && action->text() == label && nth-- == 0) {
                 action->trigger();
                 menu->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 return;
             }
         }
@@ -179,6 +181,31 @@ TEST_F(Picker, TheKeyAAloneIsAKeyAndTheMenuTicksOnlyAChosenKey)
     EXPECT_EQ(other.keyCode, std::nullopt);
     EXPECT_TRUE(second.keyButton()->showsPlaceholder());
     EXPECT_EQ(second.preview()->accessibleName(), QStringLiteral("Ctrl"));
+}
+
+// The menu hangs from its button, also with a key far down the list chosen,
+// which is the menu's current row.
+TEST_F(Picker, TheKeyMenuOpensAttachedToItsButton)
+{
+    picker.move(200, 300);
+    for (const QString& key : {QString(), QStringLiteral("F12"), QStringLiteral("/")}) {
+        SCOPED_TRACE(key.toStdString());
+        if (!key.isEmpty())
+            chooseKey(key);
+        test::click(*picker.keyButton(), picker.keyButton()->rect().center());
+        QMenu* menu = picker.openMenu();
+        ASSERT_NE(menu, nullptr);
+        QApplication::processEvents();
+        const QPoint below = picker.keyButton()->mapToGlobal(QPoint(0, picker.keyButton()->height()));
+        EXPECT_EQ(menu->geometry().topLeft(), below);
+        if (!key.isEmpty()) {
+            ASSERT_NE(menu->activeAction(), nullptr);
+            EXPECT_EQ(menu->activeAction()->text(), key);
+        }
+        menu->close();
+        // Gone before the next opens: a closed menu deletes itself later.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Picker, StoredValuesTheControlsCannotShowAreKept)
