@@ -5,6 +5,7 @@
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
 #include "app/UpdateController.h"
+#include "design/Chrome.h"
 #include "platform/AppLog.h"
 #include "platform/HostWords.h"
 #include "platform/HotKeyGrabber.h"
@@ -183,6 +184,10 @@ void AppDelegate::showOnboardingWindow()
         m_onboardingWindow = makeWindow(QString::fromLatin1(onboardingWindowIdentifier),
             QStringLiteral("Welcome to Parlomatic"), makeView(m_options.makeOnboardingView), QSize(720, 580));
         m_onboardingWindow->installEventFilter(this);
+        chrome::restoreWhenMinimised(m_onboardingWindow, [this] {
+            appLog::coordinator().info("The onboarding window was minimised: restoring it");
+            showOnboardingWindow();
+        });
         // Of one fixed size: a title and a close button, nothing to minimise
         // or maximise. Without CustomizeWindowHint the window manager is given
         // every button whatever the other hints say; the fixed size gives it
@@ -212,15 +217,6 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
     // way in: the settings window takes its place.
     if (watched == m_onboardingWindow && event->type() == QEvent::Hide && !m_options.trayAvailable)
         QMetaObject::invokeMethod(this, &AppDelegate::showSettingsWindow, Qt::QueuedConnection);
-    // The onboarding window asks for no minimise button, but some window
-    // managers (openbox) offer one anyway; minimised where no taskbar shows
-    // it, the window would be lost, so it comes straight back.
-    if (watched == m_onboardingWindow && event->type() == QEvent::WindowStateChange
-        && m_onboardingWindow->isMinimized()) {
-        appLog::coordinator().info("The onboarding window was minimised: restoring it");
-        QMetaObject::invokeMethod(
-            this, [this] { showOnboardingWindow(); }, Qt::QueuedConnection);
-    }
     return QObject::eventFilter(watched, event);
 }
 

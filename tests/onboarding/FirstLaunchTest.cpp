@@ -271,14 +271,21 @@ TEST(FirstLaunch, TheOnboardingWindowIsNeverLostAndASecondStartBringsItForward)
         FAIL() << "no test desktop: run under eval \"$(scripts/ci-services start)\"";
     ProgramHome home;
     ProgramRun run(home);
-    const auto welcome = waitForWindow(welcomeTitle);
-    ASSERT_TRUE(welcome) << run.output().toStdString();
+    // This run's windows only (shown again after a close, the window may be
+    // a new X window).
+    const auto shown = [&](const QString& title) -> std::optional<SeenWindow> {
+        for (const SeenWindow& w : allWindows())
+            if (w.mapped && w.title == title && w.pid == run.pid())
+                return w;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(welcomeTitle).has_value(); }, 10'000)) << run.output().toStdString();
+    const auto welcome = shown(welcomeTitle);
     const auto shownAndActive = [&] {
         return QTest::qWaitFor(
             [&] {
-                // Shown again after a close, it may be a new X window.
-                const auto w = findWindow(welcomeTitle);
-                return w && w->pid == run.pid() && activeWindow() == w->id;
+                const auto w = shown(welcomeTitle);
+                return w && activeWindow() == w->id;
             },
             5000);
     };
@@ -289,16 +296,16 @@ TEST(FirstLaunch, TheOnboardingWindowIsNeverLostAndASecondStartBringsItForward)
         << run.output().toStdString();
     EXPECT_TRUE(shownAndActive()) << "the minimised window came back";
 
-    // Another window in front, then a second start.
-    askManager(welcome->id, "_NET_CLOSE_WINDOW", CurrentTime, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !findWindow(welcomeTitle); }, 5000)) << "closed";
+    // Closed, then a second start.
+    askManager(shown(welcomeTitle)->id, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(welcomeTitle); }, 5000)) << "closed";
     ProgramRun second(home);
     ASSERT_TRUE(second.waitForExit()) << second.output().toStdString();
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(run.waitForLog(QStringLiteral("Another start asked for"))) << run.output().toStdString();
     EXPECT_TRUE(shownAndActive()) << "the second start brings onboarding back";
     QTest::qWait(500);
-    EXPECT_FALSE(findWindow(settingsTitle)) << "no settings window with no phrases in front of it";
+    EXPECT_FALSE(shown(settingsTitle)) << "no settings window with no phrases in front of it";
 }
 
 } // namespace
