@@ -123,10 +123,12 @@ void NotchHUDView::shapeWindow()
     const QPainterPath outline = hudOutline(scene()).translated(at);
     // What the pill covers of the view (the spring overshoots its height).
     QRegion shape = QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill) & QRect(at, size());
-    // Closed or just opening, the pill is at most a line along the top edge:
-    // an empty mask would be no mask at all, the whole window.
+    // Closed or just opening, the pill covers nothing: an empty mask would
+    // be no mask at all, the whole window, and a line kept instead shows as
+    // a dark line until the window goes. A pixel outside the window shows
+    // nothing.
     if (shape.isEmpty())
-        shape = QRegion(at.x(), at.y(), width(), 1);
+        shape = QRegion(at.x() - 1, at.y() - 1, 1, 1);
     if (shape != m_windowShape) {
         m_windowShape = shape;
         window()->setMask(shape);
