@@ -33,7 +33,13 @@ NotchHUDView::NotchHUDView(HUDStateHolder& state, AnimationClock* clock, QWidget
     a11y::setRole(this, QAccessible::StaticText);
     setAccessibleName(m_shownStage.isActive() ? m_shownStage.text() : QString());
     const auto repaint = [this] { update(); };
-    m_open.setOnFrame(repaint);
+    // The cut follows the opening itself: a window cut to nothing is not
+    // drawn, so the next cut cannot wait for a paint.
+    m_open.setOnFrame([this] {
+        if (m_shapesWindow)
+            shapeWindow();
+        update();
+    });
     m_rowOpacity.setOnFrame(repaint);
     m_stageProgress.setOnFrame(repaint);
     connect(&m_state, &HUDStateHolder::stageChanged, this, &NotchHUDView::stageChanged);
