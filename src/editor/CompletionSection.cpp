@@ -552,7 +552,7 @@ void CompletionSection::popUpVoiceMenu()
 {
     if (m_voiceMenu)
         return;
-    auto* menu = new SheetMenu(this);
+    auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_voiceMenu = menu;
     QAction* fallback = menu->addAction(systemDefault);

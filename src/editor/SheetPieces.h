@@ -6,7 +6,6 @@
 #include <QBrush>
 #include <QColor>
 #include <QIcon>
-#include <QMenu>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +13,7 @@
 
 class QBoxLayout;
 class QHBoxLayout;
+class QMenu;
 
 namespace pm {
 
@@ -26,17 +26,6 @@ class PMText;
 // border, accent-soft highlight, a tick in the accent; at most `maxHeight`
 // high, scrolling the rest, so a long list never fills the screen.
 void styleSheetMenu(QMenu& menu, int maxHeight);
-
-// A menu whose size, also where it is placed, keeps within its maximum: a
-// long list scrolls and hangs from the control that opened it (a plain
-// QMenu is placed by its full height and would stand at the top of the
-// screen).
-class SheetMenu final : public QMenu {
-    Q_OBJECT
-public:
-    using QMenu::QMenu;
-    QSize sizeHint() const override { return QMenu::sizeHint().boundedTo(maximumSize()); }
-};
 
 // A widget that paints itself with a function; for the sheet's fixed shapes.
 class PaintedBox : public QWidget {

@@ -252,7 +252,7 @@ void ShortcutPicker::popUpMenu()
 {
     if (m_menu)
         return;
-    auto* menu = new SheetMenu(this);
+    auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_menu = menu;
     QAction* current = nullptr;
@@ -281,12 +281,11 @@ void ShortcutPicker::popUpMenu()
             m_menu = nullptr;
     });
     connect(menu, &QMenu::aboutToHide, menu, &QWidget::close);
-    // Hung from the button (SheetMenu keeps a long list from being placed by
-    // its full height), the chosen key its current row: placed by that row
-    // instead, the menu would stand high above the button.
+    // Qt places a list taller than the screen at the screen's top (placed by
+    // the chosen row, higher still): it is hung from the button again, and
+    // scrolls within its height.
     menu->popup(below);
-    if (current)
-        menu->setActiveAction(current);
+    menu->move(below);
 }
 
 void ShortcutPicker::chooseKey(std::optional<std::uint16_t> code)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ TEST_F(Picker, TheKeyAAloneIsAKeyAndTheMenuTicksOnlyAChosenKey)
 }
 
 // The menu hangs from its button, also with a key far down the list chosen,
-// which is the menu's current row.
+// and scrolls within its height.
 TEST_F(Picker, TheKeyMenuOpensAttachedToItsButton)
 {
     picker.move(200, 300);
@@ -198,10 +199,15 @@ TEST_F(Picker, TheKeyMenuOpensAttachedToItsButton)
         QApplication::processEvents();
         const QPoint below = picker.keyButton()->mapToGlobal(QPoint(0, picker.keyButton()->height()));
         EXPECT_EQ(menu->geometry().topLeft(), below);
-        if (!key.isEmpty()) {
-            ASSERT_NE(menu->activeAction(), nullptr);
-            EXPECT_EQ(menu->activeAction()->text(), key);
-        }
+        // The chosen key is ticked, and the keys reach every row: the last
+        // comes into view.
+        if (!key.isEmpty())
+            EXPECT_EQ(ticked(), QStringList{key});
+        QTest::keyClick(menu, Qt::Key_End);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction(), menu->actions().last());
+        EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(menu->activeAction()))) << "scrolled into view";
+        EXPECT_EQ(menu->geometry().topLeft(), below) << "still where it was";
         menu->close();
         // Gone before the next opens: a closed menu deletes itself later.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
