@@ -244,8 +244,11 @@ void OnboardingView::syncConfirmations()
 QMessageBox* OnboardingView::confirmation(bool first)
 {
     const Confirmation& text = first ? firstConfirmation : finalConfirmation;
-    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text.title), QString::fromUtf8(text.title),
-        QMessageBox::NoButton, this);
+    // The question is the box's own text; the title bar, narrow at the box's
+    // width, only names the program (a long title is cut there).
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Parlomatic"), QString::fromUtf8(text.title), QMessageBox::NoButton, this);
+    chrome::restoreWhenMinimised(box);
     box->setObjectName(first ? QStringLiteral("firstSkipConfirm") : QStringLiteral("finalSkipConfirm"));
     chrome::styleDialog(box);
     box->setTextFormat(Qt::PlainText);
@@ -267,7 +270,13 @@ QMessageBox* OnboardingView::confirmation(bool first)
         else
             m_flow->answerFinalSkip(chosen);
     });
+    // A question to answer: nothing to minimise or maximise. Set last, as
+    // the box sets its own flags while it is being built.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     box->open();
+    // Of the size it opens at: where the window manager offers maximise
+    // whatever the hints say (openbox), a fixed size takes it away.
+    box->setFixedSize(box->size());
     return box;
 }
 

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -463,6 +464,38 @@ TEST_F(OnboardingViewTest, ReturnPressesThePrimaryButtonAndTheSkipPathNeedsBothC
     ASSERT_TRUE(focus(*view)); // back from the confirmation
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
+}
+
+// The skip questions: their whole title in the box, a title bar the window
+// manager need not cut, no minimise or maximise, and one that a window
+// manager minimises anyway comes back (window-modal, it would lock the
+// onboarding window behind it).
+TEST_F(OnboardingViewTest, TheSkipQuestionsAreWholeAndCannotBeMinimisedOrMaximised)
+{
+    make(PermissionStatus::denied, PermissionStatus::denied);
+    view->flow().pressPrimary();
+    rest();
+    view->skipButton()->click();
+    QMessageBox* box = view->openConfirmation();
+    ASSERT_NE(box, nullptr);
+    settle();
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Parlomatic"));
+    const Qt::WindowFlags flags = box->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(box->minimumSize(), box->maximumSize()) << "a fixed size: nothing to maximise";
+    // The question itself is shown whole, on the box.
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(box->text()));
+    render(*box, QStringLiteral("onboarding-skip-question"));
+
+    box->setWindowState(Qt::WindowMinimized);
+    settle();
+    EXPECT_FALSE(box->isMinimized()) << "minimised anyway, it comes back";
+    EXPECT_TRUE(box->isVisible());
 }
 
 // A preferences file that could not be read at launch is why the program
