@@ -45,7 +45,8 @@ void GlobalPauseShortcut::registerStored()
         appLog::coordinator().error("Global pause shortcut: %1", {pub(m_status.error())});
     else if (hotKey)
         appLog::coordinator().info("Global pause shortcut registered: %1", {pub(hotKey->describe())});
-    emit statusChanged();
+    // emit is an empty macro: the call after it reads as indented under the else.
+    emit statusChanged(); // NOLINT(readability-misleading-indentation)
 }
 
 std::optional<HotKey> hotKeyForKeyPress(int xKeycode, Qt::KeyboardModifiers modifiers)

@@ -116,7 +116,7 @@ std::optional<PostFailure> outcome(QNetworkReply& reply)
 }
 
 void send(QNetworkAccessManager& network, std::chrono::milliseconds timeout, const QUrl& url, const QByteArray& json,
-    bool guarded, QPointer<QObject> guard, FeedbackPoster::Done done, int redirects)
+    bool guarded, const QPointer<QObject>& guard, FeedbackPoster::Done done, int redirects)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));

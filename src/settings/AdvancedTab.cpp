@@ -102,15 +102,16 @@ private:
 QString holdOffCaption(qint64 ms)
 {
     QString first;
-    if (ms == 0)
+    if (ms == 0) {
         first = QStringLiteral("Off — overlapping phrases fire as soon as the shorter one is heard. ");
-    else if (ms <= 100)
+    } else if (ms <= 100) {
         first = QStringLiteral("Snappy. May fire the shorter phrase before you finish saying a longer one. ");
-    else if (ms <= 499)
+    } else if (ms <= 499) {
         first = QStringLiteral(
             "Wait this long when a longer phrase could still complete. Only applies to overlapping phrases. ");
-    else
+    } else {
         first = QStringLiteral("Patient. Good if your overlapping phrases are long or you speak slowly. ");
+    }
     return first + QStringLiteral("Suggested 150–350 ms — about one word at a normal speaking pace.");
 }
 
