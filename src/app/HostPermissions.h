@@ -32,6 +32,7 @@ public:
     bool canPostEvents() const override;
     void setMicrophoneConsent(bool agreed) override;
     void setSpeechConsent(bool agreed) override;
+    QString unavailableReason(PermissionKind kind) const override;
     bool asksAgainAfterRefusal() const override { return true; }
 
 private:

@@ -64,6 +64,7 @@ public:
     void setContextualStrings(const QStringList& strings) override;
     void restart() override;
     void setCaptureMode(bool on) override;
+    QString modelProblem() const override { return m_models ? m_models->problem() : QString(); }
 
     bool isRunning() const { return m_running; }
     const QStringList& contextualStrings() const { return m_contextualStrings; }
