@@ -102,7 +102,10 @@ void AppCoordinator::startListening()
     try {
         m_parts.engine->start();
     } catch (const std::exception& e) {
-        appLog::coordinator().error(QStringLiteral("Failed to start speech engine: %1"), {pub(e.what())});
+        const QString why = QString::fromStdString(e.what());
+        appLog::coordinator().error(QStringLiteral("Failed to start speech engine: %1"), {pub(why)});
+        setProblems(std::nullopt, listeningProblem(why, QStringLiteral("Couldn't start listening")), std::nullopt);
+        m_parts.hud->showFailure(why);
         return;
     }
     m_autoPaused = false;

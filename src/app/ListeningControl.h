@@ -16,16 +16,16 @@ struct ListeningProblem {
     friend bool operator==(const ListeningProblem&, const ListeningProblem&) = default;
 };
 
-// The problem told by `detail`; its title is `title`, else the words before
-// a dash ("Speech model damaged — reinstall pocketsphinx-en-us"), else all.
+// The problem told by `detail`; its title is the words before a dash
+// ("Speech model damaged — reinstall pocketsphinx-en-us"), else `title`,
+// else all of it.
 inline ListeningProblem listeningProblem(const QString& detail, const QString& title = {})
 {
     if (detail.isEmpty())
         return {};
-    if (!title.isEmpty())
-        return {title, detail};
-    const qsizetype dash = detail.indexOf(QStringLiteral(" — "));
-    return {dash > 0 ? detail.left(dash) : detail, detail};
+    if (const qsizetype dash = detail.indexOf(QStringLiteral(" — ")); dash > 0)
+        return {detail.left(dash), detail};
+    return {title.isEmpty() ? detail : title, detail};
 }
 
 // Listening as the windows see it: whether it is on, the engine's state and

@@ -143,7 +143,10 @@ TEST_F(Listening, AnEngineThatFailsToStartLeavesListeningOffAndTheWatchAlone)
     engine->failStart = true;
     coordinator->startListening();
     EXPECT_FALSE(coordinator->isListening());
-    EXPECT_THAT(take(), ElementsAre("engine.hints copy|paste", "engine.start"));
+    // The sound server's words reach the user, not only the log.
+    EXPECT_THAT(take(), ElementsAre("engine.hints copy|paste", "engine.start", "hud.failure no capture source"));
+    EXPECT_EQ(coordinator->problem(),
+        (ListeningProblem{QStringLiteral("Couldn't start listening"), QStringLiteral("no capture source")}));
     EXPECT_TRUE(
         logged(QStringLiteral("coordinator"), QStringLiteral("Failed to start speech engine: no capture source")));
 }
