@@ -30,7 +30,9 @@ public:
     // Starts the application, or only activates it when it already runs.
     // Finishes with success once a window of it is shown and activated;
     // launchTimeout when none appears within timeoutSeconds; appNotInstalled
-    // for an unknown or invalid ID; unknown with a text otherwise.
+    // for an unknown or invalid ID; unknown with a text otherwise. Where the
+    // desktop lists no windows to this program (GNOME on Wayland), success
+    // once its process started.
     virtual QFuture<ActionResult> launchAndWait(const QString& bundleID, double timeoutSeconds) = 0;
 
     // Brings a running application's front-most window forward

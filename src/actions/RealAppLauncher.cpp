@@ -73,9 +73,14 @@ QFuture<ActionResult> RealAppLauncher::launchAndWait(const QString& bundleID, do
             + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
         auto windows = impl->makeWindows();
-        if (Status s = windows->available(); !s)
-            return failureText(s.error());
         AppIdentity app = identityOf(*entry, *impl->apps);
+        if (!windows->available()) {
+            // No window list to watch (GNOME on Wayland, say): the process is
+            // the confirmation. A program that could not be started fails here;
+            // one that started is launched, whatever it shows.
+            auto pid = impl->apps->launch(*entry);
+            return pid ? ActionResult::success() : failureText(pid.error());
+        }
 
         auto list = windows->clientWindows();
         if (!list)

@@ -13,6 +13,9 @@ namespace {
 
 ActionResult unavailable(WindowAction action, const QString& why = {})
 {
+    // A window system that is out of reach says where ("not available on GNOME Wayland").
+    if (why.startsWith(QLatin1String("not available on ")))
+        return failureText(QStringLiteral("%1 is %2").arg(commandTitle(action), why));
     QString text = QStringLiteral("%1 is not available on this desktop").arg(commandTitle(action));
     if (!why.isEmpty())
         text += QStringLiteral(" (%1)").arg(why);
@@ -54,6 +57,25 @@ QString WindowSystemCommands::desktopChord(WindowAction action, const QString& d
     }
 }
 
+QString WindowSystemCommands::shellChord(WindowAction action, const QString& desktop)
+{
+    if (desktopFamily(desktop) != DesktopFamily::gnome)
+        return {};
+    // GNOME Shell's defaults (org.gnome.desktop.wm.keybindings).
+    switch (action) {
+    case WindowAction::minimizeFrontWindow:
+        return QStringLiteral("Super+h");
+    case WindowAction::closeFrontWindow:
+        return QStringLiteral("Alt+F4");
+    case WindowAction::nextDesktop:
+        return QStringLiteral("Super+Page_Down");
+    case WindowAction::prevDesktop:
+        return QStringLiteral("Super+Page_Up");
+    default:
+        return {};
+    }
+}
+
 ActionResult WindowSystemCommands::overview(WindowAction action)
 {
     // No window manager command stands for these: only the desktop shell has them.
@@ -65,12 +87,22 @@ ActionResult WindowSystemCommands::overview(WindowAction action)
     return m_keys->postChord(chord);
 }
 
+ActionResult WindowSystemCommands::byShellChord(WindowAction action, const QString& unreachable)
+{
+    const QString chord = shellChord(action, m_desktop);
+    if (chord.isEmpty() || !m_keys)
+        return unavailable(action, unreachable);
+    if (!m_keys->isTrusted())
+        return ActionResult::failure(ActionError::postEventDenied());
+    return m_keys->postChord(chord);
+}
+
 WindowSystemCommands::Outcome WindowSystemCommands::perform(WindowAction action)
 {
     if (action == WindowAction::missionControl || action == WindowAction::appExpose)
         return {overview(action), std::nullopt};
     if (Status s = m_windows.available(); !s)
-        return {unavailable(action, s.error()), std::nullopt};
+        return {byShellChord(action, s.error()), std::nullopt};
     std::optional<AppKey> reactivate;
     ActionResult r;
     switch (action) {

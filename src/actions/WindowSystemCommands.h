@@ -45,6 +45,10 @@ public:
     // The chord the desktop binds to an overview, by keysym names, or empty
     // when it has none.
     static QString desktopChord(WindowAction action, const QString& desktop);
+    // Where the window system is out of reach (GNOME on Wayland), the chord
+    // of the desktop's shell that does the command on the focused window or
+    // desktop, or empty when it has none.
+    static QString shellChord(WindowAction action, const QString& desktop);
 
     Outcome perform(WindowAction action);
     // Activates the top-most shown ordinary window of another application on
@@ -55,6 +59,7 @@ public:
 
 private:
     ActionResult overview(WindowAction action);
+    ActionResult byShellChord(WindowAction action, const QString& unreachable);
     ActionResult hideFrontApp();
     ActionResult minimizeFrontWindow(std::optional<AppKey>& reactivate);
     ActionResult closeFrontWindow();

@@ -2,6 +2,7 @@
 
 #include "actions/SystemControls.h"
 #include "actions/WindowSystemCommands.h"
+#include "platform/WindowRoute.h"
 
 #include <QStandardPaths>
 
@@ -28,11 +29,18 @@ QString missingChord(Command action, const QString& desktop, QString (*chord)(Co
 DesktopCommands DesktopCommands::current()
 {
     return {qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
-        !QStandardPaths::findExecutable(QStringLiteral("shortcuts")).isEmpty()};
+        !QStandardPaths::findExecutable(QStringLiteral("shortcuts")).isEmpty(),
+        pm::windowsUnreachable(sessionWindowRoute())};
 }
 
 QString DesktopCommands::missing(WindowAction action) const
 {
+    const bool overview = action == WindowAction::missionControl || action == WindowAction::appExpose;
+    if (!overview && !windowsUnreachable.isEmpty() && WindowSystemCommands::shellChord(action, desktop).isEmpty()) {
+        QString why = windowsUnreachable;
+        why[0] = why[0].toUpper();
+        return why + QLatin1Char('.');
+    }
     return missingChord(action, desktop, &WindowSystemCommands::desktopChord);
 }
 
@@ -45,6 +53,22 @@ QString DesktopCommands::missing(ActionKind kind) const
 {
     if (kind == ActionKind::runShortcut && !hasShortcutsTool)
         return QStringLiteral("Not available: the shortcuts tool is not installed.");
+    return {};
+}
+
+QString DesktopCommands::missing(const Action& action) const
+{
+    if (const auto* w = action.as<actions::Window>())
+        return missing(w->command);
+    if (const auto* s = action.as<actions::System>())
+        return missing(s->command);
+    if (action.as<actions::RunShortcut>())
+        return missing(ActionKind::runShortcut);
+    if (const auto* m = action.as<actions::Macro>()) {
+        for (const Action& step : m->steps)
+            if (QString why = missing(step); !why.isEmpty())
+                return why;
+    }
     return {};
 }
 

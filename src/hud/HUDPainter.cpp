@@ -97,10 +97,68 @@ HUDRowLayout hudRowLayout(QSizeF panelSize, HUDStageKind kind)
     return l;
 }
 
+namespace {
+
+constexpr int maxMessageLines = 2;
+
+bool wraps(HUDStageKind kind) { return kind == HUDStageKind::failure || kind == HUDStageKind::state; }
+
+// Greedy wrapping at spaces; the last line keeps what is left.
+QStringList wrapWords(const QStringList& words, const QFontMetricsF& metrics, qreal width, int maxLines)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : words) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width || lines.size() == maxLines - 1) {
+            line = longer;
+            continue;
+        }
+        lines.append(line);
+        line = word;
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+// Cuts after the last whole word that fits with the ellipsis; a single word
+// wider than the room is cut where it must be.
+QString cutAfterWord(const QString& line, const QFontMetricsF& metrics, qreal width)
+{
+    if (metrics.horizontalAdvance(line) <= width)
+        return line;
+    const QString ellipsis(QChar(0x2026));
+    QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    while (words.size() > 1) {
+        words.removeLast();
+        const QString shorter = words.join(QLatin1Char(' ')) + ellipsis;
+        if (metrics.horizontalAdvance(shorter) <= width)
+            return shorter;
+    }
+    return metrics.elidedText(line, Qt::ElideRight, width, Qt::TextSingleLine);
+}
+
+} // namespace
+
+QFont hudShownFont(HUDStageKind kind, int lineCount) { return lineCount > 1 ? hudTextFont(true) : hudTextFont(kind); }
+
+QStringList hudShownLines(const QString& text, HUDStageKind kind, qreal width)
+{
+    const QString plain = hudPlainLine(text);
+    const QFontMetricsF metrics(hudTextFont(kind));
+    if (!wraps(kind) || metrics.horizontalAdvance(plain) <= width)
+        return {metrics.elidedText(plain, hudElideMode(kind), width, Qt::TextSingleLine)};
+    const QFontMetricsF small(hudShownFont(kind, maxMessageLines));
+    QStringList lines = wrapWords(plain.split(QLatin1Char(' '), Qt::SkipEmptyParts), small, width, maxMessageLines);
+    for (QString& line : lines)
+        line = cutAfterWord(line, small, width);
+    return lines;
+}
+
 QString hudShownText(const QString& text, HUDStageKind kind, qreal width)
 {
-    const QFontMetricsF metrics(hudTextFont(kind));
-    return metrics.elidedText(hudPlainLine(text), hudElideMode(kind), width, Qt::TextSingleLine);
+    return hudShownLines(text, kind, width).join(QLatin1Char('\n'));
 }
 
 QPainterPath hudOutline(const HUDScene& s)
@@ -166,17 +224,21 @@ void paintHUD(QPainter& p, const HUDScene& s)
 
         if (s.stage.isActive() && !s.displayedText.isEmpty()) {
             p.setOpacity(base);
-            const QFont font = hudTextFont(kind);
+            const QStringList lines = hudShownLines(s.displayedText, kind, row.text.width());
+            const QFont font = hudShownFont(kind, int(lines.size()));
             const QFontMetricsF metrics(font);
-            const QString shown = metrics.elidedText(
-                hudPlainLine(s.displayedText), hudElideMode(kind), row.text.width(), Qt::TextSingleLine);
-            const qreal textWidth = metrics.horizontalAdvance(shown);
-            // Flexible gaps on both sides: a short text sits centred between the glyphs.
-            const qreal x = row.text.left() + std::max<qreal>((row.text.width() - textWidth) / 2, 0);
+            const qreal lineHeight = metrics.height();
+            qreal y = row.text.center().y() - lineHeight * qreal(lines.size()) / 2;
             p.setFont(font);
             p.setPen(hudTextColor(kind));
-            p.drawText(QRectF(x, row.text.top(), textWidth + 1, row.text.height()),
-                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+            for (const QString& shown : lines) {
+                const qreal textWidth = metrics.horizontalAdvance(shown);
+                // Flexible gaps on both sides: a short text sits centred between the glyphs.
+                const qreal x = row.text.left() + std::max<qreal>((row.text.width() - textWidth) / 2, 0);
+                p.drawText(QRectF(x, y, textWidth + 1, lineHeight),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+                y += lineHeight;
+            }
         }
     }
     p.restore();

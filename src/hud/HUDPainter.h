@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -36,9 +37,15 @@ struct HUDRowLayout {
 };
 HUDRowLayout hudRowLayout(QSizeF panelSize, HUDStageKind kind);
 
-// The text as drawn: plain, one line, cut at the stage's end when it does not
-// fit in `width`.
+// The text as drawn, plain. A message (a failure or a state) that does not
+// fit in `width` wraps at its spaces onto two lines in the compact font, the
+// second cut after its last whole word when even they are too few; any
+// other text stays on one line, cut at the stage's end.
+QStringList hudShownLines(const QString& text, HUDStageKind kind, qreal width);
+// The same lines joined by line breaks.
 QString hudShownText(const QString& text, HUDStageKind kind, qreal width);
+// The font hudShownLines() measured its lines in.
+QFont hudShownFont(HUDStageKind kind, int lineCount);
 
 // The pill's outline as the frame draws it, in the panel's coordinates
 // (empty while it is closed): the window's shape where nothing composites

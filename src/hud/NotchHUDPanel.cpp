@@ -1,9 +1,15 @@
 #include "hud/NotchHUDPanel.h"
 
 #include "hud/NotchHUDView.h"
+#include "platform/ScreenOverlay.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
 #include <QWindow>
+
+#include <cmath>
 
 namespace pm {
 
@@ -31,6 +37,20 @@ HUDSurfaceFactory notchHUDPanelFactory(AnimationClock* clock, std::function<bool
     };
 }
 
+HUDSurfaceFactory overlayHUDPanelFactory(std::shared_ptr<ScreenOverlay> overlay, AnimationClock* clock)
+{
+    return [overlay, clock](HUDStateHolder& state, const HUDLayout&) -> std::unique_ptr<HUDSurface> {
+        return std::make_unique<NotchHUDPanel>(state, overlay, clock);
+    };
+}
+
+NotchHUDPanel::NotchHUDPanel(HUDStateHolder& state, std::shared_ptr<ScreenOverlay> overlay, AnimationClock* clock)
+    : NotchHUDPanel(state, clock)
+{
+    m_overlay = std::move(overlay);
+    connect(m_view, &NotchHUDView::frameChanged, this, &NotchHUDPanel::scheduleOverlayFrame);
+}
+
 NotchHUDPanel::NotchHUDPanel(HUDStateHolder& state, AnimationClock* clock, std::function<bool()> translucentWindows)
     : QWidget(nullptr,
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
@@ -50,11 +70,44 @@ NotchHUDPanel::NotchHUDPanel(HUDStateHolder& state, AnimationClock* clock, std::
     markAsNotification();
 }
 
+void NotchHUDPanel::scheduleOverlayFrame()
+{
+    if (!m_overlayShown || m_overlayFramePending)
+        return;
+    // Many changes in one turn of the event loop make one frame.
+    m_overlayFramePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_overlayFramePending = false;
+        if (m_overlayShown)
+            drawOverlayFrame();
+    });
+}
+
+void NotchHUDPanel::drawOverlayFrame()
+{
+    const QRect r = geometry();
+    if (r.isEmpty())
+        return;
+    QScreen* screen = QGuiApplication::screenAt(r.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const int scale = screen ? std::max(1, int(std::ceil(screen->devicePixelRatio()))) : 1;
+    QImage frame(r.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(scale);
+    frame.fill(Qt::transparent);
+    {
+        QPainter painter(&frame);
+        paintHUD(painter, m_view->scene());
+    }
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    m_overlay->present(frame, r.topLeft() - origin, screen ? screen->name() : QString());
+}
+
 NotchHUDPanel::~NotchHUDPanel() = default;
 
 void NotchHUDPanel::markAsNotification()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || m_overlay)
         return;
     // The plugin reads the property when it creates the native window, and a
     // QWindow exists only with one: make both, mark it, and let the first show
@@ -86,16 +139,30 @@ void NotchHUDPanel::glideStep()
     const QRect r = pixelRect(lerp(m_from, m_target, m_glide.value()));
     setGeometry(r);
     m_view->setGeometry(0, 0, r.width(), r.height());
+    scheduleOverlayFrame();
 }
 
 void NotchHUDPanel::orderFront()
 {
+    if (m_overlay) {
+        m_overlayShown = true;
+        drawOverlayFrame();
+        return;
+    }
     // A compositing manager may have started or stopped since the last show.
     m_view->setShapesWindow(m_translucentWindows && !m_translucentWindows());
     show();
     raise();
 }
 
-void NotchHUDPanel::orderOut() { hide(); }
+void NotchHUDPanel::orderOut()
+{
+    if (m_overlay) {
+        m_overlayShown = false;
+        m_overlay->hide();
+        return;
+    }
+    hide();
+}
 
 } // namespace pm

@@ -24,7 +24,7 @@ NotchHUDView::NotchHUDView(HUDStateHolder& state, AnimationClock* clock, QWidget
     , m_rowOpacity(curves::easeOut(rowFadeSeconds), 0, &m_clock)
     , m_stageProgress(Theme::notchCurve, 1, &m_clock)
     , m_shownStage(state.stage())
-    , m_ticker(m_clock, matching_dots::framesPerSecond, [this] { update(); })
+    , m_ticker(m_clock, matching_dots::framesPerSecond, [this] { changed(); })
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -32,15 +32,21 @@ NotchHUDView::NotchHUDView(HUDStateHolder& state, AnimationClock* clock, QWidget
     a11y::install();
     a11y::setRole(this, QAccessible::StaticText);
     setAccessibleName(m_shownStage.isActive() ? m_shownStage.text() : QString());
-    const auto repaint = [this] { update(); };
-    m_open.setOnFrame(repaint);
+    const auto repaint = [this] { changed(); };
+    // The cut follows the opening itself: a window cut to nothing is not
+    // drawn, so the next cut cannot wait for a paint.
+    m_open.setOnFrame([this] {
+        if (m_shapesWindow)
+            shapeWindow();
+        changed();
+    });
     m_rowOpacity.setOnFrame(repaint);
     m_stageProgress.setOnFrame(repaint);
     connect(&m_state, &HUDStateHolder::stageChanged, this, &NotchHUDView::stageChanged);
-    connect(&m_state, &HUDStateHolder::displayedTextChanged, this, [this] { update(); });
+    connect(&m_state, &HUDStateHolder::displayedTextChanged, this, [this] { changed(); });
     connect(&m_state, &HUDStateHolder::amplitudeChanged, this, [this] {
         updateTicker();
-        update();
+        changed();
     });
     if (m_shownStage.isActive()) {
         m_open.jumpTo(1);
@@ -53,7 +59,7 @@ NotchHUDView::~NotchHUDView() = default;
 void NotchHUDView::setLayout(const HUDLayout& layout)
 {
     m_layout = layout;
-    update();
+    changed();
 }
 
 void NotchHUDView::stageChanged(const HUDStage& stage)
@@ -76,7 +82,7 @@ void NotchHUDView::stageChanged(const HUDStage& stage)
         m_rowOpacity.setTarget(stage.isActive() ? 1 : 0, stage.isActive() ? rowFadeInDelay : 0);
     }
     updateTicker();
-    update();
+    changed();
 }
 
 void NotchHUDView::updateTicker()
@@ -114,7 +120,7 @@ void NotchHUDView::setShapesWindow(bool shapes)
         shapeWindow(); // before the window is shown
     else
         window()->clearMask();
-    update();
+    changed();
 }
 
 void NotchHUDView::shapeWindow()
@@ -123,14 +129,22 @@ void NotchHUDView::shapeWindow()
     const QPainterPath outline = hudOutline(scene()).translated(at);
     // What the pill covers of the view (the spring overshoots its height).
     QRegion shape = QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill) & QRect(at, size());
-    // Closed or just opening, the pill is at most a line along the top edge:
-    // an empty mask would be no mask at all, the whole window.
+    // Closed or just opening, the pill covers nothing: an empty mask would
+    // be no mask at all, the whole window, and a line kept instead shows as
+    // a dark line until the window goes. A pixel outside the window shows
+    // nothing.
     if (shape.isEmpty())
-        shape = QRegion(at.x(), at.y(), width(), 1);
+        shape = QRegion(at.x() - 1, at.y() - 1, 1, 1);
     if (shape != m_windowShape) {
         m_windowShape = shape;
         window()->setMask(shape);
     }
+}
+
+void NotchHUDView::changed()
+{
+    update();
+    emit frameChanged();
 }
 
 void NotchHUDView::paintEvent(QPaintEvent*)

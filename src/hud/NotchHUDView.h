@@ -32,10 +32,16 @@ public:
     void setShapesWindow(bool shapes);
     bool shapesWindow() const { return m_shapesWindow; }
 
+signals:
+    // What the view draws changed, shown or not: a surface that is not the
+    // view's own window draws scene() again.
+    void frameChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void changed();
     void stageChanged(const HUDStage& stage);
     void updateTicker();
     void shapeWindow();

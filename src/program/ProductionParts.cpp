@@ -6,6 +6,7 @@
 #include "actions/RealAppLauncher.h"
 #include "actions/RealCGEventPoster.h"
 #include "actions/SystemControls.h"
+#include "actions/Workers.h"
 #include "app/CompletionPlayer.h"
 #include "app/ForeignMicMonitor.h"
 #include "app/HostPermissions.h"
@@ -37,6 +38,7 @@
 #include "platform/linux/session/QuitOnTermination.h"
 #include "platform/linux/sound/EspeakSynthesizer.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
+#include "platform/linux/wayland/LayerShellOverlay.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "speech/AudioTap.h"
@@ -167,16 +169,30 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
     auto captureProbe = std::make_shared<PulseCaptureProbe>();
     HostPermissions::Probes probes{
         [captureProbe] { return captureProbe->sourceExists(); }, recognizer, [poster] { return poster->isTrusted(); }};
+    probes.postEventsWay = [poster] { return poster->way(); };
+    probes.postEventsHelp = [poster] { return poster->unavailableReason(); };
+    // The desktop's question may wait for the user: asked off the GUI thread.
+    probes.askToPostEvents = [poster](std::function<void(bool)> done) {
+        workers::run<bool>(workers::hostCalls(), [poster] {
+            return poster->askAgain();
+        }).then(qApp, [done = std::move(done)](bool granted) { done(granted); });
+    };
     parts.permissions
         = std::make_unique<PermissionManager>(std::make_unique<HostPermissions>(env.preferences, std::move(probes)),
             shell.consentPrompt ? std::move(shell.consentPrompt) : std::make_unique<RefusingPrompt>(),
-            std::make_unique<DesktopSettingsPanes>(shell.permissionHelp));
+            std::make_unique<DesktopSettingsPanes>(shell.permissionHelp, DesktopSettingsPanes::Launch{},
+                [poster] { return poster->unavailableReason(); }));
 
     parts.micWatch = shell.makeMicWatch ? shell.makeMicWatch() : std::make_unique<QuietMicWatch>();
 
     auto hud = NotchHUDController::systemServices(
         env.preferences, NotchHUDController::Keys{catalog::showNotchHUD, catalog::hudTarget});
-    hud.makeSurface = notchHUDPanelFactory(nullptr, &translucentWindows);
+    // A shell layer where the compositor has one; else a window that the
+    // X server (Xorg or XWayland) keeps above and unfocused.
+    if (std::shared_ptr<LayerShellOverlay> overlay = LayerShellOverlay::connect())
+        hud.makeSurface = overlayHUDPanelFactory(overlay);
+    else
+        hud.makeSurface = notchHUDPanelFactory(nullptr, &translucentWindows);
     parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(std::move(hud)));
 
     Paths::ensureFolder(Paths::productFolder()); // best effort

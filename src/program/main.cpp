@@ -20,6 +20,7 @@
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
+#include "platform/linux/wayland/WaylandGlobals.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "program/ProductionParts.h"
 #include "program/ProgramWindows.h"
@@ -61,6 +62,11 @@ int main(int argc, char** argv)
     // Qt takes the launcher's startup ID from the environment when it
     // connects; a start that hands over has to end that startup itself.
     const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
+    const pm::wayland::Globals wayland = pm::wayland::probeGlobals();
+    if (const QByteArray platform = pm::wayland::chooseQtPlatform(
+            wayland, !qEnvironmentVariableIsEmpty("DISPLAY"), !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
+        !platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlomatic"));
     QApplication::setApplicationVersion(QStringLiteral(PARLOMATIC_VERSION));

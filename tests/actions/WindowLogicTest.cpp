@@ -1,3 +1,4 @@
+#include "actions/ActionTexts.h"
 #include "actions/KeyChords.h"
 #include "actions/WindowSystemCommands.h"
 
@@ -15,6 +16,7 @@ struct FakeWindows final : WindowSystem {
     WindowId active = 0;
     int desktop = 0, desktops = 4;
     bool showing = false, hasWm = true;
+    QString missingWhy = QStringLiteral("No EWMH window manager"); // when !hasWm
     std::vector<std::string> log;
 
     ClientWindow* get(WindowId id)
@@ -22,7 +24,7 @@ struct FakeWindows final : WindowSystem {
         auto it = std::find_if(list.begin(), list.end(), [id](const ClientWindow& w) { return w.id == id; });
         return it == list.end() ? nullptr : &*it;
     }
-    Status available() override { return hasWm ? succeeded() : failed(QStringLiteral("No EWMH window manager")); }
+    Status available() override { return hasWm ? succeeded() : failed(missingWhy); }
     bool supports(const char*) override { return true; }
     Result<std::vector<ClientWindow>> clientWindows() override { return list; }
     Result<WindowId> activeWindow() override { return active; }
@@ -240,6 +242,52 @@ TEST(WindowCommands, OverviewsAreTheDesktopsOwnChords)
         EXPECT_EQ(keys->posted, c.posted);
         EXPECT_TRUE(wm.log.empty());
     }
+}
+
+// Where the windows are out of reach (GNOME on Wayland), the shell's own
+// chords do what they can, on the focused window; the rest say where they
+// are missing, before any key is typed.
+TEST(WindowCommands, OnGnomeWaylandTheShellsChordsStandInForTheWindowManager)
+{
+    const auto missing = [](WindowAction action) {
+        return ActionResult::failure(
+            ActionError::unknown(commandTitle(action) + QStringLiteral(" is not available on GNOME Wayland")));
+    };
+    struct Case {
+        const char* desktop;
+        WindowAction action;
+        ActionResult expected;
+        QStringList posted;
+    };
+    const Case cases[] = {
+        {"GNOME", WindowAction::minimizeFrontWindow, ActionResult::success(), {"Super+h"}},
+        {"ubuntu:GNOME", WindowAction::closeFrontWindow, ActionResult::success(), {"Alt+F4"}},
+        {"GNOME", WindowAction::nextDesktop, ActionResult::success(), {"Super+Page_Down"}},
+        {"GNOME", WindowAction::prevDesktop, ActionResult::success(), {"Super+Page_Up"}},
+        {"GNOME", WindowAction::hideOthers, missing(WindowAction::hideOthers), {}},
+        {"GNOME", WindowAction::unminimizeLast, missing(WindowAction::unminimizeLast), {}},
+        {"GNOME", WindowAction::missionControl, ActionResult::success(), {"Super_L"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop) + " " + rawValue(c.action).toStdString());
+        FakeWindows unreachable;
+        unreachable.hasWm = false;
+        unreachable.missingWhy = QStringLiteral("not available on GNOME Wayland");
+        auto keys = std::make_shared<FakeChords>();
+        WindowSystemCommands commands(unreachable, ownPid, keys, QString::fromUtf8(c.desktop));
+        EXPECT_EQ(commands.perform(c.action).result, c.expected);
+        EXPECT_EQ(keys->posted, c.posted);
+        EXPECT_TRUE(unreachable.log.empty());
+    }
+    // Untrusted keys are said as such, not as a missing command.
+    auto untrusted = std::make_shared<FakeChords>();
+    untrusted->trusted = false;
+    FakeWindows unreachable;
+    unreachable.hasWm = false;
+    unreachable.missingWhy = QStringLiteral("not available on GNOME Wayland");
+    WindowSystemCommands commands(unreachable, ownPid, untrusted, QStringLiteral("GNOME"));
+    EXPECT_EQ(commands.perform(WindowAction::minimizeFrontWindow).result,
+        ActionResult::failure(ActionError::postEventDenied()));
 }
 
 } // namespace

@@ -209,6 +209,12 @@ struct FakePermissionState {
     // setting restricts it.
     QString microphoneMissing;
     QString speechMissing;
+    QString keysWay; // the host's postEventsWay()
+    QString keysHelp; // its postEventsHelp()
+    // When set, the desktop asks before keys may be posted: each question
+    // stays open until the test answers it.
+    bool desktopAsksForKeys = false;
+    std::vector<std::function<void(bool)>> keyQuestions;
 };
 
 class FakePermissionHost final : public PermissionHost {
@@ -218,6 +224,18 @@ public:
     PermissionStatus speechStatus() const override { return m_s.speech; }
     bool canPostEvents() const override { return m_s.canPost; }
     bool asksAgainAfterRefusal() const override { return m_s.asksAgain; }
+    QString postEventsWay() const override { return m_s.keysWay; }
+    QString postEventsHelp() const override { return m_s.keysHelp; }
+    void askToPostEvents(std::function<void(bool)> done) override
+    {
+        if (m_s.desktopAsksForKeys)
+            m_s.keyQuestions.push_back([this, done = std::move(done)](bool allowed) {
+                m_s.canPost = allowed;
+                done(allowed);
+            });
+        else
+            done(m_s.canPost);
+    }
     void setMicrophoneConsent(bool agreed) override
     {
         m_s.microphone = agreed ? PermissionStatus::granted : PermissionStatus::denied;

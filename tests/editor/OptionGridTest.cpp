@@ -148,6 +148,32 @@ TEST(OptionGrid, CommandsThisDesktopLacksAreMarkedAndNotChosenButAStoredOneStays
     EXPECT_FALSE(forceQuit->unavailable.isEmpty());
 }
 
+// GNOME on Wayland gives no program its windows: only the commands its shell
+// has a chord for are offered; the note says where the others are missing.
+TEST(OptionGrid, OnGnomeWaylandOnlyTheShellsChordsAreOffered)
+{
+    const auto options
+        = windowActionOptions({QStringLiteral("GNOME"), true, QStringLiteral("not available on GNOME Wayland")});
+    QStringList offered, missing;
+    for (const OptionItem& o : options) {
+        (o.unavailable.isEmpty() ? offered : missing) << o.id;
+        if (!o.unavailable.isEmpty())
+            EXPECT_TRUE(o.unavailable == QStringLiteral("Not available on GNOME Wayland.")
+                || o.id == QStringLiteral("appExpose"))
+                << o.id.toStdString() << ": " << o.unavailable.toStdString();
+    }
+    EXPECT_EQ(offered,
+        QStringList({"minimizeFrontWindow", "closeFrontWindow", "missionControl", "nextDesktop", "prevDesktop"}));
+    EXPECT_EQ(
+        missing, QStringList({"hideFrontApp", "unminimizeLast", "hideOthers", "showAll", "appExpose", "showDesktop"}));
+
+    OptionGrid grid(QStringLiteral("Window command"), options);
+    showAt(grid, 480);
+    ASSERT_NE(grid.note(), nullptr);
+    EXPECT_TRUE(grid.note()->isVisible());
+    test::render(grid, QStringLiteral("editor-option-grid-gnome-wayland"), PMTheme::card);
+}
+
 TEST(OptionGrid, SystemControlsAreOfferedInPickerOrder)
 {
     const auto options = systemActionOptions({QStringLiteral("GNOME"), true});

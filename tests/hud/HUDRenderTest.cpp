@@ -9,6 +9,7 @@
 #include "hud/NotchHUDView.h"
 #include "hud/SiriEqualizer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -281,10 +282,11 @@ TEST_F(HUDRenderTest, ATextThatFitsIsNeverCut)
             const qreal width = hudTextWidth(text, kind == HUDStageKind::state || kind == HUDStageKind::heard);
             const HUDLayout l = hudLayout(screen, width, hudRowChrome(kind));
             const QString shown = hudShownText(text, kind, hudRowLayout(l.panelSize(), kind).text.width());
+            const bool message = kind == HUDStageKind::failure || kind == HUDStageKind::state;
             if (width + hudRowChrome(kind) <= hud_metrics::maxBodyWidth) {
                 EXPECT_EQ(shown, text) << hudStageName(kind).toStdString() << " n=" << n;
-            } else {
-                EXPECT_NE(shown, text);
+            } else if (!message) {
+                EXPECT_NE(shown, text); // a message may still fit in the smaller font of its two lines
             }
         }
     }
@@ -299,13 +301,66 @@ TEST_F(HUDRenderTest, ALongTextIsCutAtItsEndAndACaptionAtItsStart)
     const QString caption = hudShownText(longText, HUDStageKind::heard, 300);
     EXPECT_TRUE(caption.endsWith(QStringLiteral("end"))) << caption.toStdString();
     EXPECT_TRUE(caption.startsWith(QChar(0x2026)));
+}
 
-    // A failure in its trigger's pill: cut at its end, inside the row.
-    const QImage image = settle(HUDStage::failure(QStringLiteral("Failed to open URL: No web browser is installed")));
-    save(image, QStringLiteral("failure-cut"));
+// A message too long for one line wraps at its spaces onto two; what is cut
+// for want of room goes by whole words, so no word is ever shown in part.
+TEST_F(HUDRenderTest, AMessageTooLongForOneLineWrapsAndNoWordIsCut)
+{
+    const QString many = QStringLiteral("Could not save the screenshot because the pictures folder is on a disk that "
+                                        "is full and the clipboard is owned by another program that does not answer");
+    const struct {
+        const char* name;
+        HUDStageKind kind;
+        QString text;
+        int lines;
+        bool cut;
+    } cases[] = {
+        {"short", HUDStageKind::failure, QStringLiteral("App not found"), 1, false},
+        {"two lines", HUDStageKind::failure, QStringLiteral("Failed to open URL: No web browser is installed"), 2,
+            false},
+        {"state", HUDStageKind::state,
+            QStringLiteral("Minimize Front Window is not available on GNOME Wayland; set a shortcut instead"), 2,
+            false},
+        {"more than two", HUDStageKind::failure, many, 2, true},
+    };
+    const qreal width = hudRowLayout(layout.panelSize(), HUDStageKind::failure).text.width();
+    const QStringList words
+        = many.split(QLatin1Char(' ')) + cases[2].text.split(QLatin1Char(' ')) + cases[1].text.split(QLatin1Char(' '));
+    for (const auto& c : cases) {
+        const QStringList lines = hudShownLines(c.text, c.kind, width);
+        EXPECT_EQ(lines.size(), c.lines) << c.name;
+        const QFontMetricsF metrics(hudShownFont(c.kind, int(lines.size())));
+        QString joined = lines.join(QLatin1Char(' '));
+        EXPECT_EQ(joined.endsWith(QChar(0x2026)), c.cut) << c.name;
+        if (c.cut)
+            joined.chop(1);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), width) << c.name;
+        for (const QString& word : joined.split(QLatin1Char(' ')))
+            EXPECT_TRUE(words.contains(word) || word == QStringLiteral("App") || word == QStringLiteral("not")
+                || word == QStringLiteral("found"))
+                << c.name << ": \"" << word.toStdString() << "\" is cut";
+        EXPECT_TRUE(c.text.startsWith(joined)) << c.name;
+    }
+
+    // Drawn: two lines of ink inside the row.
+    const QImage image = settle(HUDStage::failure(cases[1].text));
+    save(image, QStringLiteral("failure-wrapped"));
     const QRectF row = hudRowLayout(view.size(), HUDStageKind::failure).text;
     const auto [first, last] = inkColumns(image, row);
+    EXPECT_GE(first, row.left() - 1);
     EXPECT_LE(last, row.right() + 1);
+    int bands = 0;
+    bool inInk = false;
+    for (int y = int(row.top()); y <= int(row.bottom()); ++y) {
+        bool ink = false;
+        for (int x = int(row.left()); x <= int(row.right()) && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) > 90;
+        bands += ink && !inInk;
+        inInk = ink;
+    }
+    EXPECT_EQ(bands, 2);
 }
 
 TEST_F(HUDRenderTest, OutsideTextIsShownAsPlainText)
@@ -371,6 +426,34 @@ TEST(SiriEqualizerWidget, DrawsItsBarsInTheCallersFillAndAnimatesOnlyWhenLoud)
 
     bars.setBarCount(0);
     EXPECT_EQ(countNear(grabBars(), QRectF(0, 0, 120, 30), Qt::transparent, 0), 120 * 30);
+}
+
+// Without a compositor the window is cut to the pill; closed, nothing of it
+// is left on screen, not even a line along its top edge.
+TEST(NotchHUDPanelShape, AClosedPillLeavesNothingOfTheWindowOnScreen)
+{
+    ManualAnimationClock clock;
+    HUDStateHolder state(clock.manualClock());
+    NotchHUDPanel panel(state, &clock, [] { return false; });
+    HUDLayout layout = hudLayout(HUDScreen{"DP-1", {0, 0, 1920, 1080}, {0, 24, 1920, 1056}, 0, {}, {}}, 80,
+        hudRowChrome(HUDStageKind::listening));
+    panel.applyLayout(layout, false);
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        panel.view().repaint();
+        return panel.mask().intersected(panel.rect());
+    };
+    state.setStage(HUDStage::listening(QStringLiteral("open terminal")));
+    panel.orderFront();
+    clock.advance(1s);
+    EXPECT_FALSE(shown().isEmpty()) << "open, the pill shows";
+    EXPECT_TRUE(shown().contains(QPoint(panel.width() / 2, 0)));
+
+    state.setStage(HUDStage::closing());
+    clock.advance(1s);
+    EXPECT_TRUE(panel.isVisible()) << "still there until the controller orders it out";
+    EXPECT_FALSE(panel.mask().isEmpty()) << "a mask, not none (which would show the whole window)";
+    EXPECT_TRUE(shown().isEmpty()) << "closed, nothing of the window is on screen";
 }
 
 TEST(NotchHUDPanelGlide, TheFirstLayoutPlacesLaterOnesGlide)

@@ -1,10 +1,12 @@
 #include "HUDFakes.h"
+#include "WaitFor.h"
 #include "X11Probe.h"
 #include "design/Theme.h"
 #include "hud/HUDStyle.h"
 #include "hud/NotchHUDController.h"
 #include "hud/NotchHUDPanel.h"
 #include "platform/Preferences.h"
+#include "support/X11TestMain.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -25,12 +27,7 @@ namespace {
 
 bool g_haveDisplay = false;
 
-// Waits for something to happen (never asserts how long it took).
-template <typename F>
-bool waitFor(F done, int timeoutMs = 10'000)
-{
-    return QTest::qWaitFor(done, timeoutMs);
-}
+using test::waitFor;
 
 // A plain frameless window under the pill that counts the clicks it gets.
 class Target final : public QWidget {
@@ -54,7 +51,7 @@ class HUDX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(probe.desktopReady(g_haveDisplay));
+        ASSERT_TRUE(probe.desktopReady(test::x11DisplayAnswered()));
         ASSERT_TRUE(probe.hasXTest()) << "the X server lacks XTest";
         test::registerDefaults(prefs, test::hudKeys());
 
@@ -279,5 +276,3 @@ TEST_F(HUDX11Test, WithoutACompositorTheWindowIsCutToThePill)
 
 } // namespace
 } // namespace pm
-
-int main(int argc, char** argv) { return pm::test::runOnX11(argc, argv, &pm::g_haveDisplay); }

@@ -36,7 +36,7 @@ TEST(Program, ASecondLaunchHandsOverToTheFirstAndExits)
     ProgramHome home;
     home.completeSetUp();
     ProgramRun first(home);
-    ASSERT_TRUE(first.waitForLog(QStringLiteral("Launch: bundle path="))) << first.output().toStdString();
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Launch: program path="))) << first.output().toStdString();
     EXPECT_FALSE(findWindow(settingsTitle));
 
     ProgramRun second(home);
@@ -74,7 +74,7 @@ TEST(Program, ASecondLaunchFromAnotherRuntimeFolderIsRefusedNotRunTwice)
     ProgramHome home;
     home.completeSetUp();
     ProgramRun first(home);
-    ASSERT_TRUE(first.waitForLog(QStringLiteral("Launch: bundle path="))) << first.output().toStdString();
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Launch: program path="))) << first.output().toStdString();
 
     QTemporaryDir otherRuntime;
     QProcessEnvironment env = home.environment();
@@ -116,7 +116,7 @@ TEST(Program, FilesThatNeverEndDoNotStopTheStart)
     ASSERT_TRUE(QFile::remove(preferences));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), preferences));
     ProgramRun run(home);
-    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: bundle path="), 10'000)) << run.output().toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: program path="), 10'000)) << run.output().toStdString();
     EXPECT_TRUE(
         run.hasLogged(QStringLiteral("Phrase file %1 could not be read (it is a FIFO, not a file)").arg(phrases)))
         << run.output().toStdString();
@@ -133,7 +133,7 @@ TEST(Program, AFirstLaunchBuildsInOrderAndOpensOnboarding)
     REQUIRE_DESKTOP();
     ProgramHome home; // nothing stored: a first launch
     ProgramRun run(home);
-    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << run.output().toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: canPostEvents="))) << run.output().toStdString();
     const QString out = run.output();
     const auto at = [&](const char* line) { return out.indexOf(QString::fromUtf8(line)); };
     // Defaults exist before the coordinator reads any preference, and the
@@ -141,7 +141,7 @@ TEST(Program, AFirstLaunchBuildsInOrderAndOpensOnboarding)
     EXPECT_GE(at("Default preferences registered"), 0);
     EXPECT_LT(at("Default preferences registered"), at("SpeechState"));
     EXPECT_LT(at("SpeechState"), at("Coordinator ready"));
-    EXPECT_LT(at("Coordinator ready"), at("Launch: bundleID="));
+    EXPECT_LT(at("Coordinator ready"), at("Launch: appID="));
     // Nothing records before the user agreed.
     EXPECT_LT(at("startListening"), 0) << out.toStdString();
     // Those lines went to the log file; the terminal gets warnings and
@@ -161,7 +161,7 @@ TEST(Program, ACrashOfTheRunningProgramLeavesAReport)
     ProgramHome home;
     home.completeSetUp();
     ProgramRun run(home);
-    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << run.output().toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: canPostEvents="))) << run.output().toStdString();
     ::kill(static_cast<pid_t>(run.pid()), SIGSEGV);
     ASSERT_TRUE(run.waitForExit());
     const QDir crashes(home.dataHome() + QStringLiteral("/Parlomatic/crashes"));

@@ -8,6 +8,7 @@
 #include "design/PMSettingsRow.h"
 #include "design/PMText.h"
 #include "design/RenderSupport.h"
+#include "design/ShownWords.h"
 #include "design/Theme.h"
 #include "hud/HUDGeometry.h"
 #include "matcher/HoldOff.h"
@@ -224,10 +225,11 @@ TEST_F(TabsTest, EachPageShowsItsTexts)
     const QStringList general = QStringList{QStringLiteral("STARTUP"), QStringLiteral("Launch at login"),
         QStringLiteral("Open Parlomatic automatically when you log in."), QStringLiteral("FEEDBACK"),
         QStringLiteral("Play sound on match"), QStringLiteral("Short chime when a phrase fires."),
-        QStringLiteral("Show notch HUD"), QStringLiteral("Dynamic-island-style pill at the top of the screen."),
-        QStringLiteral("DISPLAY"), QStringLiteral("HUD target screen"),
-        QStringLiteral("Built-in uses the primary screen; Active follows your current screen."),
-        QStringLiteral("Built-in"), QStringLiteral("Active"), QStringLiteral("UPDATES"),
+        QStringLiteral("Show the listening pill"),
+        QStringLiteral("A pill at the top of the screen shows what was heard and what ran."), QStringLiteral("DISPLAY"),
+        QStringLiteral("HUD target screen"),
+        QStringLiteral("Primary uses the primary screen; Active follows your current screen."),
+        QStringLiteral("Primary"), QStringLiteral("Active"), QStringLiteral("UPDATES"),
         QStringLiteral("Check for updates"),
         QStringLiteral("No release feed is set, so there is nothing to check against."), QStringLiteral("Check now")};
     const QStringList advanced
@@ -240,11 +242,11 @@ TEST_F(TabsTest, EachPageShowsItsTexts)
                            "phrases. Suggested 150–350 ms — about one word at a normal speaking pace."),
             QStringLiteral("250 ms"), QStringLiteral("SHORTCUTS"), QStringLiteral("Global pause"),
             QStringLiteral("System-wide hotkey that toggles listening."), QStringLiteral("Record Shortcut"),
-            QStringLiteral("Global shortcuts are not available in this session."), QStringLiteral("Hide menu bar icon"),
+            QStringLiteral("Global shortcuts are not available in this session."), QStringLiteral("Hide tray icon"),
             QStringLiteral("Set a global pause shortcut first — otherwise you'd lose access."),
             QStringLiteral("MICROPHONE"), QStringLiteral("Auto-pause for other mic apps"),
             QStringLiteral("Pause listening when a call, a recorder or another app uses the mic."),
-            QStringLiteral("DEBUGGING"), QStringLiteral("Live captions in notch"),
+            QStringLiteral("DEBUGGING"), QStringLiteral("Live captions in the pill"),
             QStringLiteral("Briefly show every transcript + engine state change, even when no phrase matches.")};
     const QStringList permissions = QStringList{QStringLiteral("REQUIRED ACCESS"), QStringLiteral("Microphone"),
         QStringLiteral("Granted"), QStringLiteral("Captures your voice. Processed on-device by PocketSphinx."),
@@ -255,8 +257,10 @@ TEST_F(TabsTest, EachPageShowsItsTexts)
         QStringLiteral("Grant"), QStringLiteral("TROUBLE?"),
         QStringLiteral("Send the latest crash log if Parlomatic is misbehaving."), QStringLiteral("Send crash log"),
         QStringLiteral("If Accessibility still shows as not granted, this session cannot take synthetic keys: on X11 "
-                       "the XTEST extension is missing; on Wayland /dev/uinput must be writable for you. Fix that, "
-                       "then start Parlomatic again.")};
+                       "the XTEST extension is missing; on Wayland /dev/uinput is not yours, the compositor has no "
+                       "virtual keyboard and the desktop no RemoteDesktop portal (or you refused it). Parlomatic's "
+                       "udev rule gives you /dev/uinput: install its package, or see the README for a source "
+                       "install, then start Parlomatic again.")};
     const QStringList about = QStringList{QStringLiteral("Parlomatic"), QStringLiteral("Say it. Done."),
         QStringLiteral("Version 0.1.0 · build 42"), QStringLiteral("LINKS"), QStringLiteral("Website"),
         QStringLiteral("Privacy Policy"), QStringLiteral("Terms of Use"), QStringLiteral("Email Support"),
@@ -287,6 +291,7 @@ TEST_F(TabsTest, EachPageShowsItsTexts)
         Shown page(c.make(), {640, 900});
         const QStringList shown = pageTexts(page.get());
         EXPECT_EQ(shown, c.texts) << "\"" << shown.join(QStringLiteral("\", \"")).toStdString() << "\"";
+        EXPECT_EQ(test::otherHostWords(test::shownTexts(page.get())), QStringList{});
     }
     qunsetenv("XDG_SESSION_TYPE");
 }
@@ -478,6 +483,28 @@ TEST_F(TabsTest, RecordingAndClearingTheGlobalPauseShortcut)
 }
 
 // ---- permissions ------------------------------------------------------------
+
+TEST_F(TabsTest, TheKeysWayIsShownWhileKeysWorkAndWhatToDoWhileTheyDoNot)
+{
+    test::FakePermissionState state;
+    state.canPost = false;
+    state.keysHelp = QStringLiteral("Your desktop did not allow Parlomatic to control the keyboard.");
+    state.keysWay = QStringLiteral("your desktop's RemoteDesktop portal");
+    const auto manager = test::makePermissionManager(state);
+    auto* page = new PermissionsTabContent({*manager, nullptr, nullptr, QStringLiteral("help@x.example"), QString()});
+    Shown shown(page, {640, 700});
+    EXPECT_TRUE(page->accessibilityNote()->isVisible());
+    EXPECT_EQ(page->accessibilityNoteText()->text(), state.keysHelp);
+    EXPECT_FALSE(page->keysWay()->isVisible());
+
+    state.canPost = true;
+    state.keysHelp.clear();
+    ASSERT_TRUE(test::spinUntil([&] { return page->accessibilityCard()->isGranted(); }, 5000));
+    EXPECT_FALSE(page->accessibilityNote()->isVisible());
+    EXPECT_TRUE(page->keysWay()->isVisible());
+    EXPECT_EQ(page->keysWay()->text(), QStringLiteral("Keys go through your desktop's RemoteDesktop portal."));
+    shown.render(QStringLiteral("settings-permissions-keys-way"));
+}
 
 TEST_F(TabsTest, PermissionCardsFollowTheAnswersAndThePollingEndsWithThePage)
 {

@@ -92,8 +92,8 @@ struct Decoder::Impl {
     bool phoneLoopLoaded = false;
     bool phoneLoopFailed = false;
     // The trigger model listens with a dictionary of its own words only: the
-    // full one holds some 130,000 words, 20 MB, and the search sizes its
-    // per-word tables by it.
+    // search sizes its per-word tables by the dictionary, and the full one is
+    // large.
     bool modelDictionary = false;
 
     ~Impl()
@@ -308,7 +308,7 @@ bool Decoder::useCustomModel(const std::shared_ptr<const CustomModelConfig>& con
     const CustomModelConfig& model = *config;
     if (d->customLoaded != config) {
         d->customLoaded.reset();
-        // The general model is some 30 MB in memory and unused while the
+        // The general model is large in memory and unused while the
         // triggers' model listens; it loads again if the triggers go.
         if (d->generalLoaded) {
             ps_unset_search(d->ps, generalSearch);

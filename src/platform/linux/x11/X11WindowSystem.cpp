@@ -244,6 +244,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<WindowSystem> makeWindowSystem() { return std::make_unique<X11WindowSystem>(); }
+std::unique_ptr<WindowSystem> makeX11WindowSystem() { return std::make_unique<X11WindowSystem>(); }
 
 } // namespace pm

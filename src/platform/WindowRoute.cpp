@@ -1,0 +1,47 @@
+#include "platform/WindowRoute.h"
+
+#include "platform/HostWords.h"
+
+namespace pm {
+
+WindowRoute sessionWindowRoute()
+{
+    if (desktopSessionName() != QLatin1String("Wayland"))
+        return WindowRoute::x11;
+    if (!qEnvironmentVariableIsEmpty("SWAYSOCK"))
+        return WindowRoute::sway;
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
+        return WindowRoute::gnomeChords;
+    return WindowRoute::none;
+}
+
+QString windowRouteName(WindowRoute route)
+{
+    switch (route) {
+    case WindowRoute::x11:
+        return QStringLiteral("the X11 window manager (EWMH)");
+    case WindowRoute::sway:
+        return QStringLiteral("sway's IPC");
+    case WindowRoute::gnomeChords:
+        return QStringLiteral("GNOME's own shortcuts, where it has one");
+    case WindowRoute::none:
+        break;
+    }
+    return QStringLiteral("none: this Wayland desktop offers no way to them");
+}
+
+QString windowsUnreachable(WindowRoute route)
+{
+    switch (route) {
+    case WindowRoute::x11:
+    case WindowRoute::sway:
+        return {};
+    case WindowRoute::gnomeChords:
+        return QStringLiteral("not available on GNOME Wayland");
+    case WindowRoute::none:
+        break;
+    }
+    return QStringLiteral("not available on this Wayland desktop");
+}
+
+} // namespace pm
