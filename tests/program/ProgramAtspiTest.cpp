@@ -62,7 +62,7 @@ TEST(ProgramAtspi, TheWindowsAreFramesAndContinueTakesTheKeyboardIntoTheNextPage
     ProgramHome home;
     home.completeSetUp();
     ProgramRun run(home, readable(home));
-    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: bundle path="))) << run.output().toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: program path="))) << run.output().toStdString();
     // A second start asks for the settings.
     ProgramRun second(home, readable(home));
     ASSERT_TRUE(second.waitForExit()) << second.output().toStdString();
@@ -83,7 +83,7 @@ TEST(ProgramAtspi, TabThroughTheSettingsWindowStopsOnlyOnNamedControls)
     QProcessEnvironment env = home.environment();
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     ProgramRun run(home, env);
-    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: bundle path="))) << run.output().toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: program path="))) << run.output().toStdString();
     ProgramRun second(home, env);
     ASSERT_TRUE(second.waitForExit()) << second.output().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([] { return findWindow(QStringLiteral("Parlomatic Settings")).has_value(); }, 20'000));
