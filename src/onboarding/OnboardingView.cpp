@@ -95,6 +95,9 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
     }
     m_permissions = new PermissionsPage(*m_flow, m_context.permissions);
     m_ready = new ReadyPage(*m_flow, shown.examples);
+    const auto tellSettingsProblem = [this] { m_ready->setSettingsProblem(m_context.preferences.saveProblem()); };
+    connect(&m_context.preferences, &Preferences::saveProblemChanged, this, tellSettingsProblem);
+    tellSettingsProblem();
     m_pages->addPage(m_welcome);
     m_pages->addPage(m_permissions);
     m_pages->addPage(m_ready);
