@@ -6,12 +6,15 @@
 #include "design/PMSidebarItem.h"
 #include "design/PMText.h"
 #include "design/Theme.h"
+#include "feedback/FeedbackPage.h"
 #include "hud/SiriEqualizer.h"
+#include "settings/FeedbackTab.h"
 #include "settings/ListeningHeroCard.h"
 #include "settings/PMSettingsTab.h"
 #include "settings/SettingsPageFrame.h"
 #include "settings/SettingsRootView.h"
 #include "settings/SettingsTabs.h"
+#include "settings/TabFakes.h"
 
 #include <QPointer>
 #include <QtTest/QTest>
@@ -51,6 +54,18 @@ TEST_F(SettingsWindowTest, OpensAt960By680OnThePhrasesPageWithTheSixTabs)
     ASSERT_NE(view->currentPage(), nullptr);
     EXPECT_EQ(view->currentPage()->geometry(), QRect(0, 0, 719, 680)) << "the page takes the rest of the window";
     EXPECT_EQ(view->currentPage()->mapTo(view.get(), QPoint(0, 0)), QPoint(241, 0));
+}
+
+TEST_F(SettingsWindowTest, TheFeedbackTabHandsItsMailFallbackToTheWindowsOpener)
+{
+    make({});
+    FakeOpener opener;
+    WindowContext withOpener = context();
+    withOpener.opener = &opener;
+    const SettingsTabs tabs = makeSettingsTabs(withOpener);
+    auto* feedback = dynamic_cast<FeedbackTab*>(tabs.back().get());
+    ASSERT_NE(feedback, nullptr) << "the feedback tab is the last";
+    EXPECT_EQ(feedback->environment().opener, &opener);
 }
 
 TEST_F(SettingsWindowTest, RendersTheSettingsPaletteAndTheSidebarsParts)
