@@ -64,7 +64,6 @@ std::unique_ptr<AppDelegate> ProgramWindows::makeDelegate(AppCoordinator& coordi
 
     SettingsParts settings;
     settings.applications = applications();
-    settings.opener = opener();
 
     AppDelegate::Options windows;
     windows.trayAvailable = trayAvailable();

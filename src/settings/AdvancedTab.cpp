@@ -409,7 +409,7 @@ void AdvancedPage::showHoldOff()
 {
     // The stored value as it is, also one the slider cannot offer; the
     // slider only points at the nearest of its own.
-    const qint64 ms = m_preferences.intValue(catalog::prefixHoldOffMs.name(), catalog::prefixHoldOffMs.defaultValue());
+    const int ms = catalog::prefixHoldOffMs.read(m_preferences);
     const QSignalBlocker blocker(m_slider);
     const double position = std::round((static_cast<double>(ms) - holdOffRange().minimum) / holdOffRange().step);
     m_slider->setValue(static_cast<int>(std::clamp(position, 0.0, double(holdOffPositions()))));

@@ -8,12 +8,15 @@
 #include "design/PMSidebarItem.h"
 #include "design/PMText.h"
 #include "design/Theme.h"
+#include "feedback/FeedbackPage.h"
 #include "hud/SiriEqualizer.h"
+#include "settings/FeedbackTab.h"
 #include "settings/ListeningHeroCard.h"
 #include "settings/PMSettingsTab.h"
 #include "settings/SettingsPageFrame.h"
 #include "settings/SettingsRootView.h"
 #include "settings/SettingsTabs.h"
+#include "settings/TabFakes.h"
 
 #include <QDir>
 #include <QPointer>
@@ -91,6 +94,18 @@ TEST_F(SettingsWindowTest, APreferenceThatCannotBeSavedSaysSoOverEveryPage)
     pump();
     EXPECT_FALSE(strip->isVisible());
     EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
+TEST_F(SettingsWindowTest, TheFeedbackTabHandsItsMailFallbackToTheWindowsOpener)
+{
+    make({});
+    FakeOpener opener;
+    WindowContext withOpener = context();
+    withOpener.opener = &opener;
+    const SettingsTabs tabs = makeSettingsTabs(withOpener);
+    auto* feedback = dynamic_cast<FeedbackTab*>(tabs.back().get());
+    ASSERT_NE(feedback, nullptr) << "the feedback tab is the last";
+    EXPECT_EQ(feedback->environment().opener, &opener);
 }
 
 TEST_F(SettingsWindowTest, RendersTheSettingsPaletteAndTheSidebarsParts)

@@ -397,7 +397,7 @@ TEST_F(TabsTest, AdvancedShowsTheDefaultsAndItsSwitchesWriteTheirKeys)
     page->holdOffSlider()->setFocus();
     QTest::keyClick(page->holdOffSlider(), Qt::Key_Right);
     EXPECT_EQ(catalog::prefixHoldOffMs.stored(prefs()), 300);
-    EXPECT_DOUBLE_EQ(prefixHoldOffSeconds(prefs().value(catalog::prefixHoldOffMs.name())), 0.3);
+    EXPECT_DOUBLE_EQ(prefixHoldOffSeconds(prefs(), catalog::prefixHoldOffMs), 0.3);
     EXPECT_EQ(page->holdOffValue()->text(), QStringLiteral("300 ms"));
     QTest::keyClick(page->holdOffSlider(), Qt::Key_Home);
     EXPECT_EQ(catalog::prefixHoldOffMs.stored(prefs()), 0);
@@ -411,7 +411,7 @@ TEST_F(TabsTest, AStoredHoldOffTheSliderCannotOfferStaysUntilTheUserMovesIt)
         prefs().setValue(catalog::prefixHoldOffMs.name(), stored);
         Shown page(new AdvancedPage(prefs(), nullptr));
         EXPECT_EQ(prefs().stored(catalog::prefixHoldOffMs.name()), stored);
-        const qint64 shown = prefs().intValue(catalog::prefixHoldOffMs.name());
+        const int shown = catalog::prefixHoldOffMs.read(prefs());
         EXPECT_EQ(page->holdOffValue()->text(), QStringLiteral("%1 ms").arg(shown));
         EXPECT_EQ(page->holdOffRow()->subtitleView()->text(), holdOffCaption(shown));
     }
