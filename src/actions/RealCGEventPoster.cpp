@@ -68,7 +68,7 @@ bool RealCGEventPoster::askAgain()
 ActionResult RealCGEventPoster::post(std::uint16_t keyCode, ModifierSet modifiers)
 {
     std::lock_guard lock(m_mutex);
-    const ActionResult result = postLocked(keyCode, modifiers);
+    ActionResult result = postLocked(keyCode, modifiers);
     noteState();
     return result;
 }
@@ -100,7 +100,7 @@ ActionResult RealCGEventPoster::postLocked(std::uint16_t keyCode, ModifierSet mo
 ActionResult RealCGEventPoster::postChord(const QString& chord)
 {
     std::lock_guard lock(m_mutex);
-    const ActionResult result = postChordLocked(chord);
+    ActionResult result = postChordLocked(chord);
     noteState();
     return result;
 }

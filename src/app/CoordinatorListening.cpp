@@ -44,10 +44,11 @@ ListeningProblem AppCoordinator::blockedStartProblem() const
         if (const QString reason = permissions.unavailableReason(kind); !reason.isEmpty())
             return listeningProblem(reason);
     }
-    if (permissions.microphone() != PermissionStatus::granted || permissions.speech() != PermissionStatus::granted)
+    if (permissions.microphone() != PermissionStatus::granted || permissions.speech() != PermissionStatus::granted) {
         return listeningProblem(QStringLiteral("Allow the microphone and speech recognition in Settings → Permissions, "
                                                "then press Start."),
             QStringLiteral("Permission needed"));
+    }
     return {};
 }
 

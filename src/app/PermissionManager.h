@@ -26,6 +26,8 @@ public:
     // Where the desktop asks the user before keys may be posted (a portal),
     // asks again; `done` hears whether keys can be posted then, on the main
     // thread, now or later.
+    // By value: the overrides keep the callback for an answer that comes later.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void askToPostEvents(std::function<void(bool)> done) { done(canPostEvents()); }
     virtual void setMicrophoneConsent(bool agreed) = 0;
     virtual void setSpeechConsent(bool agreed) = 0;

@@ -120,11 +120,12 @@ void JSONPhraseStore::save(const QList<Phrase>& phrases)
         }
     }();
 
-    if (!m_notAFile.isEmpty())
+    if (!m_notAFile.isEmpty()) {
         throw StoreError(QStringLiteral("The phrase file %1 was not read, so it was not replaced: %2. Put it "
                                         "right, then restart Parlomatic.")
                              .arg(m_filePath, m_notAFile)
                              .toStdString());
+    }
     if (m_blocked) {
         if (!backupCorruptFile(backupPath(m_filePath, m_now()))) {
             throw StoreError(QStringLiteral("The phrase file %1 could not be read and could not be moved aside, "

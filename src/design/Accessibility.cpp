@@ -498,10 +498,11 @@ QWidget* enterPage(QWidget* page, const QString& title, QWidget* fallback)
 {
     namePage(page, title);
     QWidget* target = nullptr;
-    for (QWidget* w = page->nextInFocusChain(); w && w != page && !target; w = w->nextInFocusChain())
+    for (QWidget* w = page->nextInFocusChain(); w && w != page && !target; w = w->nextInFocusChain()) {
         if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled()
             && !w->focusProxy())
             target = w;
+    }
     if (!target) {
         // Nothing to stand on in the page: its title is said all the same.
         target = fallback;

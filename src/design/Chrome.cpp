@@ -110,10 +110,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::WindowStateChange && m_window->isMinimized())
+        if (watched == m_window && event->type() == QEvent::WindowStateChange && m_window->isMinimized()) {
             // After the state change is through: changing it inside is undone.
             QMetaObject::invokeMethod(
                 this, [this] { restore(); }, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
 

@@ -757,6 +757,7 @@ std::vector<QWidget*> PhraseEditSheet::tabStops() const
     }
     std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<QWidget*> sorted;
+    sorted.reserve(stops.size());
     for (const auto& stop : stops)
         sorted.push_back(stop.second);
     return sorted;

@@ -132,7 +132,7 @@ QString cutAfterWord(const QString& line, const QFontMetricsF& metrics, qreal wi
     QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     while (words.size() > 1) {
         words.removeLast();
-        const QString shorter = words.join(QLatin1Char(' ')) + ellipsis;
+        QString shorter = words.join(QLatin1Char(' ')) + ellipsis;
         if (metrics.horizontalAdvance(shorter) <= width)
             return shorter;
     }

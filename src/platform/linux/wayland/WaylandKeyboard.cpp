@@ -231,10 +231,11 @@ private:
                 xkb_state_serialize_mods(m_state, XKB_STATE_MODS_LOCKED),
                 xkb_state_serialize_layout(m_state, XKB_STATE_LAYOUT_EFFECTIVE));
         }
-        if (wl_display_flush(m_display) < 0 && errno != EAGAIN)
+        if (wl_display_flush(m_display) < 0 && errno != EAGAIN) {
             return failed(QStringLiteral("Sending key %1 to the compositor failed: %2")
                               .arg(evdevCode)
                               .arg(QString::fromLocal8Bit(strerror(errno))));
+        }
         return succeeded();
     }
 
