@@ -36,6 +36,7 @@ TABLE = [
     ("thanks-2", "-", "Thank you."),
     ("thanks-call", "-", "Thank you for calling, please hold."),
     ("leave-in", "-", "To leave the conference..."),
+    ("leave-out", "-", "...to leave the conference."),
     ("youhave", "-", "you have"),
     ("youhave-call", "-", "you have an incoming call"),
     ("digits", "-", "Press 1 now."),
@@ -45,6 +46,7 @@ TABLE = [
     ("two", "-", "Thank you, we are on call forward on busy."),
     ("prose", "held", "He was not an ill disposed young man."),
     ("desk", "-", "Go to desktop 2 please"),
+    ("tone", "-", "<beep ascending>"),
 ]
 
 
@@ -81,6 +83,7 @@ class RealCasesTest(TempFiles):
             "thanks-2": ("alone", "thank you"),
             "thanks-call": ("insentence", "thank you"),
             "leave-in": ("ordinary", ""),
+            "leave-out": ("ordinary", ""),
             "youhave": ("ordinary", ""),
             "youhave-call": ("ordinary", ""),
             "digits": ("ordinary", ""),
@@ -90,6 +93,7 @@ class RealCasesTest(TempFiles):
             "two": None,  # two triggers side by side: neither is the case's
             "prose": ("ordinary", ""),
             "desk": ("insentence", "desktop 2"),
+            "tone": ("ordinary", ""),
         })
 
     def test_main_and_held_out_share_no_recording(self):
@@ -101,10 +105,11 @@ class RealCasesTest(TempFiles):
         self.assertEqual(main_ids | held_ids, {r["id"] for r in self.rows} - {"two"})
         self.assertIn("window", main_ids)
         self.assertIn("prose", held_ids)
-        # each kind alternates: alone fwd-busy, thanks, thanks-2; ordinary leave-in, youhave, youhave-call...
+        # each kind alternates: alone fwd-busy, thanks, thanks-2; ordinary leave-in, leave-out, youhave...
         self.assertEqual([c[1] for c in main if c[0] == "alone"], ["fwd-busy", "thanks-2"])
         self.assertEqual(held[0], ("alone", "thanks", "/audio/thanks.wav", "thank you"))
-        self.assertEqual([c[1] for c in held if c[0] == "ordinary"], ["youhave", "digits", "joined", "prose"])
+        self.assertEqual([c[1] for c in held if c[0] == "ordinary"], ["leave-out", "youhave-call", "letters", "prose",
+                                                                       "tone"])
 
     def test_the_phrase_file_gains_the_new_triggers(self):
         table = self.write_table(TABLE)
