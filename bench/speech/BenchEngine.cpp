@@ -351,12 +351,11 @@ public:
         const QStringList cleaned = cleanTriggers(m_store.enabledTriggers());
         const QList<SpokenTrigger> spoken = spokenTriggers(cleaned);
         m_decider->setTriggers(spoken);
-        const QString prompt = m_decider->promptFor({});
-        whisper::WhisperModel* model = &m_decider->model();
+        whisper::Decider* decider = m_decider.get();
         auto transcribe
-            = [model, prompt](std::span<const float> audio, QList<moonshine::TranscribedWord>& words, QString* err) {
+            = [decider](std::span<const float> audio, QList<moonshine::TranscribedWord>& words, QString* err) {
                   whisper::Transcript t;
-                  if (!model->transcribe(audio, prompt, t, err))
+                  if (!decider->transcribe(audio, t, err))
                       return false;
                   words = t.silent() ? QList<moonshine::TranscribedWord>{} : t.words;
                   return true;

@@ -100,6 +100,27 @@ bool Decider::holds(const QList<moonshine::TranscribedWord>& words, const Spoken
     return false;
 }
 
+bool Decider::transcribe(std::span<const float> audio, Transcript& out, QString* error)
+{
+    if (m_wholeFits)
+        return m_model->transcribe(audio, m_wholePrompt, out, error);
+    if (!m_model->transcribe(audio, {}, out, error))
+        return false;
+    // Words of three letters or more: "a" and "of" would pick half the list.
+    QSet<QString> heard;
+    for (const moonshine::TranscribedWord& w : out.words)
+        if (w.text.size() >= 3)
+            heard.insert(w.text);
+    QList<int> near;
+    for (int i = 0; i < m_triggers.size(); ++i)
+        if (std::any_of(m_triggers[i].spokenWords.begin(), m_triggers[i].spokenWords.end(),
+                [&](const QString& w) { return heard.contains(w); }))
+            near << i;
+    if (near.isEmpty())
+        return true;
+    return m_model->transcribe(audio, promptFor(near), out, error);
+}
+
 bool Decider::confirms(std::span<const std::int16_t> samples, const QList<int>& proposed, QString* error)
 {
     std::vector<float> audio(samples.size());

@@ -33,6 +33,11 @@ public:
     // (-1..1); false when it fails (with `error` set) or hears no speech.
     bool confirms(std::span<const float> audio, const QList<int>& proposed, QString* error);
     bool confirms(std::span<const std::int16_t> samples, const QList<int>& proposed, QString* error);
+    // Whisper's words for an utterance with no proposal, prompted with the
+    // phrase list; where the list is longer than the prompt holds, a first
+    // pass without a prompt picks the phrases sharing its words, and a
+    // second pass is prompted with them.
+    bool transcribe(std::span<const float> audio, Transcript& out, QString* error);
     // What the last decision heard.
     const Transcript& lastTranscript() const { return m_last; }
 
