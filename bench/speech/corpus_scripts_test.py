@@ -158,7 +158,7 @@ class MergeReportsTest(TempFiles):
         self.assertEqual(cells["alone"], "0.000")
         self.assertEqual(cells["false/h"], "0.00 (0 in 1.00 h)")
         self.assertEqual(cells["real p50/p95 ms"], "300/300")
-        self.assertEqual(cells["p50/p95 ms"], "0/0")
+        self.assertEqual(cells["p50/p95 ms"], "-")
 
 
 def read_cases(corpus):
