@@ -18,6 +18,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PARLOMATIC_FEEDBACK_SERVICE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# With PARLOMATIC_SHIP_WHISPER, Whisper's CTranslate2 runtime and its OpenMP library ship in the package
+# itself (from their registry package, not Debian's): dpkg-shlibdeps finds
+# them there and asks for nothing.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_SOURCE_DIR}/deps/whisper)
 # Qt's X11 platform plugin, the speech model, the desktop's openers and
 # settings tool, and xset for the display's power (libqt6svg6, which also
 # holds the SVG icon loader, comes with the libraries).

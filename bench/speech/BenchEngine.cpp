@@ -8,6 +8,7 @@
 #include "platform/linux/sphinx/ModelExport.h"
 #include "platform/linux/sphinx/Pronouncer.h"
 #include "platform/linux/sphinx/SphinxDecoder.h"
+#include "platform/linux/whisper/WhisperDecider.h"
 #include "speech/CommonWords.h"
 #include "speech/CustomLanguageModel.h"
 #include "speech/SessionSlot.h"
@@ -16,9 +17,11 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -107,6 +110,9 @@ public:
     {
         if (m_name == QLatin1String("moonshine"))
             return setUpMoonshine(error);
+        if (m_name == QLatin1String("whisper"))
+            return setUpWhisperAlone(error);
+        const bool decided = m_name == QLatin1String("parlomatic-whisper");
         sphinx::DecoderSetup setup;
         // Tuning knobs for design runs; the defaults are the product's.
         setup.customLanguageWeight = float(envDouble("PARLOMATIC_BENCH_LW", setup.customLanguageWeight));
@@ -131,6 +137,12 @@ public:
         setup.phoneLanguageWeight = float(envDouble("PARLOMATIC_BENCH_LOOP_LW", setup.phoneLanguageWeight));
         setup.alonePhoneLoop = envDouble("PARLOMATIC_BENCH_ALONE_LOOP", setup.alonePhoneLoop);
         setup.inSentencePhoneLoop = envDouble("PARLOMATIC_BENCH_SENTENCE_LOOP", setup.inSentencePhoneLoop);
+        if (decided) {
+            // PocketSphinx proposes every trigger it hears; Whisper decides.
+            setup.proposeEveryTrigger();
+            if (!loadWhisper(error))
+                return false;
+        }
         if (const char* extra = std::getenv("PARLOMATIC_BENCH_PS_ARGS"))
             setup.extraArguments = QString::fromUtf8(extra).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         m_decoder = sphinx::Decoder::create(setup, error);
@@ -146,7 +158,11 @@ public:
         const QList<SpokenTrigger> spoken = spokenTriggers(cleaned);
         DecoderBackedRecognizer recognizer(*m_decoder);
         recognizer.accents = envDouble("PARLOMATIC_BENCH_ACCENTS", 1) != 0;
-        if (m_name == QLatin1String("parlomatic")) {
+        if (decided) {
+            m_decider->setTriggers(spoken);
+            m_listener.feed = [this](std::span<const std::int16_t> s) { return decide(m_decoder->feed(s)); };
+        }
+        if (m_name == QLatin1String("parlomatic") || decided) {
             TriggerModelShape shape;
             shape.paddingMass = envDouble("PARLOMATIC_BENCH_PAD_MASS", shape.paddingMass);
             shape.backoffMass = envDouble("PARLOMATIC_BENCH_BACKOFF", shape.backoffMass);
@@ -160,7 +176,7 @@ public:
             }
             if (!m_decoder->useCustomModel(model.value(), error))
                 return false;
-            m_describe = QStringLiteral("engine=parlomatic lw=%1 final_lw=%5 beams=%6/%7/%8/%9 pad_words=%2 "
+            m_describe = QStringLiteral("engine=%10 lw=%1 final_lw=%5 beams=%6/%7/%8/%9 pad_words=%2 "
                                         "pad_mass=%3 backoff=%4")
                              .arg(setup.customLanguageWeight)
                              .arg(padding.size())
@@ -170,7 +186,8 @@ public:
                              .arg(setup.customBeam)
                              .arg(setup.customWordBeam)
                              .arg(setup.customPhoneBeam)
-                             .arg(setup.customLastPhoneBeam);
+                             .arg(setup.customLastPhoneBeam)
+                             .arg(m_name);
             m_describe += QStringLiteral(" accents=%1").arg(recognizer.accents);
         } else {
             QStringList words;
@@ -191,7 +208,9 @@ public:
             else if (m_name == QLatin1String("kws"))
                 ok = m_decoder->useKeywords(spoken, error);
             else {
-                *error = QStringLiteral("unknown engine %1 (parlomatic, general, grammar, kws, moonshine)").arg(m_name);
+                *error = QStringLiteral("unknown engine %1 (parlomatic, parlomatic-whisper, whisper, general, grammar, "
+                                        "kws, moonshine)")
+                             .arg(m_name);
                 return false;
             }
             if (!ok)
@@ -275,6 +294,93 @@ public:
         return true;
     }
 
+    bool loadWhisper(QString* error)
+    {
+        const whisper::ModelFiles files = whisper::ModelFiles::find();
+        auto model = whisper::WhisperModel::load(files, error);
+        if (!model) {
+            *error = QStringLiteral("whisper: %1 (scripts/install-whisper-model)").arg(*error);
+            return false;
+        }
+        model->setNumberSpeller(numberWords);
+        m_decider = std::make_unique<whisper::Decider>(std::move(model));
+        m_whisperFolder = files.folder;
+        return true;
+    }
+
+    // A final result that holds a trigger is a proposal: Whisper hears the
+    // utterance's audio and the trigger acts only if it hears it too.
+    std::vector<RecognitionResult> decide(std::vector<RecognitionResult> results)
+    {
+        std::vector<RecognitionResult> out;
+        for (RecognitionResult& r : results) {
+            const QList<int> proposed = r.isFinal && r.mayTrigger ? m_decider->proposals(r.text) : QList<int>{};
+            if (proposed.isEmpty()) {
+                out.push_back(std::move(r));
+                continue;
+            }
+            out.push_back({r.text, false, false, true});
+            QString error;
+            r.mayTrigger = m_decider->confirms(m_decoder->utteranceAudio(), proposed, &error);
+            if (!error.isEmpty())
+                std::fprintf(stderr, "speech-bench: %s\n", qPrintable(error));
+            if (m_trace) {
+                QStringList heard;
+                for (const moonshine::TranscribedWord& w : m_decider->lastTranscript().words)
+                    heard << w.text;
+                std::fprintf(stderr, "speech-bench: proposal=%s whisper=%s no_speech=%.2f logp=%.2f kept=%d\n",
+                    qPrintable(r.text), qPrintable(heard.join(QLatin1Char(' '))), m_decider->lastTranscript().noSpeech,
+                    m_decider->lastTranscript().logProbability, int(r.mayTrigger));
+            }
+            out.push_back(std::move(r));
+        }
+        return out;
+    }
+
+    // Pipeline B: the voice detector cuts utterances, Whisper transcribes
+    // each with the phrase list as its prompt; PocketSphinx is off.
+    bool setUpWhisperAlone(QString* error)
+    {
+        if (!loadWhisper(error))
+            return false;
+        moonshine::Segmenting seg;
+        seg.speechStart = float(envDouble("PARLOMATIC_BENCH_VAD_START", seg.speechStart));
+        seg.speechGoOn = float(envDouble("PARLOMATIC_BENCH_VAD_GO_ON", seg.speechGoOn));
+        seg.endSilenceMs = int(envDouble("PARLOMATIC_BENCH_END_MS", seg.endSilenceMs));
+        seg.longestMs = int(envDouble("PARLOMATIC_BENCH_LONGEST_MS", seg.longestMs));
+        const QStringList cleaned = cleanTriggers(m_store.enabledTriggers());
+        const QList<SpokenTrigger> spoken = spokenTriggers(cleaned);
+        m_decider->setTriggers(spoken);
+        whisper::Decider* decider = m_decider.get();
+        auto transcribe
+            = [decider](std::span<const float> audio, QList<moonshine::TranscribedWord>& words, QString* err) {
+                  whisper::Transcript t;
+                  if (!decider->transcribe(audio, t, err))
+                      return false;
+                  words = t.silent() ? QList<moonshine::TranscribedWord>{} : t.words;
+                  return true;
+              };
+        m_moonshine = moonshine::Decoder::create(moonshine::ModelFiles::findVoiceDetector(), transcribe, seg, error);
+        if (!m_moonshine) {
+            *error = QStringLiteral("voice detector: %1 (scripts/install-speech-model)").arg(*error);
+            return false;
+        }
+        m_moonshine->setGate(sphinx::TriggerGate(spoken, {}));
+        m_listener = {[this] { m_moonshine->begin(); },
+            [this](std::span<const std::int16_t> s) { return m_moonshine->feed(s); },
+            [this] { m_moonshine->abandon(); }, [this] { return m_moonshine->canHandOver(); },
+            [this](const QString& text) {
+                return QStringLiteral("at=%1 text=%2").arg(m_clock.wallNow().toMSecsSinceEpoch()).arg(text);
+            }};
+        m_describe = QStringLiteral("engine=whisper model=%1 vad=%2/%3 end_ms=%4 longest_ms=%5")
+                         .arg(m_whisperFolder)
+                         .arg(seg.speechStart)
+                         .arg(seg.speechGoOn)
+                         .arg(seg.endSilenceMs)
+                         .arg(seg.longestMs);
+        return true;
+    }
+
     QString describe() const override { return m_describe; }
 
     QString traced(const QString& text) const
@@ -348,7 +454,7 @@ public:
                     outcome.finals.push_back(m_listener.traced(r.text));
                     tracing += threadSeconds() - t;
                 }
-                matcher.ingest(RecognizedText{r.text, r.isFinal, m_clock.wallNow(), r.mayTrigger});
+                matcher.ingest(RecognizedText{r.text, r.isFinal, m_clock.wallNow(), r.mayTrigger, r.proposal});
                 if (r.isFinal)
                     listening = false;
             }
@@ -414,6 +520,8 @@ private:
     const Pref<int> m_holdOffKey{"holdOffMs", 250};
     std::unique_ptr<sphinx::Decoder> m_decoder;
     std::unique_ptr<moonshine::Decoder> m_moonshine;
+    std::unique_ptr<whisper::Decider> m_decider;
+    QString m_whisperFolder;
     Listener m_listener;
     QString m_describe;
     const bool m_trace = std::getenv("PARLOMATIC_BENCH_TRACE") != nullptr;

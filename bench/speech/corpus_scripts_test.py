@@ -32,19 +32,21 @@ BENCH = [{"trigger": "close window", "action": {"wait": {"ms": 500}}, "id": "A"}
 # id, half, transcript
 TABLE = [
     ("fwd-busy", "-", "Call-Forward on Busy."),
+    ("waiting", "-", "Call waiting."),
+    ("waiting-2", "-", "Call waiting."),
+    ("waiting-hold", "-", "Call waiting, please hold for the next agent."),
     ("thanks", "-", "Thank you."),
-    ("thanks-2", "-", "Thank you."),
-    ("thanks-call", "-", "Thank you for calling, please hold."),
     ("leave-in", "-", "To leave the conference..."),
+    ("leave-out", "-", "...to leave the conference."),
     ("youhave", "-", "you have"),
-    ("youhave-call", "-", "you have an incoming call"),
     ("digits", "-", "Press 1 now."),
     ("letters", "-", "N B S"),
     ("joined", "-", "or pound to cancel"),
     ("window", "main", "Please close window now, it is cold."),
-    ("two", "-", "Thank you, we are on call forward on busy."),
+    ("two", "-", "Call waiting, we are on call forward on busy."),
     ("prose", "held", "He was not an ill disposed young man."),
     ("desk", "-", "Go to desktop 2 please"),
+    ("tone", "-", "<beep ascending>"),
 ]
 
 
@@ -71,18 +73,19 @@ class RealCasesTest(TempFiles):
 
     def test_a_whole_short_transcript_becomes_a_trigger(self):
         self.assertEqual(self.phrases, ["close window", "close window now", "desktop 2", "call forward on busy",
-                                        "thank you"])
+                                        "call waiting"])
 
     def test_each_recording_is_the_case_its_transcript_makes(self):
         cases = {r["id"]: real_cases.classify(r["text"], self.phrases) for r in self.rows}
         self.assertEqual(cases, {
             "fwd-busy": ("alone", "call forward on busy"),
-            "thanks": ("alone", "thank you"),
-            "thanks-2": ("alone", "thank you"),
-            "thanks-call": ("insentence", "thank you"),
+            "waiting": ("alone", "call waiting"),
+            "waiting-2": ("alone", "call waiting"),
+            "waiting-hold": ("insentence", "call waiting"),
+            "thanks": ("ordinary", ""),  # one word besides function words: no trigger
             "leave-in": ("ordinary", ""),
+            "leave-out": ("ordinary", ""),
             "youhave": ("ordinary", ""),
-            "youhave-call": ("ordinary", ""),
             "digits": ("ordinary", ""),
             "letters": ("ordinary", ""),
             "joined": ("ordinary", ""),
@@ -90,6 +93,7 @@ class RealCasesTest(TempFiles):
             "two": None,  # two triggers side by side: neither is the case's
             "prose": ("ordinary", ""),
             "desk": ("insentence", "desktop 2"),
+            "tone": ("ordinary", ""),
         })
 
     def test_main_and_held_out_share_no_recording(self):
@@ -101,10 +105,11 @@ class RealCasesTest(TempFiles):
         self.assertEqual(main_ids | held_ids, {r["id"] for r in self.rows} - {"two"})
         self.assertIn("window", main_ids)
         self.assertIn("prose", held_ids)
-        # each kind alternates: alone fwd-busy, thanks, thanks-2; ordinary leave-in, youhave, youhave-call...
-        self.assertEqual([c[1] for c in main if c[0] == "alone"], ["fwd-busy", "thanks-2"])
-        self.assertEqual(held[0], ("alone", "thanks", "/audio/thanks.wav", "thank you"))
-        self.assertEqual([c[1] for c in held if c[0] == "ordinary"], ["youhave", "digits", "joined", "prose"])
+        # each kind alternates: alone fwd-busy, waiting, waiting-2; ordinary thanks, leave-in, leave-out...
+        self.assertEqual([c[1] for c in main if c[0] == "alone"], ["fwd-busy", "waiting-2"])
+        self.assertEqual(held[0], ("alone", "waiting", "/audio/waiting.wav", "call waiting"))
+        self.assertEqual([c[1] for c in held if c[0] == "ordinary"], ["leave-in", "youhave", "letters", "prose",
+                                                                       "tone"])
 
     def test_the_phrase_file_gains_the_new_triggers(self):
         table = self.write_table(TABLE)
@@ -119,7 +124,7 @@ class RealCasesTest(TempFiles):
 
     def test_a_table_row_with_an_unknown_half_is_refused(self):
         with self.assertRaises(SystemExit):
-            real_cases.read_table(self.write_table([("x", "both", "Thank you.")]))
+            real_cases.read_table(self.write_table([("x", "both", "Call waiting.")]))
 
 
 def case_line(n, group, expected, result, fired, seconds):
@@ -153,7 +158,7 @@ class MergeReportsTest(TempFiles):
         self.assertEqual(cells["alone"], "0.000")
         self.assertEqual(cells["false/h"], "0.00 (0 in 1.00 h)")
         self.assertEqual(cells["real p50/p95 ms"], "300/300")
-        self.assertEqual(cells["p50/p95 ms"], "0/0")
+        self.assertEqual(cells["p50/p95 ms"], "-")
 
 
 def read_cases(corpus):

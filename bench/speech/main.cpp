@@ -140,8 +140,9 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("report"), QStringLiteral("Writes a JSON report."), QStringLiteral("FILE")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("phrases")) || !parser.isSet(QStringLiteral("cases")))
-        return fail(QStringLiteral("usage: parlomatic-speech-bench --phrases FILE.json --cases CASES.tsv "
-                                   "[--engine parlomatic|general|grammar|kws|moonshine] [--report OUT.json]"));
+        return fail(QStringLiteral(
+            "usage: parlomatic-speech-bench --phrases FILE.json --cases CASES.tsv "
+            "[--engine parlomatic|parlomatic-whisper|whisper|general|grammar|kws|moonshine] [--report OUT.json]"));
 
     QFile phraseFile(parser.value(QStringLiteral("phrases")));
     if (!phraseFile.open(QIODevice::ReadOnly))

@@ -7,7 +7,7 @@ namespace pm {
 bool operator==(const RecognizedText& a, const RecognizedText& b)
 {
     return textEquals(a.text, b.text) && a.isFinal == b.isFinal && a.timestamp == b.timestamp
-        && a.mayTrigger == b.mayTrigger;
+        && a.mayTrigger == b.mayTrigger && a.proposal == b.proposal;
 }
 
 bool operator==(const MatchEvent& a, const MatchEvent& b)

@@ -17,6 +17,9 @@ struct RecognizedText {
     // False when the recogniser heard a trigger in the text without being
     // sure of it: the text is shown as heard, and fires nothing.
     bool mayTrigger = true;
+    // A trigger the recogniser heard and is still deciding on: it is shown
+    // as being matched, and the final text that follows fires or clears it.
+    bool proposal = false;
     friend bool operator==(const RecognizedText& a, const RecognizedText& b);
 };
 

@@ -21,6 +21,9 @@ const Logger& decisionLog()
 
 double seconds(MonotonicTime d) { return std::chrono::duration<double>(d).count(); }
 
+// How long a proposed trigger waits for the recogniser's decision.
+constexpr double longestDecisionSeconds = 3.0;
+
 // A lone letter or digit never matches anything.
 bool isLoneShortWord(const WordList& words)
 {
@@ -59,7 +62,7 @@ std::optional<MatchEvent> DefaultMatcher::evaluate(const RecognizedText& text)
     // Both tests are pure, so the word test may go first: it rules out nearly
     // every trigger without a cooldown lookup. Text whose trigger the
     // recogniser is not sure of counts as text without one.
-    if (text.mayTrigger)
+    if (text.mayTrigger || text.proposal)
         m_triggers.findRunsIn(m_transcript, m_found);
     else
         m_found.clear();
@@ -103,6 +106,18 @@ std::optional<MatchEvent> DefaultMatcher::holdOrFire(int winner, const Recognize
     const Trigger& trigger = m_triggers[winner];
     const QUuid id = trigger.phrase.id;
     const QString& w = trigger.words.text();
+    if (text.proposal && !text.isFinal) {
+        // Shown as being matched, and its hold-off counts from now; only
+        // the recogniser's decision fires it. A decision that never comes
+        // (its session ended first) clears it: the timer has nothing to fire.
+        decisionLog().debug(QStringLiteral("proposal: winner='%1'"), {pub(w)});
+        if (!m_firstDeferAt.contains(id))
+            m_firstDeferAt.insert(id, now);
+        m_pendingFireCandidate.reset();
+        setPending(trigger.phrase);
+        schedulePendingFire(longestDecisionSeconds, id);
+        return std::nullopt;
+    }
     if (text.isFinal || prefixHoldOff() <= 0)
         return fire(trigger, text, now);
     if (!hasExtender(winner)) {

@@ -28,11 +28,14 @@ enum class SpeechAuthorization {
 // the whole utterance (final). The text is lower case, words separated by
 // single spaces, without punctuation. The text is always what was heard;
 // mayTrigger is false when the recogniser is not sure enough of a trigger
-// in it for that trigger to act.
+// in it for that trigger to act. A proposal is a partial result whose
+// trigger waits for the recogniser's decision: the final result that
+// follows it says whether it acts.
 struct RecognitionResult {
     QString text;
     bool isFinal = false;
     bool mayTrigger = true;
+    bool proposal = false;
     friend bool operator==(const RecognitionResult&, const RecognitionResult&) = default;
 };
 

@@ -71,8 +71,8 @@ void SFSpeechRecognizerEngine::handleUpdate(std::uint64_t generation, const Reco
     }
     if (update.result) {
         m_consecutiveErrorRotations = 0;
-        const RecognizedText text{
-            update.result->text, update.result->isFinal, m_clock.wallNow(), update.result->mayTrigger};
+        const RecognizedText text{update.result->text, update.result->isFinal, m_clock.wallNow(),
+            update.result->mayTrigger, update.result->proposal};
         m_text.push(text);
         emit textRecognized(text);
         if (text.isFinal) {

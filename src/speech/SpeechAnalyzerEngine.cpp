@@ -137,8 +137,8 @@ void SpeechAnalyzerEngine::handleUpdate(std::uint64_t generation, const Recognit
     if (generation != m_generation || !m_running)
         return;
     if (update.result) {
-        const RecognizedText text{
-            update.result->text, update.result->isFinal, m_clock.wallNow(), update.result->mayTrigger};
+        const RecognizedText text{update.result->text, update.result->isFinal, m_clock.wallNow(),
+            update.result->mayTrigger, update.result->proposal};
         m_text.push(text);
         emit textRecognized(text);
     }

@@ -50,9 +50,9 @@ public:
         clock.advance(target - now);
     }
 
-    void hear(const QString& text, bool isFinal, bool mayTrigger = true)
+    void hear(const QString& text, bool isFinal, bool mayTrigger = true, bool proposal = false)
     {
-        matcher.ingest(RecognizedText{text, isFinal, clock.wallNow(), mayTrigger});
+        matcher.ingest(RecognizedText{text, isFinal, clock.wallNow(), mayTrigger, proposal});
     }
 
     void setHoldOff(const QVariant& value) { preferences.setValue(holdOffKey.name(), value); }

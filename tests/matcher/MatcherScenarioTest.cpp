@@ -21,6 +21,7 @@ struct Step {
     std::vector<std::string> expected; // match events first, then notices
     int jumpWallMs = 0; // moved before the step, as a changed system time would
     bool mayTrigger = true; // false: the recogniser is not sure of the triggers in it
+    bool proposal = false; // a trigger waiting for the recogniser's decision
 };
 
 Step partial(int atMs, const char* text, std::vector<std::string> expected = {})
@@ -35,6 +36,13 @@ Step wait(int atMs, std::vector<std::string> expected = {}) { return {atMs, std:
 Step doubted(Step step)
 {
     step.mayTrigger = false;
+    return step;
+}
+Step proposed(int atMs, const char* text, std::vector<std::string> expected = {})
+{
+    Step step = partial(atMs, text, std::move(expected));
+    step.mayTrigger = false;
+    step.proposal = true;
     return step;
 }
 Step jumped(int wallMs, Step step)
@@ -151,6 +159,15 @@ const Scenario scenarios[] = {
         {partial(0, "open mail", {"started 'open mail'"}), doubted(partial(100, "open mail inbox", {"cleared"})),
             wait(400), doubted(final(500, "please open mail now")), doubted(partial(600, "open mail")), wait(1000),
             final(1100, "open mail", {"fire 'open mail' heard 'open mail' at 1100"})}},
+    // A proposal shows as being matched, even without a longer trigger to
+    // wait for; the decision fires or clears it, and one that never comes
+    // clears it too.
+    {"ProposalsWaitForTheDecision", mailAndInbox, {},
+        {proposed(0, "open mail", {"started 'open mail'"}), wait(2000),
+            final(2100, "open mail", {"fire 'open mail' heard 'open mail' at 2100", "cleared"}),
+            proposed(3000, "please open mail inbox", {"started 'open mail inbox'"}),
+            doubted(final(3200, "please open mail inbox", {"cleared"})),
+            proposed(4000, "open mail", {"started 'open mail'"}), wait(7009), wait(7010, {"cleared"})}},
     {"WallClockJumpsDoNotMoveCooldowns", {{"open mail", 2}}, {},
         {final(0, "open mail", {"fire 'open mail' heard 'open mail' at 0"}), jumped(3'600'000, final(500, "open mail")),
             final(2000, "open mail", {"fire 'open mail' heard 'open mail' at 3602000"}),
@@ -182,7 +199,7 @@ TEST_P(MatcherScenario, ProducesExpectedEvents)
             h.clock.jumpWall(std::chrono::milliseconds(step.jumpWallMs));
         h.at(step.atMs);
         if (step.text)
-            h.hear(*step.text, step.isFinal, step.mayTrigger);
+            h.hear(*step.text, step.isFinal, step.mayTrigger, step.proposal);
         EXPECT_EQ(h.drain(), step.expected);
         // A held-back phrase must always end in a fire or a clear.
         EXPECT_TRUE(!h.holding || h.clock.pendingCount() > 0) << "held back without a live timer";

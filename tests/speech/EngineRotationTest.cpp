@@ -48,7 +48,8 @@ TEST_F(EngineFixture, AFinalResultGoesToTheStreamThenTheListenersAndRotatesWithT
 }
 
 // What the recogniser doubts is still what was said: published whole, with
-// the doubt, and a final one rotates like any other.
+// the doubt, and a final one rotates like any other; a proposal is
+// published as one.
 TEST_F(EngineFixture, ResultsWhoseTriggersTheRecognizerDoubtsArePublishedWholeAndMarked)
 {
     startEngine();
@@ -57,15 +58,19 @@ TEST_F(EngineFixture, ResultsWhoseTriggersTheRecognizerDoubtsArePublishedWholeAn
     ASSERT_EQ(sessionCount(), 2u);
     advance(500ms);
     lastSession().partial(QStringLiteral("please open mail"), false);
+    // A trigger proposed and waiting for the recogniser's decision.
+    lastSession().deliver(
+        {RecognitionResult{QStringLiteral("please open mail now"), false, false, true}, std::nullopt});
     lastSession().final(QStringLiteral("please open mail now"), false);
     turn();
 
     std::vector<RecognizedText> heard;
     while (auto t = engine->recognizedText().tryTake())
         heard.push_back(*t);
-    ASSERT_EQ(heard.size(), 2u);
+    ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[0], (RecognizedText{QStringLiteral("please open mail"), false, clock.wallNow(), false}));
-    EXPECT_EQ(heard[1], (RecognizedText{QStringLiteral("please open mail now"), true, clock.wallNow(), false}));
+    EXPECT_EQ(heard[1], (RecognizedText{QStringLiteral("please open mail now"), false, clock.wallNow(), false, true}));
+    EXPECT_EQ(heard[2], (RecognizedText{QStringLiteral("please open mail now"), true, clock.wallNow(), false}));
     advance(1000ms);
     EXPECT_EQ(sessionCount(), 3u);
 }

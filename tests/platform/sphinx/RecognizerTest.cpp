@@ -6,6 +6,7 @@
 #include "platform/linux/sphinx/SphinxRecognizer.h"
 #include "speech/CustomLanguageModel.h"
 #include "speech/Fakes.h"
+#include "speech/TriggerSet.h"
 #include "support/FakePhraseStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestRecordings.h"
@@ -126,10 +127,33 @@ std::shared_ptr<const CustomModelConfig> triggerModel(
     return model.config();
 }
 
-using RealRecognizer = Fixture;
-TEST_F(RealRecognizer, HearsGoForwardTenMeters)
+// Every test on the real model runs twice: PocketSphinx alone, and
+// PocketSphinx proposing with Whisper deciding (where Whisper is installed).
+struct RealRecognizer : Fixture, ::testing::WithParamInterface<bool> {
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        if (GetParam() && !QFileInfo::exists(whisper::ModelFiles::find().model()))
+            GTEST_SKIP() << "no Whisper model (scripts/install-whisper-model)";
+    }
+    std::unique_ptr<SphinxRecognizer> make(const Clock& clock = SystemClock::instance())
+    {
+        std::optional<WhisperDecision> decision;
+        if (GetParam())
+            decision = WhisperDecision{whisper::ModelFiles::find(), numberWords};
+        auto r = std::make_unique<SphinxRecognizer>(prefs, consentKey, sphinx::DecoderSetup{}, clock, decision);
+        EXPECT_EQ(r->waitForEngineState().contains("Whisper tiny.en decides"), GetParam())
+            << r->engineState().toStdString();
+        return r;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Engines, RealRecognizer, ::testing::Bool(),
+    [](const auto& info) { return info.param ? "WhisperDecides" : "PocketSphinxAlone"; });
+
+TEST_P(RealRecognizer, HearsGoForwardTenMeters)
 {
-    SphinxRecognizer recognizer(prefs, consentKey);
+    auto made = make();
+    SphinxRecognizer& recognizer = *made;
     const auto results = recognise(recognizer, {}, "goforward.raw", 0); // it has its own lead-in
     ASSERT_FALSE(results.empty());
     EXPECT_TRUE(results.back().isFinal);
@@ -137,9 +161,10 @@ TEST_F(RealRecognizer, HearsGoForwardTenMeters)
     EXPECT_FALSE(results.front().isFinal); // partial results came first
 }
 
-TEST_F(RealRecognizer, TenOfClubsFiresOnlyForItself)
+TEST_P(RealRecognizer, TenOfClubsFiresOnlyForItself)
 {
-    SphinxRecognizer recognizer(prefs, consentKey);
+    auto made = make();
+    SphinxRecognizer& recognizer = *made;
     const auto model = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), {"ten of clubs"});
     ASSERT_TRUE(model);
 
@@ -250,7 +275,7 @@ std::vector<RecognitionResult> listen(
 // The triggers' model knows how other accents say its words: a Scottish
 // "screenshot area" and espeak-ng's American "terminal", which the
 // dictionary's readings alone miss, are heard.
-TEST_F(RealRecognizer, HearsTriggersSaidInOtherAccents)
+TEST_P(RealRecognizer, HearsTriggersSaidInOtherAccents)
 {
     struct Row {
         QString voice;
@@ -262,7 +287,8 @@ TEST_F(RealRecognizer, HearsTriggersSaidInOtherAccents)
         {"en-gb-scotland", 150, 50, "screenshot area"},
         {"en-us", 160, 50, "open terminal tab"},
     };
-    SphinxRecognizer recognizer(prefs, consentKey);
+    auto made = make();
+    SphinxRecognizer& recognizer = *made;
     for (const Row& r : rows) {
         const auto model = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), {r.trigger});
         ASSERT_TRUE(model);
@@ -277,10 +303,11 @@ TEST_F(RealRecognizer, HearsTriggersSaidInOtherAccents)
 // What the recogniser reports is what was said: a trigger inside a sentence
 // leaves the sentence whole, and fires when the decoder is sure of it.
 // Noise, and ordinary speech over noise, fire nothing.
-TEST_F(RealRecognizer, TriggersInSentencesFireAndNoiseFiresNothing)
+TEST_P(RealRecognizer, TriggersInSentencesFireAndNoiseFiresNothing)
 {
     const QStringList triggers = {"open mail", "close window", "take screenshot", "lock screen", "volume up"};
-    SphinxRecognizer recognizer(prefs, consentKey);
+    auto made = make();
+    SphinxRecognizer& recognizer = *made;
     RecognitionRequest request;
     request.customModel = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), triggers);
     ASSERT_TRUE(request.customModel);
@@ -352,10 +379,11 @@ TEST_F(RealRecognizer, TriggersInSentencesFireAndNoiseFiresNothing)
 // general model, after a cancel, or when the next session starts after a
 // pause, that one begins afresh; a session that only ends its audio, or is
 // handed over with the general model, gets its own final result.
-TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
+TEST_P(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
 {
     ManualClock clock; // the pause is the clock's, whatever the worker's pace
-    SphinxRecognizer recognizer(prefs, consentKey, {}, clock);
+    auto made = make(clock);
+    SphinxRecognizer& recognizer = *made;
     RecognitionRequest triggers;
     triggers.customModel = triggerModel(recognizer, dir.filePath("lm/triggers.bin"), {"go forward ten meters"});
     ASSERT_TRUE(triggers.customModel);
@@ -423,9 +451,10 @@ TEST_F(RealRecognizer, SpeechHandedOverReachesTheNextSessionWhole)
 // A trigger model installed while a session runs: the session listens with
 // it from then on, and speech under way is decoded again with it (the
 // triggers' partial results carry no trigger that may act, so none acts twice).
-TEST_F(RealRecognizer, ANewModelReachesTheRunningSession)
+TEST_P(RealRecognizer, ANewModelReachesTheRunningSession)
 {
-    SphinxRecognizer recognizer(prefs, consentKey);
+    auto made = make();
+    SphinxRecognizer& recognizer = *made;
     const QString trigger = "go forward ten meters";
     const auto before = triggerModel(recognizer, dir.filePath("lm/before.bin"), {"ten of clubs"});
     const auto after = triggerModel(recognizer, dir.filePath("lm/after.bin"), {trigger});

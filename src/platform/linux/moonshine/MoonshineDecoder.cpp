@@ -20,6 +20,25 @@ std::unique_ptr<Decoder> Decoder::create(const ModelFiles& files, Segmenting seg
     if (!d->m_vad)
         return nullptr;
     d->m_seg = segmenting;
+    MoonshineModel* model = d->m_model.get();
+    d->m_transcribe = [model](std::span<const float> audio, QList<TranscribedWord>& words, QString* error) {
+        return model->transcribe(audio, words, error);
+    };
+    return d;
+}
+
+std::unique_ptr<Decoder> Decoder::create(
+    const ModelFiles& voiceDetector, Transcriber transcriber, Segmenting segmenting, QString* error)
+{
+    std::unique_ptr<Decoder> d(new Decoder);
+    d->m_runtime = OnnxRuntime::load(voiceDetector.runtime(), error);
+    if (!d->m_runtime)
+        return nullptr;
+    d->m_vad = VoiceDetector::load(d->m_runtime, voiceDetector.voiceDetector(), error);
+    if (!d->m_vad)
+        return nullptr;
+    d->m_seg = segmenting;
+    d->m_transcribe = std::move(transcriber);
     return d;
 }
 
@@ -98,7 +117,7 @@ std::optional<RecognitionResult> Decoder::endUtterance()
     m_inUtterance = false;
     m_inSpeech = false;
     m_words.clear();
-    const bool ok = m_model->transcribe(m_speech, m_words, &m_error);
+    const bool ok = m_transcribe(m_speech, m_words, &m_error);
     m_speech.clear();
     m_preRoll.clear();
     if (!ok || m_words.isEmpty())

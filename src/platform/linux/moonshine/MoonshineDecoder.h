@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,10 +37,24 @@ struct Segmenting {
 class Decoder {
 public:
     static std::unique_ptr<Decoder> create(const ModelFiles& files, Segmenting segmenting, QString* error);
+    // Another model behind the same voice detector (from `voiceDetector`'s
+    // folder): it transcribes each utterance the detector cuts.
+    using Transcriber
+        = std::function<bool(std::span<const float> audio, QList<TranscribedWord>& words, QString* error)>;
+    static std::unique_ptr<Decoder> create(
+        const ModelFiles& voiceDetector, Transcriber transcriber, Segmenting segmenting, QString* error);
 
     void setGate(sphinx::TriggerGate gate) { m_gate = std::move(gate); }
-    void setNumberSpeller(NumberSpeller speller) { m_model->setNumberSpeller(std::move(speller)); }
-    void setBias(const QStringList& phrases, double weight) { m_model->setBias(phrases, weight); }
+    void setNumberSpeller(NumberSpeller speller)
+    {
+        if (m_model)
+            m_model->setNumberSpeller(std::move(speller));
+    }
+    void setBias(const QStringList& phrases, double weight)
+    {
+        if (m_model)
+            m_model->setBias(phrases, weight);
+    }
 
     void begin();
     bool inUtterance() const { return m_inUtterance; }
@@ -57,7 +72,9 @@ private:
     Decoder() = default;
     std::optional<RecognitionResult> endUtterance();
 
-    std::unique_ptr<MoonshineModel> m_model;
+    std::unique_ptr<MoonshineModel> m_model; // null with another transcriber
+    Transcriber m_transcribe;
+    std::shared_ptr<OnnxRuntime> m_runtime;
     std::unique_ptr<VoiceDetector> m_vad;
     Segmenting m_seg;
     sphinx::TriggerGate m_gate;

@@ -1,6 +1,7 @@
 #include "platform/linux/moonshine/MoonshineModel.h"
 
 #include "platform/SpeechRecognizer.h"
+#include "platform/linux/moonshine/ModelFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,19 +43,8 @@ bool hasVoiceDetector(const QString& folder)
 
 ModelFiles firstWith(bool (*has)(const QString&))
 {
-    const QString named = qEnvironmentVariable("PARLOMATIC_MOONSHINE_DIR");
-    if (!named.isEmpty())
-        return {named};
-    QStringList candidates;
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
-    candidates << dataHome + QStringLiteral("/parlomatic/moonshine");
-    if (QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/parlomatic/moonshine");
-    candidates << QStringLiteral(PARLOMATIC_MOONSHINE_BUILD_DIR);
-    for (const QString& c : candidates)
-        if (has(c))
-            return {QDir::cleanPath(c)};
-    return {candidates.first()};
+    return {findModelFolder(
+        "PARLOMATIC_MOONSHINE_DIR", QStringLiteral("moonshine"), QStringLiteral(PARLOMATIC_MOONSHINE_BUILD_DIR), has)};
 }
 
 } // namespace
@@ -164,21 +154,7 @@ std::vector<std::int64_t> MoonshineModel::tokens(const QString& text) const
     QStringList symbols;
     for (QChar c : marked)
         symbols.append(QString(c));
-    for (;;) {
-        int best = -1;
-        int rank = std::numeric_limits<int>::max();
-        for (int i = 0; i + 1 < symbols.size(); ++i) {
-            const auto it = m_mergeRank.constFind(symbols[i] + QLatin1Char(' ') + symbols[i + 1]);
-            if (it != m_mergeRank.cend() && *it < rank) {
-                rank = *it;
-                best = i;
-            }
-        }
-        if (best < 0)
-            break;
-        symbols[best] += symbols[best + 1];
-        symbols.removeAt(best + 1);
-    }
+    symbols = merged(std::move(symbols), m_mergeRank);
     std::vector<std::int64_t> out;
     for (const QString& s : symbols) {
         if (const auto it = m_ids.constFind(s); it != m_ids.cend()) {
@@ -205,6 +181,26 @@ void MoonshineModel::setBias(const QStringList& phrases, double weight)
             if (std::vector<std::int64_t> t = tokens(form); !p.isEmpty() && !t.empty())
                 m_bias.push_back(std::move(t));
     }
+}
+
+QStringList merged(QStringList symbols, const QHash<QString, int>& mergeRank)
+{
+    for (;;) {
+        int best = -1;
+        int rank = std::numeric_limits<int>::max();
+        for (int i = 0; i + 1 < symbols.size(); ++i) {
+            const auto it = mergeRank.constFind(symbols[i] + QLatin1Char(' ') + symbols[i + 1]);
+            if (it != mergeRank.cend() && *it < rank) {
+                rank = *it;
+                best = i;
+            }
+        }
+        if (best < 0)
+            break;
+        symbols[best] += symbols[best + 1];
+        symbols.removeAt(best + 1);
+    }
+    return symbols;
 }
 
 std::size_t repeatingTail(const std::vector<std::int64_t>& tokens)

@@ -82,6 +82,10 @@ private:
 QList<TranscribedWord> spokenWords(
     const QString& text, const std::vector<double>& confidence, const NumberSpeller& speller);
 
+// A word's symbols joined by a BPE tokenizer's merges: the pair of
+// neighbours with the earliest merge ("a b" -> its rank) first.
+QStringList merged(QStringList symbols, const QHash<QString, int>& mergeRank);
+
 // How many tokens repeat at the end of `tokens`, three times in a row (a
 // decoder in a loop); 0 when none does.
 std::size_t repeatingTail(const std::vector<std::int64_t>& tokens);

@@ -514,6 +514,12 @@ std::vector<RecognitionResult> Decoder::feed(std::span<const std::int16_t> sampl
         } else {
             m_audio.insert(m_audio.end(), samples.begin(), samples.end());
         }
+    } else if (d->setup.keepAudio) {
+        // The lead-in before speech is cut to a second, a long utterance to its end.
+        m_audio.insert(m_audio.end(), samples.begin(), samples.end());
+        const std::size_t keep = m_heardSpeech ? audioLimitSamples : std::size_t(SpeechRecognizer::sampleRate);
+        if (m_audio.size() > keep)
+            m_audio.erase(m_audio.begin(), m_audio.end() - std::ptrdiff_t(keep));
     }
     ps_process_raw(d->ps, samples.data(), samples.size(), FALSE, FALSE);
     const bool inSpeech = ps_get_in_speech(d->ps);

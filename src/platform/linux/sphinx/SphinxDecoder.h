@@ -72,12 +72,27 @@ struct DecoderSetup {
     float phoneLanguageWeight = 2.0f;
     double alonePhoneLoop = -std::numeric_limits<double>::infinity();
     double inSentencePhoneLoop = -std::numeric_limits<double>::infinity();
+    // Every trigger heard in a final result passes, its audio kept: for
+    // another recogniser that judges them.
+    void proposeEveryTrigger()
+    {
+        maxExtraWords = -1;
+        alonePosterior = 0;
+        inSentencePosterior = 0;
+        slowestFramesPerPhone = 0;
+        inSentenceAcoustic = -std::numeric_limits<double>::infinity();
+        triggersInFinalsOnly = true;
+        keepAudio = true;
+    }
     GateRules gateRules() const
     {
         return {maxExtraWords, triggersInFinalsOnly, alonePosterior, inSentencePosterior, slowestFramesPerPhone,
             inSentenceAcoustic, phoneLoop ? alonePhoneLoop : -std::numeric_limits<double>::infinity(),
             phoneLoop ? inSentencePhoneLoop : -std::numeric_limits<double>::infinity()};
     }
+    // Keeps each utterance's audio, from a second before its speech, for
+    // another recogniser to judge the triggers in its final result.
+    bool keepAudio = false;
     // Runs the speex preprocessor (noise suppression) in front of the decoder.
     bool denoise = false;
     double keywordThreshold = 1e-20;
@@ -142,6 +157,8 @@ public:
     // The last ended utterance's words, with how long each lasted and, with
     // the phone loop on, what it scored over them; until the next begin().
     QList<HeardWord> finalWords() const;
+    // The last ended utterance's audio, with keepAudio set; until the next begin().
+    std::span<const std::int16_t> utteranceAudio() const { return m_audio; }
     // Ends the utterance without a result.
     void abandon();
 

@@ -6,12 +6,15 @@
 #include "platform/linux/sphinx/ModelExport.h"
 #include "platform/linux/sphinx/ModelTrial.h"
 #include "platform/linux/sphinx/Pronouncer.h"
+#include "platform/linux/whisper/WhisperDecider.h"
 
 #include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -44,11 +47,20 @@ struct SessionState {
 
 class SphinxRecognizer::Worker {
 public:
-    Worker(sphinx::DecoderSetup setup, const Clock& clock)
+    Worker(sphinx::DecoderSetup setup, const Clock& clock, std::optional<WhisperDecision> whisper)
         : m_setup(std::move(setup))
         , m_clock(clock)
+        , m_whisperSetup(std::move(whisper))
         , m_thread([this] { run(); })
     {
+    }
+
+    QString state(bool wait)
+    {
+        std::unique_lock lock(m_mutex);
+        if (wait)
+            m_stateKnown.wait(lock, [this] { return !m_state.isEmpty(); });
+        return m_state;
     }
 
     ~Worker()
@@ -94,8 +106,35 @@ public:
     }
 
 private:
+    // Whisper loads before any session starts, on this thread: a second or
+    // so that the program's thread must not wait for.
+    void loadDecider()
+    {
+        QString state = QStringLiteral("PocketSphinx alone");
+        if (m_whisperSetup) {
+            QString error;
+            if (auto model = whisper::WhisperModel::load(m_whisperSetup->files, &error)) {
+                model->setNumberSpeller(m_whisperSetup->speller);
+                m_decider = std::make_unique<whisper::Decider>(std::move(model));
+                // Every trigger PocketSphinx hears in a final result is a
+                // proposal; Whisper is the judge.
+                m_setup.proposeEveryTrigger();
+                state = QStringLiteral("PocketSphinx proposes, Whisper tiny.en decides");
+            } else {
+                state = QStringLiteral("PocketSphinx alone: Whisper is unusable: %1").arg(error);
+            }
+        }
+        log().notice(QStringLiteral("Speech recogniser: %1"), {pub(state)});
+        {
+            std::lock_guard lock(m_mutex);
+            m_state = state;
+        }
+        m_stateKnown.notify_all();
+    }
+
     void run()
     {
+        loadDecider();
         for (;;) {
             Job job;
             {
@@ -198,6 +237,8 @@ private:
         keep(samples);
         for (RecognitionResult& r : m_decoder->feed(samples, session->request.reportPartialResults)) {
             const bool final = r.isFinal;
+            if (final)
+                decide(session, r);
             deliver(session, {std::move(r), std::nullopt});
             if (final) {
                 m_current.reset();
@@ -209,6 +250,28 @@ private:
         // A model change that waited for the utterance under way to end.
         if (m_searchModel != session->request.customModel && !m_decoder->heardSpeech())
             switchModel(session);
+    }
+
+    // A final result holding a trigger, with Whisper loaded: the proposal
+    // goes out at once (the display shows the trigger being matched), and
+    // Whisper's hearing of the utterance decides whether the final fires.
+    void decide(const std::shared_ptr<SessionState>& session, RecognitionResult& final)
+    {
+        const std::shared_ptr<const CustomModelConfig>& model = m_searchModel;
+        if (!m_decider || !model || !final.mayTrigger || session->request.dictation)
+            return;
+        if (m_deciderModel != model) {
+            m_decider->setTriggers(model->triggers);
+            m_deciderModel = model;
+        }
+        const QList<int> proposed = m_decider->proposals(final.text);
+        if (proposed.isEmpty())
+            return;
+        deliver(session, {RecognitionResult{final.text, false, false, true}, std::nullopt});
+        QString error;
+        final.mayTrigger = m_decider->confirms(m_decoder->utteranceAudio(), proposed, &error);
+        if (!error.isEmpty())
+            log().error(QStringLiteral("Whisper could not decide: %1"), {pub(error)});
     }
 
     void handle(End& job)
@@ -223,8 +286,10 @@ private:
         }
         forgetKept();
         auto final = m_decoder->finish();
-        if (final)
+        if (final) {
+            decide(job.session, *final);
             deliver(job.session, {std::move(*final), std::nullopt});
+        }
     }
 
     // A new model for the running session. The utterance under way is
@@ -286,8 +351,13 @@ private:
         MonotonicTime at;
     };
 
-    sphinx::DecoderSetup m_setup;
+    sphinx::DecoderSetup m_setup; // worker thread only once it runs
     const Clock& m_clock;
+    const std::optional<WhisperDecision> m_whisperSetup;
+    std::unique_ptr<whisper::Decider> m_decider; // worker thread only
+    std::shared_ptr<const CustomModelConfig> m_deciderModel; // worker thread only: the decider's triggers
+    QString m_state; // under m_mutex
+    std::condition_variable m_stateKnown;
     std::unique_ptr<sphinx::Decoder> m_decoder; // worker thread only
     std::shared_ptr<SessionState> m_current; // worker thread only
     std::shared_ptr<const CustomModelConfig> m_searchModel; // worker thread only: what the decoder listens with
@@ -355,14 +425,18 @@ private:
 
 } // namespace
 
-SphinxRecognizer::SphinxRecognizer(
-    Preferences& preferences, Pref<bool> consentKey, sphinx::DecoderSetup setup, const Clock& clock)
+SphinxRecognizer::SphinxRecognizer(Preferences& preferences, Pref<bool> consentKey, sphinx::DecoderSetup setup,
+    const Clock& clock, std::optional<WhisperDecision> whisper)
     : m_preferences(preferences)
     , m_consentKey(std::move(consentKey))
     , m_setup(std::move(setup))
-    , m_worker(std::make_shared<Worker>(m_setup, clock))
+    , m_worker(std::make_shared<Worker>(m_setup, clock, std::move(whisper)))
 {
 }
+
+QString SphinxRecognizer::engineState() const { return m_worker->state(false); }
+
+QString SphinxRecognizer::waitForEngineState() const { return m_worker->state(true); }
 
 SphinxRecognizer::~SphinxRecognizer() = default;
 

@@ -1,0 +1,68 @@
+#include "platform/linux/whisper/LogMel.h"
+#include "platform/linux/whisper/WhisperDecider.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace pm;
+using namespace pm::whisper;
+
+namespace {
+
+QList<moonshine::TranscribedWord> words(const QString& text)
+{
+    QList<moonshine::TranscribedWord> out;
+    for (const QString& w : text.split(' ', Qt::SkipEmptyParts))
+        out.append({w, 1.0});
+    return out;
+}
+
+TEST(WhisperWords, TriggersMatchAsWholeWords)
+{
+    struct Row {
+        const char* heard;
+        QStringList trigger;
+        bool holds;
+    };
+    const Row rows[] = {
+        {"please lock screen now", {"lock", "screen"}, true},
+        {"lock screen", {"lock", "screen"}, true},
+        {"unlock screen", {"lock", "screen"}, false}, // inside a word
+        {"lock screens", {"lock", "screen"}, false},
+        {"lock the screen", {"lock", "screen"}, false},
+        {"screen shot area", {"screenshot", "area"}, true}, // a compound written apart
+        {"take screenshot", {"take", "screen", "shot"}, true}, // or together
+        {"takes creenshot", {"take", "screenshot"}, false}, // the letters, but not the words' edges
+        {"", {"lock", "screen"}, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Decider::holds(words(r.heard), {r.trigger, r.trigger.join(' ')}), r.holds) << r.heard;
+}
+
+TEST(WhisperFeatures, ToneLandsInItsBandAndPaddingIsSilence)
+{
+    // Half a second of 1 kHz in 2 s of features.
+    std::vector<float> tone(8000);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 1000.0 * double(i) / 16000.0));
+    const std::size_t frames = 200;
+    const std::vector<float> mel = logMel(tone, frames);
+    ASSERT_EQ(mel.size(), std::size_t(melBands) * frames);
+    auto at = [&](int band, std::size_t frame) { return mel[std::size_t(band) * frames + frame]; };
+    // The loudest band in the middle of the tone is the one centred on
+    // 1 kHz: 15 of the 45.2 mels up to 8 kHz, the 27th of 80 bands.
+    int loudest = 0;
+    for (int b = 0; b < melBands; ++b)
+        if (at(b, 25) > at(loudest, 25))
+            loudest = b;
+    EXPECT_NEAR(loudest, 26, 1);
+    // The padding lies 8 (80 dB) below the loudest value, scaled as the
+    // model takes it: (x + 4) / 4.
+    const float top = *std::max_element(mel.begin(), mel.end());
+    EXPECT_NEAR(at(loudest, 150), top - 2.0f, 1e-4);
+    EXPECT_NEAR(at(0, 199), top - 2.0f, 1e-4);
+}
+
+} // namespace
