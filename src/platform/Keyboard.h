@@ -15,10 +15,19 @@ class KeyInjector {
 public:
     virtual ~KeyInjector() = default;
 
-    // Events can be posted: XTest on X11, a writable /dev/uinput on Wayland.
+    // Events can be posted: the way this session's keys go works (it may still
+    // refuse a chord that would not reach the focused window).
     virtual bool canPostEvents() = 0;
-    // Why events cannot be posted (empty when they can).
+    // Why events cannot be posted, in words the user can act on (empty when
+    // they can).
     virtual QString unavailableReason() = 0;
+    // Which way the keys go, as a phrase for the log and Settings ("the
+    // kernel's uinput device").
+    virtual QString way() { return {}; }
+    // Where the desktop asks the user before keys may be posted and the answer
+    // was no (or the desktop ended it), asks again; true when events can be
+    // posted afterwards. May wait for the user's answer.
+    virtual bool askAgain() { return canPostEvents(); }
 
     // The evdev code that types this X keysym name ("Print", "XF86AudioPlay",
     // "Super_L"), or a failure naming it.
@@ -41,8 +50,11 @@ public:
     }
 };
 
-// The injector of this session: uinput on Wayland when /dev/uinput is
-// writable, XTest on X11, else one whose canPostEvents() is false.
+// The injector of this session, picked by what works here: XTest on an X11
+// server of its own; on Wayland a uinput keyboard, else the compositor's
+// virtual-keyboard protocol, else the desktop's RemoteDesktop portal, else
+// XTest to XWayland for X11 windows only; else one whose canPostEvents() is
+// false and says why. Logs which way it picked and why.
 std::unique_ptr<KeyInjector> makeKeyInjector();
 
 } // namespace pm

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     // Qt takes the launcher's startup ID from the environment when it
     // connects; a start that hands over has to end that startup itself.
     const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
-    const pm::wayland::Globals wayland = pm::wayland::probeGlobals();
+    const pm::wayland::CompositorGlobals wayland = pm::wayland::probeGlobals();
     if (const QByteArray platform = pm::wayland::chooseQtPlatform(
             wayland, !qEnvironmentVariableIsEmpty("DISPLAY"), !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
         !platform.isEmpty())

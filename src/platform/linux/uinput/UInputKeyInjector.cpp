@@ -1,5 +1,7 @@
 #include "platform/linux/uinput/UInputKeyInjector.h"
 
+#include "platform/linux/keys/KeyWays.h"
+
 #include <QHash>
 #include <QThread>
 
@@ -67,17 +69,15 @@ public:
 
     QString unavailableReason() override
     {
-        return canPostEvents() ? QString()
-                               : QStringLiteral("%1 is not writable, so key events cannot be posted").arg(m_path);
+        if (canPostEvents())
+            return {};
+        return QStringLiteral("%1 is not writable for you, so keys cannot be typed. %2")
+            .arg(m_path, keys::uinputAdvice());
     }
 
-    Result<int> codeForKeysym(const QString& name) override
-    {
-        const auto it = keysymCodes().constFind(name);
-        if (it == keysymCodes().constEnd())
-            return Result<int>::failure(QStringLiteral("Unknown key name \"%1\"").arg(name));
-        return *it;
-    }
+    QString way() override { return QStringLiteral("the kernel's uinput device (%1)").arg(m_path); }
+
+    Result<int> codeForKeysym(const QString& name) override { return evdevCodeForKeysym(name); }
 
     Status checkCode(int evdevCode) override
     {
@@ -90,14 +90,13 @@ public:
     Status release(int evdevCode) override { return send(evdevCode, 0); }
     Status flush() override { return m_fd >= 0 ? succeeded() : open(); }
 
-private:
     Status open()
     {
         if (m_fd >= 0)
             return succeeded();
         const int fd = ::open(m_path.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            return failed(QStringLiteral("Cannot open %1: %2").arg(m_path, QString::fromLocal8Bit(strerror(errno))));
+            return failed(openFailure(m_path, errno));
         bool ok = ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ioctl(fd, UI_SET_EVBIT, EV_SYN) == 0;
         for (int code = 1; ok && code < 256; ++code)
             ok = ioctl(fd, UI_SET_KEYBIT, code) == 0;
@@ -110,7 +109,8 @@ private:
         if (!ok) {
             const QString why = QString::fromLocal8Bit(strerror(errno));
             close(fd);
-            return failed(QStringLiteral("Cannot make a virtual keyboard on %1: %2").arg(m_path, why));
+            return failed(QStringLiteral("%1 made no virtual keyboard (%2): it is not the kernel's uinput device")
+                              .arg(m_path, why));
         }
         m_fd = fd;
         // The device ends with the descriptor, also when the process is
@@ -122,6 +122,7 @@ private:
         return succeeded();
     }
 
+private:
     Status send(int code, int value)
     {
         if (Status s = open(); !s)
@@ -145,6 +146,41 @@ private:
 };
 
 } // namespace
+
+Result<int> evdevCodeForKeysym(const QString& name)
+{
+    const auto it = keysymCodes().constFind(name);
+    if (it == keysymCodes().constEnd())
+        return Result<int>::failure(QStringLiteral("Unknown key name \"%1\"").arg(name));
+    return *it;
+}
+
+QString openFailure(const QString& path, int error)
+{
+    const QString text = QString::fromLocal8Bit(strerror(error));
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return QStringLiteral("%1 does not exist (%2): the uinput kernel module is not loaded").arg(path, text);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("%1 is not writable for you (%2)").arg(path, text);
+    default:
+        return QStringLiteral("%1 cannot be opened (%2)").arg(path, text);
+    }
+}
+
+std::unique_ptr<KeyInjector> openKeyInjector(const QString& devicePath, QString& why)
+{
+    auto injector = std::make_unique<UInputKeyInjector>(devicePath);
+    if (Status s = injector->open(); !s) {
+        why = s.error();
+        return nullptr;
+    }
+    return injector;
+}
 
 bool isWritable(const QString& devicePath) { return access(devicePath.toLocal8Bit().constData(), W_OK) == 0; }
 

@@ -17,4 +17,15 @@ bool isWritable(const QString& devicePath = QStringLiteral("/dev/uinput"));
 // fails naming it.
 std::unique_ptr<KeyInjector> makeKeyInjector(const QString& devicePath = QStringLiteral("/dev/uinput"));
 
+// The same with its device made now, so the compositor has picked it up
+// before the first key; null when it cannot be made, and `why` says why.
+std::unique_ptr<KeyInjector> openKeyInjector(const QString& devicePath, QString& why);
+
+// The evdev code of a keysym name by its key on a US layout, for the ways
+// that post evdev codes without a keyboard layout to ask.
+Result<int> evdevCodeForKeysym(const QString& name);
+
+// Why the node could not be opened, for an errno of open().
+QString openFailure(const QString& devicePath, int error);
+
 } // namespace pm::uinput

@@ -1,0 +1,270 @@
+#include "platform/linux/wayland/WaylandKeyboard.h"
+
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+namespace pm::wayland {
+namespace {
+
+constexpr int evdevOffset = 8; // XKB keycode = evdev code + 8
+
+wl_display* connectTo(const QString& display)
+{
+    return wl_display_connect(display.isEmpty() ? nullptr : display.toLocal8Bit().constData());
+}
+
+struct Globals {
+    wl_seat* seat = nullptr;
+    zwp_virtual_keyboard_manager_v1* manager = nullptr;
+};
+
+void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
+{
+    auto* g = static_cast<Globals*>(data);
+    if (!g->seat && std::strcmp(interface, wl_seat_interface.name) == 0)
+        g->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    else if (!g->manager && std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
+        g->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+}
+
+void onGlobalRemove(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener registryListener{&onGlobal, &onGlobalRemove};
+
+uint32_t nowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint32_t>(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+}
+
+QString displayError(wl_display* display)
+{
+    const int error = wl_display_get_error(display);
+    if (error == 0)
+        return {};
+    if (error == EPROTO) {
+        const wl_interface* interface = nullptr;
+        uint32_t id = 0;
+        const uint32_t code = wl_display_get_protocol_error(display, &interface, &id);
+        return QStringLiteral("The compositor refused the virtual keyboard (%1 error %2)")
+            .arg(QString::fromLatin1(interface ? interface->name : "protocol"))
+            .arg(code);
+    }
+    return QStringLiteral("The connection to the Wayland compositor failed: %1")
+        .arg(QString::fromLocal8Bit(strerror(error)));
+}
+
+class VirtualKeyboard final : public KeyInjector {
+public:
+    ~VirtualKeyboard() override
+    {
+        if (m_keyboard)
+            zwp_virtual_keyboard_v1_destroy(m_keyboard);
+        if (m_manager)
+            zwp_virtual_keyboard_manager_v1_destroy(m_manager);
+        if (m_seat)
+            wl_seat_destroy(m_seat);
+        if (m_registry)
+            wl_registry_destroy(m_registry);
+        if (m_display) {
+            wl_display_flush(m_display);
+            wl_display_disconnect(m_display);
+        }
+        if (m_state)
+            xkb_state_unref(m_state);
+        if (m_keymap)
+            xkb_keymap_unref(m_keymap);
+        if (m_context)
+            xkb_context_unref(m_context);
+    }
+
+    // Connects, finds the manager and makes the keyboard with its keymap;
+    // false with `why` when any of it fails.
+    bool open(const QString& display, QString& why)
+    {
+        m_display = connectTo(display);
+        if (!m_display) {
+            why = QStringLiteral("no Wayland compositor answers");
+            return false;
+        }
+        Globals globals;
+        m_registry = wl_display_get_registry(m_display);
+        wl_registry_add_listener(m_registry, &registryListener, &globals);
+        if (wl_display_roundtrip(m_display) < 0) {
+            why = displayError(m_display);
+            return false;
+        }
+        m_seat = globals.seat;
+        m_manager = globals.manager;
+        if (!m_manager) {
+            why = QStringLiteral("the compositor offers no virtual keyboard (zwp_virtual_keyboard_manager_v1)");
+            return false;
+        }
+        if (!m_seat) {
+            why = QStringLiteral("the compositor has no seat");
+            return false;
+        }
+        m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        m_keymap = m_context ? xkb_keymap_new_from_names(m_context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+        m_state = m_keymap ? xkb_state_new(m_keymap) : nullptr;
+        if (!m_state) {
+            why = QStringLiteral("no XKB keymap could be made (is xkb-data installed?)");
+            return false;
+        }
+        m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_manager, m_seat);
+        if (Status s = sendKeymap(); !s) {
+            why = s.error();
+            return false;
+        }
+        if (wl_display_roundtrip(m_display) < 0) {
+            why = displayError(m_display);
+            return false;
+        }
+        return true;
+    }
+
+    bool canPostEvents() override { return m_display && wl_display_get_error(m_display) == 0; }
+
+    QString unavailableReason() override
+    {
+        return canPostEvents() ? QString() : displayError(m_display) + QStringLiteral("; start Parlomatic again.");
+    }
+
+    QString way() override { return QStringLiteral("the compositor's virtual keyboard (Wayland)"); }
+
+    Result<int> codeForKeysym(const QString& name) override
+    {
+        const xkb_keysym_t sym = xkb_keysym_from_name(name.toLatin1().constData(), XKB_KEYSYM_NO_FLAGS);
+        if (sym == XKB_KEY_NoSymbol)
+            return Result<int>::failure(QStringLiteral("Unknown key name \"%1\"").arg(name));
+        // Level by level over all keys of the first layout, as XTest's lookup does.
+        const xkb_keycode_t first = xkb_keymap_min_keycode(m_keymap);
+        const xkb_keycode_t last = xkb_keymap_max_keycode(m_keymap);
+        for (xkb_level_index_t level = 0; level < 4; ++level) {
+            for (xkb_keycode_t key = first; key <= last; ++key) {
+                const xkb_keysym_t* syms = nullptr;
+                const int n = xkb_keymap_key_get_syms_by_level(m_keymap, key, 0, level, &syms);
+                for (int i = 0; i < n; ++i)
+                    if (syms[i] == sym)
+                        return static_cast<int>(key) - evdevOffset;
+            }
+        }
+        return Result<int>::failure(QStringLiteral("No key types \"%1\" on this keyboard layout").arg(name));
+    }
+
+    Status checkCode(int evdevCode) override
+    {
+        if (!canPostEvents())
+            return failed(unavailableReason());
+        const auto key = static_cast<xkb_keycode_t>(evdevCode + evdevOffset);
+        if (evdevCode <= 0 || key < xkb_keymap_min_keycode(m_keymap) || key > xkb_keymap_max_keycode(m_keymap))
+            return failed(QStringLiteral("Key %1 is outside this keyboard's range").arg(evdevCode));
+        const xkb_keysym_t* syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(m_keymap, key, 0, 0, &syms) <= 0)
+            return failed(QStringLiteral("Key %1 has no symbol on this keyboard layout").arg(evdevCode));
+        return succeeded();
+    }
+
+    Status press(int evdevCode) override { return send(evdevCode, true); }
+    Status release(int evdevCode) override { return send(evdevCode, false); }
+
+    // A round trip: the compositor has handled every key when it answers.
+    Status flush() override
+    {
+        if (!canPostEvents())
+            return failed(unavailableReason());
+        if (wl_display_roundtrip(m_display) < 0)
+            return failed(displayError(m_display));
+        return succeeded();
+    }
+
+private:
+    Status sendKeymap()
+    {
+        char* text = xkb_keymap_get_as_string(m_keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        if (!text)
+            return failed(QStringLiteral("the XKB keymap could not be written out"));
+        const size_t size = std::strlen(text) + 1;
+        const int fd = memfd_create("parlomatic-keymap", MFD_CLOEXEC);
+        bool ok = fd >= 0;
+        for (size_t done = 0; ok && done < size;) {
+            const ssize_t n = ::write(fd, text + done, size - done);
+            ok = n > 0;
+            done += ok ? static_cast<size_t>(n) : 0;
+        }
+        std::free(text);
+        if (!ok) {
+            const QString why = QString::fromLocal8Bit(strerror(errno));
+            if (fd >= 0)
+                ::close(fd);
+            return failed(QStringLiteral("the keymap could not be handed over: %1").arg(why));
+        }
+        // The request carries a duplicate of the descriptor.
+        zwp_virtual_keyboard_v1_keymap(m_keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<uint32_t>(size));
+        ::close(fd);
+        return succeeded();
+    }
+
+    // The compositor takes the modifier state from us, not from the keys: it
+    // is sent after each key that changes it.
+    Status send(int evdevCode, bool down)
+    {
+        if (Status s = checkCode(evdevCode); !s)
+            return s;
+        const auto key = static_cast<xkb_keycode_t>(evdevCode + evdevOffset);
+        const xkb_state_component changed = xkb_state_update_key(m_state, key, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        zwp_virtual_keyboard_v1_key(m_keyboard, nowMs(), static_cast<uint32_t>(evdevCode),
+            down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        if (changed != 0) {
+            zwp_virtual_keyboard_v1_modifiers(m_keyboard, xkb_state_serialize_mods(m_state, XKB_STATE_MODS_DEPRESSED),
+                xkb_state_serialize_mods(m_state, XKB_STATE_MODS_LATCHED),
+                xkb_state_serialize_mods(m_state, XKB_STATE_MODS_LOCKED),
+                xkb_state_serialize_layout(m_state, XKB_STATE_LAYOUT_EFFECTIVE));
+        }
+        if (wl_display_flush(m_display) < 0 && errno != EAGAIN)
+            return failed(QStringLiteral("Sending key %1 to the compositor failed: %2")
+                              .arg(evdevCode)
+                              .arg(QString::fromLocal8Bit(strerror(errno))));
+        return succeeded();
+    }
+
+    wl_display* m_display = nullptr;
+    wl_registry* m_registry = nullptr;
+    wl_seat* m_seat = nullptr;
+    zwp_virtual_keyboard_manager_v1* m_manager = nullptr;
+    zwp_virtual_keyboard_v1* m_keyboard = nullptr;
+    xkb_context* m_context = nullptr;
+    xkb_keymap* m_keymap = nullptr;
+    xkb_state* m_state = nullptr;
+};
+
+} // namespace
+
+bool compositorAnswers(const QString& display)
+{
+    wl_display* d = connectTo(display);
+    if (!d)
+        return false;
+    wl_display_disconnect(d);
+    return true;
+}
+
+std::unique_ptr<KeyInjector> openVirtualKeyboard(QString& why, const QString& display)
+{
+    auto keyboard = std::make_unique<VirtualKeyboard>();
+    if (!keyboard->open(display, why))
+        return nullptr;
+    return keyboard;
+}
+
+} // namespace pm::wayland
