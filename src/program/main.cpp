@@ -55,7 +55,10 @@ int main(int argc, char** argv)
 
     pm::SingleInstance instance(
         &pm::tryLockFile, pm::SingleInstance::defaultFolder(pm::privateTempFolder()), pm::SingleInstance::defaultKey());
-    switch (instance.claim()) {
+    // A desktop's shortcut starts the program to mute or unmute the running one.
+    const bool toggle = QCoreApplication::arguments().contains(QStringLiteral("--toggle-listening"));
+    switch (
+        instance.claim(toggle ? pm::SingleInstance::toggleListeningRequest : pm::SingleInstance::openSettingsRequest)) {
     case pm::SingleInstance::Role::primary:
         break;
     case pm::SingleInstance::Role::handedOver:

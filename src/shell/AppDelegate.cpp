@@ -141,6 +141,8 @@ void AppDelegate::handleRequest(const QByteArray& request)
     appLog::coordinator().info("Another start asked for %1", {pub(QString::fromUtf8(request))});
     if (request == SingleInstance::openSettingsRequest)
         showSettingsWindow();
+    else if (request == SingleInstance::toggleListeningRequest)
+        m_coordinator.toggleListening();
 }
 
 void AppDelegate::tellAboutUpdate(const UpdateCheck& check)

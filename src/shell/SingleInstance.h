@@ -25,6 +25,8 @@ public:
     };
 
     static constexpr auto openSettingsRequest = "open-settings";
+    // A start with --toggle-listening (a desktop's shortcut) mutes or unmutes.
+    static constexpr auto toggleListeningRequest = "toggle-listening";
 
     // `folder` holds the lock and the socket; `key` names them. The
     // program's: defaultFolder() and defaultKey().
