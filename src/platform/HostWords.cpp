@@ -4,6 +4,16 @@
 
 namespace pm {
 
+namespace {
+
+QString& displayLimitation()
+{
+    static QString why;
+    return why;
+}
+
+} // namespace
+
 QString hostWord(HostWord word)
 {
     switch (word) {
@@ -67,7 +77,8 @@ QString hostWord(HostWord word)
         return QStringLiteral("Pause listening when a call, a recorder or another app uses the mic.");
     case HostWord::hudDescription:
         // No screen here has a notch: the pill sits at the top of the screen.
-        return QStringLiteral("Dynamic-island-style pill at the top of the screen.");
+        return QStringLiteral("Dynamic-island-style pill at the top of the screen.")
+            + (displayLimitation().isEmpty() ? QString() : QLatin1Char(' ') + displayLimitation());
     case HostWord::shortcutNamePlaceholder:
         return QStringLiteral("Exact name, as the shortcuts tool lists it");
     case HostWord::microphoneUnavailable:
@@ -79,6 +90,8 @@ QString hostWord(HostWord word)
     }
     return {};
 }
+
+void setDisplayLimitation(const QString& why) { displayLimitation() = why; }
 
 QString desktopSessionName()
 {
