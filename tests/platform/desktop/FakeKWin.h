@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QHash>
+#include <QJSEngine>
+#include <QMutex>
+#include <QStringList>
+
+namespace pm::test {
+
+// What KWin 5's scripts see, as far as these commands go: the workspace with
+// its clients, in JavaScript, and callDBus.
+inline const char* workspaceModel = R"(
+var clients = [];
+var active = null;
+function client(id, pid, cls, title, desktop) {
+    return {internalId: "{" + id + "}", pid: pid, resourceClass: cls, resourceName: cls.toLowerCase(),
+            caption: title, minimized: false, normalWindow: true, dialog: false, onAllDesktops: false,
+            desktop: desktop, managed: true, closed: false,
+            closeWindow: function () { this.closed = true; }};
+}
+var workspace = {
+    currentDesktop: 1,
+    desktops: 2,
+    clientList: function () { return clients; },
+    get stackingOrder() { return clients; },
+    get activeClient() { return active; },
+    set activeClient(c) {
+        active = c;
+        clients.splice(clients.indexOf(c), 1);
+        clients.push(c);
+    }
+};
+function callDBus() { kwin.callDBus(Array.prototype.slice.call(arguments)); }
+)";
+
+// KWin's scripting on the test's bus: loads a script from its file, runs it
+// in a JavaScript engine against the model above and unloads it, as
+// org.kde.kwin.Scripting does. Lives on a thread of its own.
+class FakeKWin final : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    explicit FakeKWin(const QString& address)
+        : m_connection(QDBusConnection::connectToBus(address, QStringLiteral("fake-kwin")))
+    {
+        QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+        m_engine.globalObject().setProperty(QStringLiteral("kwin"), m_engine.newQObject(this));
+        m_engine.evaluate(QString::fromUtf8(workspaceModel));
+        m_connection.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath);
+        m_connection.registerService(QStringLiteral("org.kde.KWin"));
+    }
+    ~FakeKWin() override
+    {
+        m_connection.unregisterService(QStringLiteral("org.kde.KWin"));
+        m_connection.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-kwin"));
+    }
+
+    // Runs JavaScript on the model (to set it up or read it).
+    QJSValue eval(const QString& code) { return m_engine.evaluate(code); }
+
+    QStringList calls() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+
+    Q_INVOKABLE void callDBus(const QVariantList& args)
+    {
+        if (args.size() < 4)
+            return;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            args[0].toString(), args[1].toString(), args[2].toString(), args[3].toString());
+        call.setArguments(args.mid(4));
+        m_connection.call(call, QDBus::NoBlock);
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override
+    {
+        const QVariantList args = m.arguments();
+        record(m.path() + QLatin1Char(' ') + m.member());
+        if (m.path() == QLatin1String("/Scripting") && m.member() == QLatin1String("loadScript")) {
+            QFile file(args.value(0).toString());
+            if (!file.open(QIODevice::ReadOnly)) {
+                connection.send(m.createReply(-1));
+                return true;
+            }
+            m_scripts.insert(++m_lastId, QString::fromUtf8(file.readAll()));
+            m_names.insert(m_lastId, args.value(1).toString());
+            connection.send(m.createReply(m_lastId));
+            return true;
+        }
+        if (m.path() == QLatin1String("/Scripting") && m.member() == QLatin1String("unloadScript")) {
+            record(QStringLiteral("unloaded ") + args.value(0).toString());
+            connection.send(m.createReply(true));
+            return true;
+        }
+        const int id = m.path().mid(1).toInt();
+        if (m.member() == QLatin1String("run") && m_scripts.contains(id)) {
+            connection.send(m.createReply());
+            const QJSValue result = m_engine.evaluate(m_scripts.value(id));
+            if (result.isError())
+                record(QStringLiteral("script error ") + result.toString());
+            return true;
+        }
+        connection.send(m.createErrorReply(QDBusError::UnknownObject, m.path()));
+        return true;
+    }
+
+private:
+    void record(const QString& call)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_calls << call;
+    }
+
+    QDBusConnection m_connection;
+    QJSEngine m_engine;
+    QHash<int, QString> m_scripts;
+    QHash<int, QString> m_names;
+    int m_lastId = 0;
+    mutable QMutex m_mutex;
+    QStringList m_calls;
+};
+
+} // namespace pm::test
