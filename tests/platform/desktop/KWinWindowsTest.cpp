@@ -4,6 +4,7 @@
 #include "platform/linux/desktop/KWinWindowSystem.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -83,10 +84,14 @@ TEST_F(KWinWindows, ListsTheWindowsInStackingOrderWithTheirDesktopsAndTheActiveO
     EXPECT_EQ(windows.desktopCount().value(), 2);
     EXPECT_EQ(windows.clientWindows()->at(0).id, (*list)[0].id) << "ids stay the same";
 
-    // Every script was loaded from a file, run where KWin 5 puts it, and unloaded.
+    // Every script was loaded from a file, run where KWin 5 puts it, and unloaded (the unloading is not waited for).
+    const auto unloadedAll = [&] {
+        const QStringList calls = served->kwin->calls();
+        return calls.filter(QStringLiteral("/Scripting loadScript")).size() ==
+               calls.filter(QStringLiteral("unloaded")).size();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(unloadedAll, 5'000)) << served->kwin->calls().join('\n').toStdString();
     const QStringList calls = served->kwin->calls();
-    EXPECT_EQ(
-        calls.filter(QStringLiteral("/Scripting loadScript")).size(), calls.filter(QStringLiteral("unloaded")).size());
     EXPECT_TRUE(calls.filter(QStringLiteral("script error")).isEmpty()) << calls.join('\n').toStdString();
     EXPECT_TRUE(calls.contains(QStringLiteral("/1 run")));
 }
