@@ -29,19 +29,52 @@ QString keysymOfChordPart(const QString& part)
 
 } // namespace
 
-RealCGEventPoster::RealCGEventPoster(std::unique_ptr<KeyInjector> injector) : m_injector(std::move(injector)) {}
+RealCGEventPoster::RealCGEventPoster(std::unique_ptr<KeyInjector> injector) : m_injector(std::move(injector))
+{
+    noteState();
+}
 
 RealCGEventPoster::~RealCGEventPoster() = default;
 
-bool RealCGEventPoster::isTrusted()
+void RealCGEventPoster::noteState()
+{
+    State now{m_injector->canPostEvents(), m_injector->way(), m_injector->unavailableReason()};
+    std::lock_guard lock(m_stateMutex);
+    m_state = std::move(now);
+}
+
+RealCGEventPoster::State RealCGEventPoster::state()
+{
+    if (std::unique_lock lock(m_mutex, std::try_to_lock); lock.owns_lock())
+        noteState();
+    std::lock_guard lock(m_stateMutex);
+    return m_state;
+}
+
+bool RealCGEventPoster::isTrusted() { return state().trusted; }
+
+QString RealCGEventPoster::way() { return state().way; }
+
+QString RealCGEventPoster::unavailableReason() { return state().reason; }
+
+bool RealCGEventPoster::askAgain()
 {
     std::lock_guard lock(m_mutex);
-    return m_injector->canPostEvents();
+    const bool ok = m_injector->askAgain();
+    noteState();
+    return ok;
 }
 
 ActionResult RealCGEventPoster::post(std::uint16_t keyCode, ModifierSet modifiers)
 {
     std::lock_guard lock(m_mutex);
+    const ActionResult result = postLocked(keyCode, modifiers);
+    noteState();
+    return result;
+}
+
+ActionResult RealCGEventPoster::postLocked(std::uint16_t keyCode, ModifierSet modifiers)
+{
     // Everything is resolved before the first press.
     std::vector<int> modifierCodes;
     for (const keymap::ModifierKey& m : keymap::modifierKeys()) {
@@ -67,6 +100,13 @@ ActionResult RealCGEventPoster::post(std::uint16_t keyCode, ModifierSet modifier
 ActionResult RealCGEventPoster::postChord(const QString& chord)
 {
     std::lock_guard lock(m_mutex);
+    const ActionResult result = postChordLocked(chord);
+    noteState();
+    return result;
+}
+
+ActionResult RealCGEventPoster::postChordLocked(const QString& chord)
+{
     const QStringList parts = chord.split(u'+');
     if (parts.contains(QString()))
         return failureText(QStringLiteral("Not a key chord: \"%1\"").arg(chord));

@@ -41,6 +41,21 @@ PermissionStatus HostPermissions::speechStatus() const
 
 bool HostPermissions::canPostEvents() const { return m_probes.canPostEvents && m_probes.canPostEvents(); }
 
+QString HostPermissions::postEventsWay() const { return m_probes.postEventsWay ? m_probes.postEventsWay() : QString(); }
+
+QString HostPermissions::postEventsHelp() const
+{
+    return m_probes.postEventsHelp ? m_probes.postEventsHelp() : QString();
+}
+
+void HostPermissions::askToPostEvents(std::function<void(bool)> done)
+{
+    if (m_probes.askToPostEvents)
+        m_probes.askToPostEvents(std::move(done));
+    else
+        done(canPostEvents());
+}
+
 void HostPermissions::setMicrophoneConsent(bool agreed) { catalog::microphoneConsent.write(m_preferences, agreed); }
 
 void HostPermissions::setSpeechConsent(bool agreed)

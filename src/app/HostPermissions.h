@@ -23,6 +23,9 @@ public:
         std::function<bool()> captureSourceExists;
         std::shared_ptr<SpeechRecognizer> recognizer; // none: speech is restricted
         std::function<bool()> canPostEvents;
+        std::function<QString()> postEventsWay;
+        std::function<QString()> postEventsHelp;
+        std::function<void(std::function<void(bool)>)> askToPostEvents; // none: nothing to ask
     };
 
     HostPermissions(Preferences& preferences, Probes probes);
@@ -30,6 +33,9 @@ public:
     PermissionStatus microphoneStatus() const override;
     PermissionStatus speechStatus() const override;
     bool canPostEvents() const override;
+    QString postEventsWay() const override;
+    QString postEventsHelp() const override;
+    void askToPostEvents(std::function<void(bool)> done) override;
     void setMicrophoneConsent(bool agreed) override;
     void setSpeechConsent(bool agreed) override;
     bool asksAgainAfterRefusal() const override { return true; }

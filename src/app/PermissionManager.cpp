@@ -244,8 +244,14 @@ bool PermissionManager::requestAccessibility()
     refresh();
     if (m_postEvent == PermissionStatus::granted)
         return true;
-    m_panes->open(PermissionKind::accessibility);
-    refresh();
+    QPointer<PermissionManager> alive(this);
+    m_host->askToPostEvents([this, alive](bool granted) {
+        if (!alive)
+            return;
+        if (!granted)
+            m_panes->open(PermissionKind::accessibility);
+        refresh();
+    });
     return m_postEvent == PermissionStatus::granted;
 }
 

@@ -20,6 +20,13 @@ public:
     virtual PermissionStatus microphoneStatus() const = 0;
     virtual PermissionStatus speechStatus() const = 0;
     virtual bool canPostEvents() const = 0;
+    // Which way keys go, and while they cannot, what the user can do about it.
+    virtual QString postEventsWay() const { return {}; }
+    virtual QString postEventsHelp() const { return {}; }
+    // Where the desktop asks the user before keys may be posted (a portal),
+    // asks again; `done` hears whether keys can be posted then, on the main
+    // thread, now or later.
+    virtual void askToPostEvents(std::function<void(bool)> done) { done(canPostEvents()); }
     virtual void setMicrophoneConsent(bool agreed) = 0;
     virtual void setSpeechConsent(bool agreed) = 0;
     // True where a refusal is the user's answer stored by us rather than a
@@ -72,8 +79,10 @@ public:
     // recognition as single requests (so a stored refusal is asked again),
     // in one question for both; `done` hears whether both are granted.
     void requestMicrophoneAndSpeech(std::function<void(bool bothGranted)> done);
-    // There is no prompt for event posting: when it cannot work, the settings
-    // page (or help) is opened. True when events can be posted.
+    // Event posting has no prompt of ours: where the desktop asks (its
+    // portal) it asks again, and when posting still cannot work the settings
+    // page (or help) is opened. True when events can be posted now; a desktop
+    // that asks answers later, with changed().
     bool requestAccessibility();
 
     PermissionHost& host() { return *m_host; }

@@ -57,8 +57,10 @@ QString hostWord(HostWord word)
     }
     case HostWord::accessibilityHelp:
         return QStringLiteral("If Accessibility still shows as not granted, this session cannot take synthetic keys: "
-                              "on X11 the XTEST extension is missing; on Wayland /dev/uinput must be writable for "
-                              "you. Fix that, then start Parlomatic again.");
+                              "on X11 the XTEST extension is missing; on Wayland /dev/uinput is not yours, the "
+                              "compositor has no virtual keyboard and the desktop no RemoteDesktop portal (or you "
+                              "refused it). Parlomatic's udev rule gives you /dev/uinput: install its package, or "
+                              "see the README for a source install, then start Parlomatic again.");
     case HostWord::controlKey:
         return QStringLiteral("Ctrl");
     case HostWord::optionKey:

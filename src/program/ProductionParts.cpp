@@ -6,6 +6,7 @@
 #include "actions/RealAppLauncher.h"
 #include "actions/RealCGEventPoster.h"
 #include "actions/SystemControls.h"
+#include "actions/Workers.h"
 #include "app/CompletionPlayer.h"
 #include "app/ForeignMicMonitor.h"
 #include "app/HostPermissions.h"
@@ -203,10 +204,19 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
     auto captureProbe = std::make_shared<PulseCaptureProbe>();
     HostPermissions::Probes probes{
         [captureProbe] { return captureProbe->sourceExists(); }, recognizer, [poster] { return poster->isTrusted(); }};
+    probes.postEventsWay = [poster] { return poster->way(); };
+    probes.postEventsHelp = [poster] { return poster->unavailableReason(); };
+    // The desktop's question may wait for the user: asked off the GUI thread.
+    probes.askToPostEvents = [poster](std::function<void(bool)> done) {
+        workers::run<bool>(workers::hostCalls(), [poster] {
+            return poster->askAgain();
+        }).then(qApp, [done = std::move(done)](bool granted) { done(granted); });
+    };
     parts.permissions
         = std::make_unique<PermissionManager>(std::make_unique<HostPermissions>(env.preferences, std::move(probes)),
             shell.consentPrompt ? std::move(shell.consentPrompt) : std::make_unique<RefusingPrompt>(),
-            std::make_unique<DesktopSettingsPanes>(shell.permissionHelp));
+            std::make_unique<DesktopSettingsPanes>(shell.permissionHelp, DesktopSettingsPanes::Launch{},
+                [poster] { return poster->unavailableReason(); }));
 
     parts.micWatch = shell.makeMicWatch ? shell.makeMicWatch() : std::make_unique<QuietMicWatch>();
 

@@ -80,6 +80,8 @@ PermissionsTabContent::PermissionsTabContent(Services services, QWidget* parent)
     , m_send(new PMButton(ButtonStyle::secondary, QStringLiteral("Send crash log"), this))
     , m_crashAnswer(makeAnswerLine(this))
     , m_note(new QWidget(this))
+    , m_noteText(new PMText(hostWord(HostWord::accessibilityHelp), fonts::font(11), PMTheme::textTertiary, m_note))
+    , m_keysWay(new PMText(QString(), fonts::font(11), PMTheme::textTertiary, this))
     , m_timer(new QTimer(this))
 {
     PermissionManager& pm = m_services.permissions;
@@ -110,6 +112,8 @@ PermissionsTabContent::PermissionsTabContent(Services services, QWidget* parent)
         [&pm] { pm.requestAccessibility(); }, this);
     for (PMPermissionCard* card : m_cards)
         cards->addWidget(card);
+    m_keysWay->setWrap(true);
+    cards->addWidget(m_keysWay);
     column->addLayout(cards);
 
     auto* line = new QWidget(this);
@@ -143,9 +147,8 @@ PermissionsTabContent::PermissionsTabContent(Services services, QWidget* parent)
     noteRow->setSpacing(8);
     noteRow->addWidget(
         new SymbolView(QStringLiteral("info.circle"), 11, QFont::Normal, PMTheme::yellow, m_note), 0, Qt::AlignTop);
-    auto* note = new PMText(hostWord(HostWord::accessibilityHelp), fonts::font(11), PMTheme::textTertiary, m_note);
-    note->setWrap(true);
-    noteRow->addWidget(note, 1);
+    m_noteText->setWrap(true);
+    noteRow->addWidget(m_noteText, 1);
     noteColumn->addLayout(noteRow);
     m_note->setParent(trouble);
     troubleColumn->addWidget(m_note);
@@ -186,7 +189,13 @@ void PermissionsTabContent::showStatuses()
         m_cards[i]->setGranted(statuses[i] == PermissionStatus::granted);
         m_cards[i]->ctaButton()->setText(ctaLabel(statuses[i], asksAgain));
     }
-    m_note->setVisible(pm.postEvent() != PermissionStatus::granted);
+    const bool keysWork = pm.postEvent() == PermissionStatus::granted;
+    const QString way = pm.host().postEventsWay();
+    m_keysWay->setText(keysWork && !way.isEmpty() ? QStringLiteral("Keys go through %1.").arg(way) : QString());
+    m_keysWay->setVisible(keysWork && !way.isEmpty());
+    const QString help = pm.host().postEventsHelp();
+    m_noteText->setText(help.isEmpty() ? hostWord(HostWord::accessibilityHelp) : help);
+    m_note->setVisible(!keysWork);
 }
 
 void PermissionsTabContent::sendCrashLog()

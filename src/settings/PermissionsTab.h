@@ -49,6 +49,9 @@ public:
     PMButton* sendCrashLogButton() const { return m_send; }
     PMText* crashAnswer() const { return m_crashAnswer; }
     QWidget* accessibilityNote() const { return m_note; }
+    PMText* accessibilityNoteText() const { return m_noteText; }
+    // Which way keys go on this session, under the cards.
+    PMText* keysWay() const { return m_keysWay; }
 
 signals:
     // The crash report was handed over, or the fallback shown (for tests).
@@ -67,6 +70,8 @@ private:
     PMButton* m_send;
     PMText* m_crashAnswer;
     QWidget* m_note;
+    PMText* m_noteText;
+    PMText* m_keysWay;
     QTimer* m_timer;
 };
 

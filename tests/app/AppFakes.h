@@ -198,6 +198,12 @@ struct FakePermissionState {
     std::vector<std::function<void(bool)>> openPrompts;
     std::vector<QList<PermissionKind>> questions; // what each prompt asked for
     std::vector<PermissionKind> panesOpened;
+    QString keysWay; // the host's postEventsWay()
+    QString keysHelp; // its postEventsHelp()
+    // When set, the desktop asks before keys may be posted: each question
+    // stays open until the test answers it.
+    bool desktopAsksForKeys = false;
+    std::vector<std::function<void(bool)>> keyQuestions;
 };
 
 class FakePermissionHost final : public PermissionHost {
@@ -207,6 +213,18 @@ public:
     PermissionStatus speechStatus() const override { return m_s.speech; }
     bool canPostEvents() const override { return m_s.canPost; }
     bool asksAgainAfterRefusal() const override { return m_s.asksAgain; }
+    QString postEventsWay() const override { return m_s.keysWay; }
+    QString postEventsHelp() const override { return m_s.keysHelp; }
+    void askToPostEvents(std::function<void(bool)> done) override
+    {
+        if (m_s.desktopAsksForKeys)
+            m_s.keyQuestions.push_back([this, done = std::move(done)](bool allowed) {
+                m_s.canPost = allowed;
+                done(allowed);
+            });
+        else
+            done(m_s.canPost);
+    }
     void setMicrophoneConsent(bool agreed) override
     {
         m_s.microphone = agreed ? PermissionStatus::granted : PermissionStatus::denied;

@@ -48,12 +48,30 @@ TEST(HostPermissions, MicrophoneIsGrantedOnlyWithConsentAndACaptureSource)
 
 struct RecordingHelp final : PermissionHelp {
     std::vector<std::string> shown;
+    QString lastText;
     void show(PermissionKind, const QString& title, const QString& text) override
     {
         EXPECT_FALSE(text.isEmpty());
         shown.push_back(title.toStdString());
+        lastText = text;
     }
 };
+
+// The keyboard's help says what the session's way of posting keys says, and
+// falls back to ours when it says nothing.
+TEST(DesktopSettingsPanes, KeyboardHelpIsWhatTheWayOfPostingKeysSays)
+{
+    auto help = std::make_shared<RecordingHelp>();
+    QString said = QStringLiteral("Your desktop did not allow Parlomatic to control the keyboard.");
+    DesktopSettingsPanes panes(
+        help, [](const QString&) { return false; }, [&] { return said; });
+    panes.open(PermissionKind::accessibility);
+    EXPECT_EQ(help->lastText, said);
+    said.clear();
+    panes.open(PermissionKind::accessibility);
+    EXPECT_EQ(help->lastText, DesktopSettingsPanes::helpText(PermissionKind::accessibility));
+    EXPECT_TRUE(help->lastText.contains(QLatin1String("udev")));
+}
 
 TEST(DesktopSettingsPanes, OpensTheFirstInstalledPageElseShowsOurHelp)
 {

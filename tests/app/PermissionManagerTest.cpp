@@ -185,6 +185,32 @@ TEST_F(Permissions, EventPostingIsGrantedOrNotRequestedAndNeverPrompted)
     EXPECT_EQ(state.promptsAsked, 0);
 }
 
+// Where the desktop asks (its portal), Grant asks it again; only a refusal
+// sends the user to the settings page or help.
+TEST_F(Permissions, EventPostingAsksTheDesktopAgainWhereItAsks)
+{
+    state.canPost = false;
+    state.desktopAsksForKeys = true;
+    int published = 0;
+    QObject::connect(manager.get(), &PermissionManager::changed, [&] { ++published; });
+    EXPECT_FALSE(manager->requestAccessibility());
+    ASSERT_EQ(state.keyQuestions.size(), 1u);
+    EXPECT_TRUE(state.panesOpened.empty()) << "nothing opens while the desktop asks";
+    const int before = published;
+    state.keyQuestions[0](true);
+    EXPECT_GT(published, before);
+    EXPECT_EQ(manager->postEvent(), PermissionStatus::granted);
+    EXPECT_TRUE(state.panesOpened.empty());
+
+    state.canPost = false;
+    EXPECT_FALSE(manager->requestAccessibility());
+    ASSERT_EQ(state.keyQuestions.size(), 2u);
+    state.keyQuestions[1](false);
+    EXPECT_EQ(manager->postEvent(), PermissionStatus::notRequested);
+    EXPECT_THAT(state.panesOpened, ElementsAre(PermissionKind::accessibility));
+    EXPECT_EQ(state.promptsAsked, 0);
+}
+
 TEST_F(Permissions, EveryRefreshPublishes)
 {
     int published = 0;

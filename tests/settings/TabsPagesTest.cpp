@@ -269,8 +269,10 @@ TEST_F(TabsTest, EachPageShowsItsTexts)
         QStringLiteral("Grant"), QStringLiteral("TROUBLE?"),
         QStringLiteral("Send the latest crash log if Parlomatic is misbehaving."), QStringLiteral("Send crash log"),
         QStringLiteral("If Accessibility still shows as not granted, this session cannot take synthetic keys: on X11 "
-                       "the XTEST extension is missing; on Wayland /dev/uinput must be writable for you. Fix that, "
-                       "then start Parlomatic again.")};
+                       "the XTEST extension is missing; on Wayland /dev/uinput is not yours, the compositor has no "
+                       "virtual keyboard and the desktop no RemoteDesktop portal (or you refused it). Parlomatic's "
+                       "udev rule gives you /dev/uinput: install its package, or see the README for a source "
+                       "install, then start Parlomatic again.")};
     const QStringList about = QStringList{QStringLiteral("Parlomatic"), QStringLiteral("Say it. Done."),
         QStringLiteral("Version 0.1.0 · build 42"), QStringLiteral("LINKS"), QStringLiteral("Website"),
         QStringLiteral("Privacy Policy"), QStringLiteral("Terms of Use"), QStringLiteral("Email Support"),
@@ -492,6 +494,28 @@ TEST_F(TabsTest, RecordingAndClearingTheGlobalPauseShortcut)
 }
 
 // ---- permissions ------------------------------------------------------------
+
+TEST_F(TabsTest, TheKeysWayIsShownWhileKeysWorkAndWhatToDoWhileTheyDoNot)
+{
+    test::FakePermissionState state;
+    state.canPost = false;
+    state.keysHelp = QStringLiteral("Your desktop did not allow Parlomatic to control the keyboard.");
+    state.keysWay = QStringLiteral("your desktop's RemoteDesktop portal");
+    const auto manager = test::makePermissionManager(state);
+    auto* page = new PermissionsTabContent({*manager, nullptr, nullptr, QStringLiteral("help@x.example"), QString()});
+    Shown shown(page, {640, 700});
+    EXPECT_TRUE(page->accessibilityNote()->isVisible());
+    EXPECT_EQ(page->accessibilityNoteText()->text(), state.keysHelp);
+    EXPECT_FALSE(page->keysWay()->isVisible());
+
+    state.canPost = true;
+    state.keysHelp.clear();
+    ASSERT_TRUE(test::spinUntil([&] { return page->accessibilityCard()->isGranted(); }, 5000));
+    EXPECT_FALSE(page->accessibilityNote()->isVisible());
+    EXPECT_TRUE(page->keysWay()->isVisible());
+    EXPECT_EQ(page->keysWay()->text(), QStringLiteral("Keys go through your desktop's RemoteDesktop portal."));
+    shown.render(QStringLiteral("settings-permissions-keys-way"));
+}
 
 TEST_F(TabsTest, PermissionCardsFollowTheAnswersAndThePollingEndsWithThePage)
 {

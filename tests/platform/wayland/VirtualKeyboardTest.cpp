@@ -1,12 +1,16 @@
 #include "actions/RealCGEventPoster.h"
+#include "platform/Logger.h"
 #include "platform/linux/keys/KeyWays.h"
 #include "platform/linux/uinput/UInputKeyInjector.h"
 #include "platform/linux/wayland/WaylandKeyboard.h"
+#include "platform/linux/x11/X11KeyInjector.h"
+#include "platform/linux/x11/X11Session.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -16,21 +20,31 @@
 namespace pm {
 namespace {
 
-// wev, a native Wayland client that prints every event its window gets, on
-// the compositor of scripts/ci-services; its window has the focus.
-class NativeClient {
+// A client that prints every event its window gets, on the compositor of
+// scripts/ci-services: wev natively, xev through XWayland. A new window
+// takes the focus.
+class EventClient {
 public:
-    explicit NativeClient(const QString& display)
+    // wev on the Wayland display.
+    explicit EventClient(const QString& waylandDisplay) : EventClient(waylandDisplay, {}) {}
+    // xev on the X display, else wev on the Wayland one.
+    EventClient(const QString& waylandDisplay, const QString& xDisplay)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
         env.remove(QStringLiteral("DISPLAY"));
+        if (!xDisplay.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), xDisplay);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         // Line-buffered, so each event is read as it comes.
-        m_process.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("wev")});
+        const QStringList program = xDisplay.isEmpty()
+            ? QStringList{QStringLiteral("wev")}
+            : QStringList{QStringLiteral("xev"), QStringLiteral("-event"), QStringLiteral("keyboard"),
+                QStringLiteral("-event"), QStringLiteral("focus")};
+        m_process.start(QStringLiteral("stdbuf"), QStringList{QStringLiteral("-oL")} + program);
     }
-    ~NativeClient()
+    ~EventClient()
     {
         m_process.kill();
         m_process.waitForFinished(3000);
@@ -76,7 +90,7 @@ protected:
             FAIL() << "no headless compositor: run under PARLOMATIC_CI_WAYLAND=1 eval \"$(scripts/ci-services start)\"";
         if (QStandardPaths::findExecutable(QStringLiteral("wev")).isEmpty())
             FAIL() << "wev is missing (run scripts/install-deps)";
-        m_client = std::make_unique<NativeClient>(m_display);
+        m_client = std::make_unique<EventClient>(m_display);
         ASSERT_TRUE(
             m_client->waitFor(QRegularExpression(QStringLiteral("xdg_toplevel\\] configure: .*\\n.*activated"))))
             << "wev's window never became active:\n"
@@ -98,7 +112,7 @@ protected:
     }
 
     QString m_display;
-    std::unique_ptr<NativeClient> m_client;
+    std::unique_ptr<EventClient> m_client;
 };
 
 TEST_F(WaylandKeys, AShortcutReachesTheFocusedNativeWindowWithItsModifiers)
@@ -115,7 +129,10 @@ TEST_F(WaylandKeys, AShortcutReachesTheFocusedNativeWindowWithItsModifiers)
     ASSERT_TRUE(poster.isTrusted());
     const ActionResult typed = poster.post(17 /* T */, ModifierSet{ModifierSet::control(), ModifierSet::shift()});
     ASSERT_TRUE(typed.isSuccess());
-    ASSERT_TRUE(m_client->waitFor(key(KEY_LEFTSHIFT, false))) << m_client->seenSinceSkip().toStdString();
+    // The last of it: Ctrl's release and the modifiers that follow it.
+    ASSERT_TRUE(m_client->waitFor(
+        QRegularExpression(key(KEY_LEFTCTRL, false).pattern() + QStringLiteral("(.|\\n)*depressed: 00000000"))))
+        << m_client->seenSinceSkip().toStdString();
     const QString events = m_client->seenSinceSkip();
     // In order: Ctrl, Shift, T down; T, Shift, Ctrl up.
     const int order[][2]
@@ -159,6 +176,128 @@ TEST_F(WaylandKeys, AKeyTheLayoutLacksIsRefusedBeforeAnythingIsPressed)
     ASSERT_TRUE(m_client->waitFor(key(KEY_ESC, false))) << m_client->seenSinceSkip().toStdString();
     EXPECT_FALSE(key(KEY_LEFTCTRL, true).match(m_client->seenSinceSkip()).hasMatch())
         << m_client->seenSinceSkip().toStdString();
+}
+
+// XTest through XWayland: keys reach an X11 window while it has the focus,
+// and a chord is refused, not typed into XWayland, once a native window has
+// it.
+class XWaylandKeys : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_display = qEnvironmentVariable("PARLOMATIC_CI_WAYLAND_DISPLAY");
+        m_xwayland = qEnvironmentVariable("PARLOMATIC_CI_XWAYLAND_DISPLAY");
+        if (m_display.isEmpty() || m_xwayland.isEmpty())
+            FAIL() << "no headless compositor with XWayland: run under PARLOMATIC_CI_WAYLAND=1 eval "
+                      "\"$(scripts/ci-services start)\"";
+        m_savedDisplay = qgetenv("DISPLAY");
+        // The program's X connections go to $DISPLAY, as under a Wayland desktop.
+        qputenv("DISPLAY", m_xwayland.toLocal8Bit());
+    }
+    void TearDown() override { qputenv("DISPLAY", m_savedDisplay); }
+
+    QString m_display;
+    QString m_xwayland;
+    QByteArray m_savedDisplay;
+};
+
+TEST_F(XWaylandKeys, KeysReachAnX11WindowOnlyWhileItHasTheFocus)
+{
+    EventClient x11Window(m_display, m_xwayland);
+    ASSERT_TRUE(x11Window.waitFor(QRegularExpression(QStringLiteral("FocusIn event"))))
+        << x11Window.output().toStdString();
+    x11Window.skipSeen();
+
+    keys::SessionProbes probes;
+    probes.xServer = x11::probeXServer();
+    EXPECT_EQ(probes.xServer, keys::XServer::xwayland);
+    probes.waylandCompositor = wayland::compositorAnswers(m_display);
+    probes.uinput = [](QString& why) { return uinput::openKeyInjector(QStringLiteral("/nonexistent/uinput"), why); };
+    probes.xtest = &x11::openXTestKeyInjector;
+    probes.x11WindowFocused = x11::makeX11FocusProbe();
+    EXPECT_EQ(probes.x11WindowFocused(), std::optional<bool>(true));
+    keys::Choice choice = keys::choose(probes);
+    EXPECT_TRUE(choice.injector->way().contains(QLatin1String("X11 windows only")))
+        << choice.injector->way().toStdString();
+    RealCGEventPoster poster(std::move(choice.injector));
+
+    ASSERT_TRUE(poster.post(17 /* T */, ModifierSet::control()).isSuccess());
+    // xev prints X keycodes: evdev + 8.
+    EXPECT_TRUE(
+        x11Window.waitFor(QRegularExpression(QStringLiteral("KeyRelease event(.|\\n)*keycode %1 ").arg(KEY_T + 8))))
+        << x11Window.seenSinceSkip().toStdString();
+
+    // A native window takes the focus: nothing is typed, and the result says so.
+    EventClient native(m_display);
+    ASSERT_TRUE(native.waitFor(QRegularExpression(QStringLiteral("xdg_toplevel\\] configure: .*\\n.*activated"))));
+    ASSERT_TRUE(x11Window.waitFor(QRegularExpression(QStringLiteral("FocusOut event"))))
+        << x11Window.seenSinceSkip().toStdString();
+    EXPECT_EQ(probes.x11WindowFocused(), std::optional<bool>(false));
+    x11Window.skipSeen();
+    const ActionResult refused = poster.post(17 /* T */, ModifierSet::control());
+    EXPECT_FALSE(refused.isSuccess());
+    const auto* unknown = refused.error ? refused.error->as<action_errors::Unknown>() : nullptr;
+    EXPECT_TRUE(unknown && unknown->message.contains(QLatin1String("Wayland one")));
+    x11Window.waitFor(QRegularExpression(QStringLiteral("KeyPress")), 500);
+    EXPECT_FALSE(x11Window.seenSinceSkip().contains(QLatin1String("KeyPress")))
+        << x11Window.seenSinceSkip().toStdString();
+}
+
+// The program's own chooser on this machine's sessions: what it logs at
+// start names the session and the way keys go, and a Wayland session whose
+// type is not set (KWin's XWayland case) still does not type through XTest.
+TEST(SessionKeys, TheProgramsChooserLogsTheSessionAndTakesTheWayThatWorks)
+{
+    const QString wayland = qEnvironmentVariable("PARLOMATIC_CI_WAYLAND_DISPLAY");
+    const QString xwayland = qEnvironmentVariable("PARLOMATIC_CI_XWAYLAND_DISPLAY");
+    const QString xvfb = qEnvironmentVariable("DISPLAY");
+    if (wayland.isEmpty() || xwayland.isEmpty() || xvfb.isEmpty())
+        FAIL() << "no desktop services: run under PARLOMATIC_CI_WAYLAND=1 eval \"$(scripts/ci-services start)\"";
+    QTemporaryDir dir;
+    // Where this kernel lets us make a uinput keyboard, that goes first on Wayland.
+    QString uinputWhy;
+    const bool uinput = uinput::openKeyInjector(QStringLiteral("/dev/uinput"), uinputWhy) != nullptr;
+    const QString nativeWay = uinput ? QStringLiteral("the kernel's uinput device (/dev/uinput)")
+                                     : QStringLiteral("the compositor's virtual keyboard (Wayland)");
+    const struct {
+        const char* name;
+        QString display, waylandDisplay, sessionType;
+        QString session; // as logged
+        QString way;
+    } sessions[] = {
+        {"X11", xvfb, {}, QStringLiteral("x11"), QStringLiteral("Wayland compositor: no; X server: X11"),
+            QStringLiteral("the X server's XTest extension")},
+        {"Wayland", xwayland, wayland, QStringLiteral("wayland"),
+            QStringLiteral("Wayland compositor: yes; X server: XWayland"), nativeWay},
+        {"Wayland without a session type", xwayland, wayland, {},
+            QStringLiteral("Wayland compositor: yes; X server: XWayland"), nativeWay},
+    };
+    const QByteArray saved[3] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")};
+    for (const auto& s : sessions) {
+        SCOPED_TRACE(s.name);
+        LogStore::setFilePath(dir.filePath(QString::fromLatin1(s.name) + QStringLiteral(".log")));
+        qputenv("DISPLAY", s.display.toLocal8Bit());
+        qputenv("WAYLAND_DISPLAY", s.waylandDisplay.toLocal8Bit());
+        qputenv("XDG_SESSION_TYPE", s.sessionType.toLocal8Bit());
+        if (s.waylandDisplay.isEmpty())
+            qunsetenv("WAYLAND_DISPLAY");
+        if (s.sessionType.isEmpty())
+            qunsetenv("XDG_SESSION_TYPE");
+        std::unique_ptr<KeyInjector> injector = makeKeyInjector();
+        EXPECT_TRUE(injector->canPostEvents()) << injector->unavailableReason().toStdString();
+        EXPECT_EQ(injector->way(), s.way);
+        QStringList logged;
+        for (const LogEntry& e : LogStore::recent(10))
+            logged << e.message;
+        const QString lines = logged.join(u'\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("Session: "))) << lines.toStdString();
+        EXPECT_TRUE(lines.contains(s.session)) << lines.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Keys go through ") + s.way)) << lines.toStdString();
+    }
+    qputenv("DISPLAY", saved[0]);
+    qputenv("WAYLAND_DISPLAY", saved[1]);
+    qputenv("XDG_SESSION_TYPE", saved[2]);
+    LogStore::setFilePath({});
 }
 
 TEST(WaylandDisplay, NoCompositorAnswersOnASocketThatIsNotThere)

@@ -2,6 +2,7 @@
 
 #include "platform/AppLog.h"
 #include "platform/Applications.h"
+#include "platform/linux/keys/KeyWays.h"
 
 namespace pm {
 
@@ -20,9 +21,11 @@ bool launchDesktopEntry(const QString& id)
 
 } // namespace
 
-DesktopSettingsPanes::DesktopSettingsPanes(std::shared_ptr<PermissionHelp> help, Launch launch)
+DesktopSettingsPanes::DesktopSettingsPanes(
+    std::shared_ptr<PermissionHelp> help, Launch launch, std::function<QString()> keysHelp)
     : m_help(std::move(help))
     , m_launch(launch ? std::move(launch) : Launch(&launchDesktopEntry))
+    , m_keysHelp(std::move(keysHelp))
 {
 }
 
@@ -65,9 +68,10 @@ QString DesktopSettingsPanes::helpText(PermissionKind kind)
         return QStringLiteral("Speech is recognised on this computer with the PocketSphinx US English model. "
                               "Install the packages pocketsphinx-en-us and libpocketsphinx3, then try again.");
     case PermissionKind::accessibility:
-        return QStringLiteral("Parlomatic types shortcuts through the X server's XTest extension, or through "
-                              "/dev/uinput on Wayland. Start an X11 session, or give your user write access to "
-                              "/dev/uinput (for example through the input group), then try again.");
+        return QStringLiteral("Parlomatic types shortcuts through the X server's XTest extension on X11; on "
+                              "Wayland through /dev/uinput, the compositor's virtual keyboard or the desktop's "
+                              "RemoteDesktop portal. %1")
+            .arg(keys::uinputAdvice());
     }
     return {};
 }
@@ -80,8 +84,13 @@ void DesktopSettingsPanes::open(PermissionKind kind)
             return;
         }
     }
+    QString text = helpText(kind);
+    if (kind == PermissionKind::accessibility && m_keysHelp) {
+        if (const QString own = m_keysHelp(); !own.isEmpty())
+            text = own;
+    }
     if (m_help)
-        m_help->show(kind, helpTitle(kind), helpText(kind));
+        m_help->show(kind, helpTitle(kind), text);
 }
 
 } // namespace pm

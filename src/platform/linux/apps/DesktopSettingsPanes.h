@@ -19,7 +19,10 @@ public:
     // default: the XDG applications folders.
     using Launch = std::function<bool(const QString& desktopId)>;
 
-    explicit DesktopSettingsPanes(std::shared_ptr<PermissionHelp> help, Launch launch = {});
+    // `keysHelp`: what the user can do while keys cannot be typed, as the
+    // session's way of posting keys says it; default: helpText's.
+    explicit DesktopSettingsPanes(
+        std::shared_ptr<PermissionHelp> help, Launch launch = {}, std::function<QString()> keysHelp = {});
 
     void open(PermissionKind kind) override;
 
@@ -31,6 +34,7 @@ public:
 private:
     std::shared_ptr<PermissionHelp> m_help;
     Launch m_launch;
+    std::function<QString()> m_keysHelp;
 };
 
 } // namespace pm

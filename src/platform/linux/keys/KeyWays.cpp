@@ -30,7 +30,11 @@ public:
 
     bool canPostEvents() override { return m_xtest->canPostEvents(); }
     QString unavailableReason() override { return m_xtest->unavailableReason(); }
-    QString way() override { return QStringLiteral("XTest through XWayland, to X11 windows only"); }
+    QString way() override
+    {
+        return QStringLiteral("XTest through XWayland, to X11 windows only (with /dev/uinput they would reach "
+                              "every window: see the README)");
+    }
     Result<int> codeForKeysym(const QString& name) override { return m_xtest->codeForKeysym(name); }
 
     Status checkCode(int evdevCode) override
@@ -55,14 +59,13 @@ private:
     Status reachesFocus()
     {
         const std::optional<bool> x11 = m_focused ? m_focused() : std::nullopt;
+        // Short: the display shows it; Settings → Permissions says the rest.
         if (!x11)
-            return failed(QStringLiteral("Parlomatic cannot tell whether the focused window is an X11 one, and on "
-                                         "this desktop its keys reach X11 windows only, so nothing was typed. %1")
-                              .arg(uinputAdvice()));
+            return failed(QStringLiteral("Not typed: Parlomatic cannot tell whether the focused window is an X11 one, "
+                                         "and keys reach only X11 windows here (see Settings → Permissions)"));
         if (!*x11)
-            return failed(QStringLiteral("The focused window is a Wayland one, and on this desktop Parlomatic's "
-                                         "keys reach X11 windows only, so nothing was typed. %1")
-                              .arg(uinputAdvice()));
+            return failed(QStringLiteral("Not typed: the focused window is a Wayland one, and keys reach only X11 "
+                                         "windows here (see Settings → Permissions)"));
         return succeeded();
     }
 

@@ -37,13 +37,7 @@ std::unique_ptr<KeyInjector> makeKeyInjector()
     keys::SessionProbes probes;
     probes.xServer = x11::probeXServer();
     probes.waylandCompositor = wayland::compositorAnswers();
-    probes.xtest = [](QString& why) -> std::unique_ptr<KeyInjector> {
-        std::unique_ptr<KeyInjector> xtest = x11::makeXTestKeyInjector();
-        if (xtest->canPostEvents())
-            return xtest;
-        why = xtest->unavailableReason();
-        return nullptr;
-    };
+    probes.xtest = &x11::openXTestKeyInjector;
     probes.uinput = [](QString& why) { return uinput::openKeyInjector(QStringLiteral("/dev/uinput"), why); };
     probes.virtualKeyboard = [](QString& why) { return wayland::openVirtualKeyboard(why); };
     probes.portal = [](QString& why) { return portal::openRemoteDesktopKeyboard(why); };

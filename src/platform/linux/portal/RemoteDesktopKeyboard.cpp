@@ -77,7 +77,7 @@ public:
     Status press(int evdevCode) override { return notify(evdevCode, 1); }
     Status release(int evdevCode) override { return notify(evdevCode, 0); }
     // Every key was a call the portal answered.
-    Status flush() override { return m_session.isEmpty() ? ensureSession() : succeeded(); }
+    Status flush() override { return m_session.isEmpty() ? failed(sessionEnded()) : succeeded(); }
 
 private:
     Status ensureSession()
@@ -153,14 +153,10 @@ private:
     {
         if (m_watch.closed.exchange(false))
             forgetSession(QStringLiteral("the desktop closed it"));
-        if (m_session.isEmpty()) {
-            // A release still has a session to go to only if it is the one of
-            // the press; a new one would hold no key.
-            if (state == 0)
-                return failed(sessionEnded());
-            if (Status s = ensureSession(); !s)
-                return s;
-        }
+        // Only checkCode() starts a session: one started in the middle of a
+        // chord would ask the user there, and hold none of its keys.
+        if (m_session.isEmpty())
+            return failed(sessionEnded());
         QDBusMessage call = QDBusMessage::createMethodCall(
             service, desktopPath, remoteDesktop, QStringLiteral("NotifyKeyboardKeycode"));
         call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << evdevCode << state;

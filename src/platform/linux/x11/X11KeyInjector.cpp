@@ -39,6 +39,8 @@ public:
 
     QString unavailableReason() override { return usable() ? QString() : m_reason; }
 
+    QString way() override { return QStringLiteral("the X server's XTest extension"); }
+
     // The keyboard mapping is asked of the server each time rather than
     // through Xlib's keyboard calls: those work on a cached XKB map that a
     // server gone in the middle of its refresh leaves freed (a crash), where
@@ -162,5 +164,14 @@ private:
 } // namespace
 
 std::unique_ptr<KeyInjector> makeXTestKeyInjector() { return std::make_unique<XTestKeyInjector>(); }
+
+std::unique_ptr<KeyInjector> openXTestKeyInjector(QString& why)
+{
+    std::unique_ptr<KeyInjector> xtest = makeXTestKeyInjector();
+    if (xtest->canPostEvents())
+        return xtest;
+    why = xtest->unavailableReason();
+    return nullptr;
+}
 
 } // namespace pm::x11

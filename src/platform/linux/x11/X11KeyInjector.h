@@ -12,6 +12,9 @@ namespace pm::x11 {
 // on any other device (the user's keyboard) are left as they are.
 std::unique_ptr<KeyInjector> makeXTestKeyInjector();
 
+// The same, or null with `why` when XTest cannot post on $DISPLAY.
+std::unique_ptr<KeyInjector> openXTestKeyInjector(QString& why);
+
 // Releases the keys that the XTest injectors of this process hold down, over
 // a connection kept for this alone. Async-signal-safe, for the crash
 // handlers; does nothing before the first injector was made.
