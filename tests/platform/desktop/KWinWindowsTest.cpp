@@ -87,8 +87,8 @@ TEST_F(KWinWindows, ListsTheWindowsInStackingOrderWithTheirDesktopsAndTheActiveO
     // Every script was loaded from a file, run where KWin 5 puts it, and unloaded (the unloading is not waited for).
     const auto unloadedAll = [&] {
         const QStringList calls = served->kwin->calls();
-        return calls.filter(QStringLiteral("/Scripting loadScript")).size() ==
-               calls.filter(QStringLiteral("unloaded")).size();
+        return calls.filter(QStringLiteral("/Scripting loadScript")).size()
+            == calls.filter(QStringLiteral("unloaded")).size();
     };
     EXPECT_TRUE(QTest::qWaitFor(unloadedAll, 5'000)) << served->kwin->calls().join('\n').toStdString();
     const QStringList calls = served->kwin->calls();
