@@ -2,12 +2,15 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QHash>
 #include <QJSEngine>
 #include <QMutex>
 #include <QStringList>
+
+#include <atomic>
 
 namespace pm::test {
 
@@ -62,6 +65,8 @@ public:
     // Runs JavaScript on the model (to set it up or read it).
     QJSValue eval(const QString& code) { return m_engine.evaluate(code); }
 
+    bool showingDesktop() const { return m_showingDesktop; }
+
     QStringList calls() const
     {
         QMutexLocker lock(&m_mutex);
@@ -95,6 +100,17 @@ public:
             connection.send(m.createReply(m_lastId));
             return true;
         }
+        // KWin's own interface: Show Desktop, as Plasma's button uses it.
+        if (m.path() == QLatin1String("/KWin") && m.member() == QLatin1String("showDesktop")) {
+            m_showingDesktop = args.value(0).toBool();
+            connection.send(m.createReply());
+            return true;
+        }
+        if (m.path() == QLatin1String("/KWin") && m.member() == QLatin1String("Get")
+            && args.value(1).toString() == QLatin1String("showingDesktop")) {
+            connection.send(m.createReply(QVariant::fromValue(QDBusVariant(m_showingDesktop.load()))));
+            return true;
+        }
         if (m.path() == QLatin1String("/Scripting") && m.member() == QLatin1String("unloadScript")) {
             record(QStringLiteral("unloaded ") + args.value(0).toString());
             connection.send(m.createReply(true));
@@ -124,6 +140,7 @@ private:
     QHash<int, QString> m_scripts;
     QHash<int, QString> m_names;
     int m_lastId = 0;
+    std::atomic<bool> m_showingDesktop{false};
     mutable QMutex m_mutex;
     QStringList m_calls;
 };

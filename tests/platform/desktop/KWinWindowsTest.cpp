@@ -120,6 +120,11 @@ TEST_F(KWinWindows, MinimiseRestoreCloseAndDesktopsThroughTheCommands)
     ASSERT_EQ(commands.perform(WindowAction::nextDesktop).result, ActionResult::success());
     EXPECT_EQ(js(QStringLiteral("workspace.currentDesktop")), QStringLiteral("2")) << "at the end it stays";
 
+    ASSERT_EQ(commands.perform(WindowAction::showDesktop).result, ActionResult::success());
+    EXPECT_TRUE(served->kwin->showingDesktop());
+    ASSERT_EQ(commands.perform(WindowAction::showDesktop).result, ActionResult::success());
+    EXPECT_FALSE(served->kwin->showingDesktop()) << "a second Show Desktop brings the windows back";
+
     ASSERT_EQ(commands.perform(WindowAction::closeFrontWindow).result, ActionResult::success());
     EXPECT_EQ(js(QStringLiteral("active.closed")), QStringLiteral("true"));
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/KWinWindowSystem.h"
 
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -18,6 +19,8 @@ namespace {
 const QString kwinService = QStringLiteral("org.kde.KWin");
 const QString scriptingPath = QStringLiteral("/Scripting");
 const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
+const QString kwinPath = QStringLiteral("/KWin");
+const QString kwinInterface = QStringLiteral("org.kde.KWin");
 const QString inboxPath = QStringLiteral("/KWinReply");
 const QString inboxInterface = QStringLiteral("com.tallowmere.parlomatic.KWinReply");
 constexpr int callTimeoutMs = 3000;
@@ -187,7 +190,8 @@ Status KWinWindowSystem::available()
 bool KWinWindowSystem::supports(const char* hint)
 {
     const QLatin1String h(hint);
-    return h == QLatin1String("_NET_CURRENT_DESKTOP") || h == QLatin1String("_NET_NUMBER_OF_DESKTOPS");
+    return h == QLatin1String("_NET_CURRENT_DESKTOP") || h == QLatin1String("_NET_NUMBER_OF_DESKTOPS")
+        || h == QLatin1String("_NET_SHOWING_DESKTOP");
 }
 
 Result<std::vector<ClientWindow>> KWinWindowSystem::clientWindows()
@@ -248,11 +252,29 @@ Status KWinWindowSystem::iconify(WindowId window) { return onWindow(window, QStr
 
 Status KWinWindowSystem::close(WindowId window) { return onWindow(window, QStringLiteral("c.closeWindow()")); }
 
-Result<bool> KWinWindowSystem::showingDesktop() { return false; }
-
-Status KWinWindowSystem::setShowingDesktop(bool)
+// Showing the desktop is KWin's own D-Bus interface (/KWin, org.kde.KWin), as
+// Plasma's Show Desktop button uses it; the scripts cannot.
+Result<bool> KWinWindowSystem::showingDesktop()
 {
-    return failed(QStringLiteral("KWin's scripts cannot show the desktop"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kwinService, kwinPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kwinInterface << QStringLiteral("showingDesktop");
+    const QDBusMessage reply = m_bus.call(get, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return Result<bool>::failure(
+            QStringLiteral("KWin does not say whether it shows the desktop (%1)").arg(reply.errorMessage()));
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+Status KWinWindowSystem::setShowingDesktop(bool on)
+{
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(kwinService, kwinPath, kwinInterface, QStringLiteral("showDesktop"));
+    call << on;
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return failed(QStringLiteral("KWin did not show the desktop (%1)").arg(reply.errorMessage()));
+    return succeeded();
 }
 
 Result<int> KWinWindowSystem::currentDesktop()
