@@ -64,7 +64,7 @@ protected:
 
 TEST_F(ScreenshotPortal, AskedWithoutADialogItsFileBecomesTheImageAndGoes)
 {
-    test::FakeDesktopPortal portal(bus.address(), [&](const test::FakeDesktopPortal::Call& call) {
+    test::FakeDesktopPortal portal(bus.address(), [&](const test::FakeDesktopPortal::Call&) {
         return std::optional<test::FakeDesktopPortal::Answer>(
             {0, {{QStringLiteral("uri"), QUrl::fromLocalFile(shot).toString()}}});
     });
@@ -95,7 +95,7 @@ TEST_F(ScreenshotPortal, ARefusalNoAnswerAndNoPortalEachFailSayingSo)
         {"unanswered", std::nullopt, true, "The desktop did not answer the screenshot request"},
         {"failed", test::FakeDesktopPortal::Answer{2, {}}, true, "The desktop's screenshot portal failed"},
         {"no file", test::FakeDesktopPortal::Answer{0, {}}, true, "The screenshot portal gave no file"},
-        {"no portal", std::nullopt, false, "The desktop's screenshot portal failed"},
+        {"no portal", std::nullopt, false, "This desktop has no screenshot portal (the xdg-desktop-portal package"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 
 namespace pm::portal {
@@ -43,6 +44,12 @@ Reply request(const QDBusConnection& constBus, const QString& interface, const Q
         bus.disconnect(service, path, requestInterface, signal, &answer, SLOT(onResponse(uint, QVariantMap)));
         out.error
             = reply.errorMessage().isEmpty() ? QStringLiteral("no answer to %1").arg(method) : reply.errorMessage();
+        static const QStringList absent{QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+            QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+            QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+            QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+            QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")};
+        out.noPortal = absent.contains(reply.errorName());
         return out;
     }
     const QString given = pathOf(reply.arguments().constFirst());

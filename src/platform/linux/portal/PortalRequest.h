@@ -21,6 +21,7 @@ struct Reply {
     Answer answer = Answer::failed;
     QVariantMap results;
     QString error; // why, for Answer::failed (and a refusal's words, if any)
+    bool noPortal = false; // nothing on the bus offers `interface` (no portal, or none for this desktop)
 };
 
 // An object path given as one, or as text.
