@@ -40,18 +40,45 @@ var workspace = {
 function callDBus() { kwin.callDBus(Array.prototype.slice.call(arguments)); }
 )";
 
+// What KWin 6 changed, on top of the model above: windowList() and
+// activeWindow, desktops as objects, a window's desktops as a list of them.
+inline const char* workspaceModel6 = R"(
+var desktopObjects = [{id: "d-one", name: "One"}, {id: "d-two", name: "Two"}];
+var currentIndex = 0;
+var client5 = client;
+client = function (id, pid, cls, title, desktop) {
+    var c = client5(id, pid, cls, title, desktop);
+    delete c.desktop;
+    c.desktops = [desktopObjects[desktop - 1]];
+    return c;
+};
+var workspace5 = workspace;
+workspace = {
+    desktops: desktopObjects,
+    get currentDesktop() { return desktopObjects[currentIndex]; },
+    set currentDesktop(d) { currentIndex = desktopObjects.indexOf(d); },
+    windowList: workspace5.clientList
+};
+Object.defineProperty(workspace, "stackingOrder", Object.getOwnPropertyDescriptor(workspace5, "stackingOrder"));
+Object.defineProperty(workspace, "activeWindow", Object.getOwnPropertyDescriptor(workspace5, "activeClient"));
+)";
+
 // KWin's scripting on the test's bus: loads a script from its file, runs it
 // in a JavaScript engine against the model above and unloads it, as
 // org.kde.kwin.Scripting does. Lives on a thread of its own.
 class FakeKWin final : public QDBusVirtualObject {
     Q_OBJECT
 public:
-    explicit FakeKWin(const QString& address)
+    // `version`: 5 or 6, whose API the scripts meet and where a loaded one is run.
+    explicit FakeKWin(const QString& address, int version = 5)
         : m_connection(QDBusConnection::connectToBus(address, QStringLiteral("fake-kwin")))
+        , m_version(version)
     {
         QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
         m_engine.globalObject().setProperty(QStringLiteral("kwin"), m_engine.newQObject(this));
         m_engine.evaluate(QString::fromUtf8(workspaceModel));
+        if (version >= 6)
+            m_engine.evaluate(QString::fromUtf8(workspaceModel6));
         m_connection.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath);
         m_connection.registerService(QStringLiteral("org.kde.KWin"));
     }
@@ -116,7 +143,9 @@ public:
             connection.send(m.createReply(true));
             return true;
         }
-        const int id = m.path().mid(1).toInt();
+        // KWin 5 puts a loaded script at /<id>, KWin 6 at /Scripting/Script<id>.
+        const QString prefix = m_version >= 6 ? QStringLiteral("/Scripting/Script") : QStringLiteral("/");
+        const int id = m.path().startsWith(prefix) ? m.path().mid(prefix.size()).toInt() : 0;
         if (m.member() == QLatin1String("run") && m_scripts.contains(id)) {
             connection.send(m.createReply());
             const QJSValue result = m_engine.evaluate(m_scripts.value(id));
@@ -136,6 +165,7 @@ private:
     }
 
     QDBusConnection m_connection;
+    int m_version;
     QJSEngine m_engine;
     QHash<int, QString> m_scripts;
     QHash<int, QString> m_names;

@@ -18,11 +18,11 @@ using test::FakeKWin;
 // waits on this one.
 class KWinThread {
 public:
-    explicit KWinThread(const QString& address)
+    explicit KWinThread(const QString& address, int version = 5)
     {
         m_thread.start();
         m_home.moveToThread(&m_thread);
-        on([&] { kwin = std::make_unique<FakeKWin>(address); });
+        on([&] { kwin = std::make_unique<FakeKWin>(address, version); });
     }
     ~KWinThread()
     {
@@ -53,8 +53,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(bus.isRunning()) << bus.failure().toStdString();
-        served = std::make_unique<KWinThread>(bus.address());
-        // Bottom to top: a terminal on desktop 2, an editor, a browser in front.
+        serve(5);
+    }
+    // A KWin of `version` with, bottom to top: a terminal on desktop 2, an
+    // editor, a browser in front.
+    void serve(int version)
+    {
+        served.reset();
+        served = std::make_unique<KWinThread>(bus.address(), version);
         served->eval(QStringLiteral("clients.push(client('t', 30, 'Konsole', 'shell', 2));"
                                     "clients.push(client('e', 20, 'Kate', 'notes', 1));"
                                     "clients.push(client('b', 10, 'firefox', 'news', 1));"
@@ -127,6 +133,35 @@ TEST_F(KWinWindows, MinimiseRestoreCloseAndDesktopsThroughTheCommands)
 
     ASSERT_EQ(commands.perform(WindowAction::closeFrontWindow).result, ActionResult::success());
     EXPECT_EQ(js(QStringLiteral("active.closed")), QStringLiteral("true"));
+}
+
+// Plasma 6 renamed the scripts' words and made desktops objects; the same
+// calls work there, run where KWin 6 puts a loaded script.
+TEST_F(KWinWindows, OnKWin6TheSameWindowsAndCommandsWork)
+{
+    serve(6);
+    KWinWindowSystem windows(bus.address());
+    WindowSystemCommands commands(windows, /*ownPid=*/999);
+    const auto list = windows.clientWindows();
+    ASSERT_TRUE(list) << list.error().toStdString();
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_EQ((*list)[0].desktop, 1);
+    EXPECT_EQ((*list)[1].desktop, 0);
+    EXPECT_EQ(windows.activeWindow().value(), (*list)[2].id);
+    EXPECT_EQ(windows.currentDesktop().value(), 0);
+    EXPECT_EQ(windows.desktopCount().value(), 2);
+
+    ASSERT_EQ(commands.perform(WindowAction::minimizeFrontWindow).result, ActionResult::success());
+    EXPECT_EQ(js(QStringLiteral("clients[2].minimized")), QStringLiteral("true"));
+    ASSERT_EQ(commands.perform(WindowAction::unminimizeLast).result, ActionResult::success());
+    EXPECT_EQ(js(QStringLiteral("clients[2].minimized + ' ' + active.caption")), QStringLiteral("false news"));
+    ASSERT_EQ(commands.perform(WindowAction::nextDesktop).result, ActionResult::success());
+    EXPECT_EQ(js(QStringLiteral("workspace.currentDesktop.id")), QStringLiteral("d-two"));
+    EXPECT_EQ(windows.currentDesktop().value(), 1);
+
+    const QStringList calls = served->kwin->calls();
+    EXPECT_TRUE(calls.contains(QStringLiteral("/Scripting/Script1 run"))) << calls.join('\n').toStdString();
+    EXPECT_TRUE(calls.filter(QStringLiteral("script error")).isEmpty()) << calls.join('\n').toStdString();
 }
 
 TEST_F(KWinWindows, AFailingScriptOrNoKWinFailsSayingSo)

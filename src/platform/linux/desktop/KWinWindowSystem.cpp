@@ -27,9 +27,42 @@ constexpr int callTimeoutMs = 3000;
 
 // The windows in stacking order, bottom to top, with what ClientWindow
 // holds, the active one and the desktops.
+// What KWin 5 (Plasma 5) and KWin 6 (Plasma 6) name differently: 6 has
+// windowList()/activeWindow for clientList()/activeClient, and desktops as
+// objects (workspace.desktops a list, a window's desktops a list) where 5 has
+// numbers counted from 1. The bodies below use these and no version's names.
+const QString prelude = QStringLiteral(R"(
+var pm = {
+    all: function () { return workspace.windowList ? workspace.windowList() : workspace.clientList(); },
+    stacked: function () { return workspace.stackingOrder || pm.all(); },
+    active: function () { return workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient; },
+    activate: function (c) {
+        if (workspace.activeWindow !== undefined) workspace.activeWindow = c; else workspace.activeClient = c;
+    },
+    numbered: function () { return typeof workspace.currentDesktop === "number"; },
+    indexOf: function (d) {
+        for (var i = 0; i < workspace.desktops.length; ++i)
+            if (workspace.desktops[i] === d || (d && workspace.desktops[i].id === d.id)) return i;
+        return -1;
+    },
+    desktop: function () { return pm.numbered() ? workspace.currentDesktop - 1 : pm.indexOf(workspace.currentDesktop); },
+    desktops: function () { return pm.numbered() ? workspace.desktops : workspace.desktops.length; },
+    setDesktop: function (i) {
+        if (pm.numbered()) workspace.currentDesktop = i + 1; else workspace.currentDesktop = workspace.desktops[i];
+    },
+    desktopOf: function (c) {
+        if (c.onAllDesktops) return -1;
+        if (typeof c.desktop === "number") return c.desktop - 1;
+        return c.desktops && c.desktops.length ? pm.indexOf(c.desktops[0]) : -1;
+    }
+};
+)");
+
+// The windows in stacking order, bottom to top, with what ClientWindow
+// holds, the active one and the desktops.
 const QString listBody = QStringLiteral(R"(
-var list = workspace.stackingOrder || workspace.clientList();
-var active = workspace.activeClient;
+var list = pm.stacked();
+var active = pm.active();
 var windows = [];
 for (var i = 0; i < list.length; ++i) {
     var c = list[i];
@@ -37,10 +70,9 @@ for (var i = 0; i < list.length; ++i) {
         continue;
     windows.push({id: String(c.internalId), pid: c.pid || 0, cls: String(c.resourceClass || ""),
         inst: String(c.resourceName || ""), title: String(c.caption || ""), hidden: !!c.minimized,
-        ordinary: !!(c.normalWindow || c.dialog), desktop: c.onAllDesktops ? -1 : c.desktop - 1,
-        active: c === active});
+        ordinary: !!(c.normalWindow || c.dialog), desktop: pm.desktopOf(c), active: c === active});
 }
-return {windows: windows, desktop: workspace.currentDesktop - 1, desktops: workspace.desktops};
+return {windows: windows, desktop: pm.desktop(), desktops: pm.desktops()};
 )");
 
 QString jsString(const QString& s)
@@ -76,6 +108,7 @@ public slots:
 QString KWinWindowSystem::scriptFor(const QString& body, const QString& service, const QString& token)
 {
     return QStringLiteral("(function () {\n"
+                          "%6"
                           "    var out;\n"
                           "    try {\n"
                           "        out = (function () {%1})();\n"
@@ -84,7 +117,7 @@ QString KWinWindowSystem::scriptFor(const QString& body, const QString& service,
                           "    }\n"
                           "    callDBus(%2, %3, %4, \"reply\", %5, JSON.stringify(out === undefined ? null : out));\n"
                           "})();\n")
-        .arg(body, jsString(service), jsString(inboxPath), jsString(inboxInterface), jsString(token));
+        .arg(body, jsString(service), jsString(inboxPath), jsString(inboxInterface), jsString(token), prelude);
 }
 
 KWinWindowSystem::KWinWindowSystem(QDBusConnection::BusType bus, std::chrono::milliseconds answerTimeout)
@@ -219,7 +252,7 @@ Result<std::vector<ClientWindow>> KWinWindowSystem::clientWindows()
 
 Result<WindowId> KWinWindowSystem::activeWindow()
 {
-    auto r = run(QStringLiteral("var c = workspace.activeClient; return c ? String(c.internalId) : \"\";"));
+    auto r = run(QStringLiteral("var c = pm.active(); return c ? String(c.internalId) : \"\";"));
     if (!r)
         return Result<WindowId>::failure(r.error());
     const QString internalId = r->toString();
@@ -231,7 +264,7 @@ Status KWinWindowSystem::onWindow(WindowId window, const QString& action)
     const QString internalId = m_internalIds.value(window);
     if (internalId.isEmpty())
         return failed(QStringLiteral("No such window"));
-    auto r = run(QStringLiteral("var list = workspace.clientList();\n"
+    auto r = run(QStringLiteral("var list = pm.all();\n"
                                 "for (var i = 0; i < list.length; ++i) {\n"
                                 "    var c = list[i];\n"
                                 "    if (String(c.internalId) == %1) { %2; return true; }\n"
@@ -245,7 +278,7 @@ Status KWinWindowSystem::onWindow(WindowId window, const QString& action)
 
 Status KWinWindowSystem::activate(WindowId window)
 {
-    return onWindow(window, QStringLiteral("c.minimized = false; workspace.activeClient = c"));
+    return onWindow(window, QStringLiteral("c.minimized = false; pm.activate(c)"));
 }
 
 Status KWinWindowSystem::iconify(WindowId window) { return onWindow(window, QStringLiteral("c.minimized = true")); }
@@ -279,19 +312,19 @@ Status KWinWindowSystem::setShowingDesktop(bool on)
 
 Result<int> KWinWindowSystem::currentDesktop()
 {
-    auto r = run(QStringLiteral("return workspace.currentDesktop - 1;"));
+    auto r = run(QStringLiteral("return pm.desktop();"));
     return r ? Result<int>(r->toInt()) : Result<int>::failure(r.error());
 }
 
 Result<int> KWinWindowSystem::desktopCount()
 {
-    auto r = run(QStringLiteral("return workspace.desktops;"));
+    auto r = run(QStringLiteral("return pm.desktops();"));
     return r ? Result<int>(r->toInt()) : Result<int>::failure(r.error());
 }
 
 Status KWinWindowSystem::setCurrentDesktop(int index)
 {
-    auto r = run(QStringLiteral("workspace.currentDesktop = %1; return true;").arg(index + 1));
+    auto r = run(QStringLiteral("pm.setDesktop(%1); return true;").arg(index));
     return r ? succeeded() : failed(r.error());
 }
 

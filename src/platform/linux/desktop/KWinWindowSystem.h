@@ -18,8 +18,8 @@ class KWinReplyInbox;
 // interface (org.kde.kwin.Scripting on the session bus): each call loads a
 // small script, runs it and unloads it; the script answers by calling back
 // over D-Bus with JSON. Needs no privilege and reaches native Wayland
-// windows, which no X11 call does. Written for KWin 5's scripting API
-// (Debian 12's Plasma 5.27). Window ids are this object's own, stable while
+// windows, which no X11 call does. Speaks KWin 5's scripting API (Debian
+// 12's Plasma 5.27) and KWin 6's (Plasma 6). Window ids are this object's own, stable while
 // it lives. Use it on one thread; each call waits (with a local event loop)
 // for the script's answer, at most `answerTimeout`.
 class KWinWindowSystem final : public WindowSystem {
