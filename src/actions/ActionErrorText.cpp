@@ -32,15 +32,23 @@ bool isMark(char32_t c)
 // The escape of one scalar, or none for one shown as it is. `afterEscape`:
 // what precedes it in the output is a quotation mark or an escape, on which
 // a combining mark would sit instead of on a character of the text.
-std::optional<QString> escape(char32_t c, bool afterEscape)
+// `quoting`: the text goes between quotation marks, so those and the
+// backslash are escaped too.
+std::optional<QString> escape(char32_t c, bool afterEscape, bool quoting)
 {
+    if (quoting) {
+        switch (c) {
+        case U'\\':
+            return QStringLiteral("\\\\");
+        case U'"':
+            return QStringLiteral("\\\"");
+        case U'\'':
+            return QStringLiteral("\\'");
+        default:
+            break;
+        }
+    }
     switch (c) {
-    case U'\\':
-        return QStringLiteral("\\\\");
-    case U'"':
-        return QStringLiteral("\\\"");
-    case U'\'':
-        return QStringLiteral("\\'");
     case U'\0':
         return QStringLiteral("\\0");
     case U'\t':
@@ -58,9 +66,11 @@ std::optional<QString> escape(char32_t c, bool afterEscape)
     return std::nullopt;
 }
 
-QString quoted(const QString& s)
+// `afterEscape` at the start: what comes before the text is a quotation mark,
+// or nothing, and a mark there would sit on no character of the text.
+QString escaped(const QString& s, bool quoting)
 {
-    QString out = QStringLiteral("\"");
+    QString out;
     bool afterEscape = true;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar unit = s.at(i);
@@ -68,12 +78,16 @@ QString quoted(const QString& s)
         // A lone surrogate is escaped by its own value.
         if (unit.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
             c = QChar::surrogateToUcs4(unit, s.at(++i));
-        const std::optional<QString> escaped = escape(c, afterEscape);
-        afterEscape = escaped.has_value();
-        out += escaped ? *escaped : QString::fromUcs4(&c, 1);
+        const std::optional<QString> code = escape(c, afterEscape, quoting);
+        afterEscape = code.has_value();
+        out += code ? *code : QString::fromUcs4(&c, 1);
     }
-    return out + QLatin1Char('"');
+    return out;
 }
+
+QString quoted(const QString& s) { return QLatin1Char('"') + escaped(s, true) + QLatin1Char('"'); }
+
+QString named(const QString& s) { return QStringLiteral("“") + escaped(s, false) + QStringLiteral("”"); }
 
 } // namespace
 
@@ -86,6 +100,17 @@ QString describe(const ActionError& error)
     if (const auto* e = error.as<action_errors::Unknown>())
         return QStringLiteral("unknown(%1)").arg(quoted(e->message));
     return QStringLiteral("postEventDenied");
+}
+
+QString userText(const ActionError& error)
+{
+    if (const auto* e = error.as<action_errors::AppNotInstalled>())
+        return QStringLiteral("no application %1 is installed.").arg(named(e->bundleID));
+    if (const auto* e = error.as<action_errors::LaunchTimeout>())
+        return QStringLiteral("%1 did not start in time.").arg(named(e->bundleID));
+    if (const auto* e = error.as<action_errors::Unknown>())
+        return escaped(e->message, false);
+    return QStringLiteral("keys cannot be sent until Accessibility is granted (Settings → Permissions).");
 }
 
 QString describe(const ActionResult& result)

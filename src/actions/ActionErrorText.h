@@ -20,6 +20,11 @@ namespace pm {
 QString describe(const ActionError& error);
 QString describe(const ActionResult& result);
 
+// The error in words for the user: the message of an `unknown` error, a
+// sentence for the others; a character that would not be seen (as above,
+// but quotation marks and backslashes stay as they are) is an escape.
+QString userText(const ActionError& error);
+
 // The usual wording: a failure that carries only a text.
 inline ActionResult failureText(const QString& text) { return ActionResult::failure(ActionError::unknown(text)); }
 

@@ -1,6 +1,7 @@
 #include "core/JSONPhraseStore.h"
 
 #include "core/PhraseJson.h"
+#include "platform/FileRead.h"
 #include "platform/FileReplace.h"
 
 #include <QCryptographicHash>
@@ -18,17 +19,18 @@ namespace {
 // renames it over the file.
 const QString copyInfix = QStringLiteral(".saving-");
 
+// Far above any phrase list a person keeps (a thousand phrases take some
+// hundred kilobytes), and small enough to read at launch.
+constexpr qint64 maxFileBytes = 64 << 20;
+
 // What the file holds now: its bytes' digest, or none when it is absent or
 // cannot be read.
 std::optional<QByteArray> digestOf(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileRead file = readRegularFile(path, maxFileBytes);
+    if (!file.ok())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -59,34 +61,36 @@ bool JSONPhraseStore::backupCorruptFile(const QString& target)
 void JSONPhraseStore::load()
 {
     m_blocked = false;
-    const QFileInfo info(m_filePath);
-    if (!info.exists() && !info.isSymLink()) {
+    m_notAFile.clear();
+    const FileRead file = readRegularFile(m_filePath, maxFileBytes);
+    if (file.outcome == FileRead::Outcome::absent) {
         m_lastLoad = {PhraseFileLoad::Outcome::absent, {}, {}};
         m_known.reset();
         m_phrases.clear();
         publish(m_phrases);
         return;
     }
+    if (file.outcome == FileRead::Outcome::notRegular) {
+        // A link to a drive not mounted, a FIFO, a device: moving it aside
+        // would lose the link, reading it would never end.
+        m_notAFile = file.reason;
+        m_lastLoad = {PhraseFileLoad::Outcome::leftInPlace, m_filePath, file.reason};
+        m_known.reset();
+        m_phrases.clear();
+        publish(m_phrases);
+        return;
+    }
 
-    QFile file(m_filePath);
-    QString reason;
+    QString reason = file.reason;
     bool decoded = false;
     QList<Phrase> list;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) {
-            try {
-                list = PhraseJson::decode(bytes);
-                decoded = true;
-            } catch (const JsonFormatError& e) {
-                reason = QString::fromStdString(e.what());
-            }
-        } else {
-            reason = file.errorString();
+    if (file.ok()) {
+        try {
+            list = PhraseJson::decode(file.bytes);
+            decoded = true;
+        } catch (const JsonFormatError& e) {
+            reason = QString::fromStdString(e.what());
         }
-        file.close();
-    } else {
-        reason = file.errorString();
     }
 
     if (decoded) {
@@ -116,6 +120,11 @@ void JSONPhraseStore::save(const QList<Phrase>& phrases)
         }
     }();
 
+    if (!m_notAFile.isEmpty())
+        throw StoreError(QStringLiteral("The phrase file %1 was not read, so it was not replaced: %2. Put it "
+                                        "right, then restart Parlomatic.")
+                             .arg(m_filePath, m_notAFile)
+                             .toStdString());
     if (m_blocked) {
         if (!backupCorruptFile(backupPath(m_filePath, m_now()))) {
             throw StoreError(QStringLiteral("The phrase file %1 could not be read and could not be moved aside, "

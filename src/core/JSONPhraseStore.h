@@ -13,7 +13,9 @@ namespace pm {
 // The phrase store on one JSON file, rewritten whole and atomically after
 // every change. A file that cannot be decoded, or cannot be read at all, is
 // moved aside and never overwritten: while it can be neither read nor moved,
-// every save fails instead of replacing it. lastLoad() says which happened.
+// every save fails instead of replacing it. What is not a file (a link to a
+// drive not mounted, a FIFO, a device) is neither read nor moved, and saves
+// fail until a later load reads a file there. lastLoad() says which happened.
 // A save writes a whole copy beside the file and renames it over the file;
 // copies left by a killed save are removed by the next save. A file another
 // program changed since the store last read or wrote it is copied aside
@@ -43,7 +45,7 @@ public:
     // "config.json.changed-2025-01-31T09-15-02Z".
     static QString changedPath(const QString& filePath, const QDateTime& t);
     // True while a file that was not loaded still stands in the way of saves.
-    bool isBlocked() const { return m_blocked; }
+    bool isBlocked() const { return m_blocked || !m_notAFile.isEmpty(); }
 
 private:
     void save(const QList<Phrase>& phrases);
@@ -54,6 +56,7 @@ private:
     WallClock m_now;
     QList<Phrase> m_phrases;
     bool m_blocked = false;
+    QString m_notAFile; // why the file there was left unread, and saves refused
     PhraseFileLoad m_lastLoad;
     std::optional<QByteArray> m_known; // digest of the file as last read or written
 };

@@ -6,6 +6,7 @@
 #include "design/Shapes.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
@@ -15,6 +16,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
+
+#include <cmath>
 
 namespace pm::a11y {
 
@@ -24,6 +28,9 @@ const char* const kRole = "pmAccessibleRole";
 const char* const kSelected = "pmAccessibleSelected";
 const char* const kOwnRing = "pmOwnFocusRing";
 const char* const kValue = "pmAccessibleValue";
+const char* const kSliderOrigin = "pmSliderOrigin";
+const char* const kSliderStep = "pmSliderStep";
+const char* const kSliderUnit = "pmSliderUnit";
 
 // Our own classes; Qt's (a line edit, a slider, a menu) keep Qt's interfaces.
 bool isOurs(const QObject* object) { return QByteArray(object->metaObject()->className()).startsWith("pm::"); }
@@ -113,6 +120,12 @@ public:
         }
         if (t == QAccessible::Accelerator)
             return {};
+        // Its help on hover is its description, unless that only repeats
+        // the name ("Stop recording" said twice).
+        if (t == QAccessible::Description) {
+            const QString description = QAccessibleWidget::text(t);
+            return description == text(QAccessible::Name) ? QString() : description;
+        }
         return QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override
@@ -182,6 +195,45 @@ private:
     PMStepperBase* stepper() const { return static_cast<PMStepperBase*>(widget()); }
 };
 
+// A slider whose positions stand for values of their own: it reads the
+// value, its range and its step in those, with the unit in its text.
+class ScaledSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ScaledSliderAccessible(QAbstractSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            const QString unit = widget()->property(kSliderUnit).toString();
+            const QString number = QString::number(at(slider()->value()));
+            return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return at(slider()->value()); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        const double step = this->step();
+        if (step > 0)
+            slider()->setValue(int(std::lround((value.toDouble() - origin()) / step)));
+    }
+    QVariant maximumValue() const override { return at(slider()->maximum()); }
+    QVariant minimumValue() const override { return at(slider()->minimum()); }
+    QVariant minimumStepSize() const override { return step() * slider()->singleStep(); }
+
+private:
+    QAbstractSlider* slider() const { return static_cast<QAbstractSlider*>(widget()); }
+    double origin() const { return widget()->property(kSliderOrigin).toDouble(); }
+    double step() const { return widget()->property(kSliderStep).toDouble(); }
+    double at(int position) const { return origin() + position * step(); }
+};
+
 bool isPlainWindow(const QWidget* widget);
 
 // Our windows: a window (or dialog) named by its title. A widget made
@@ -247,6 +299,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     if (!object || !object->isWidgetType() || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
+    if (auto* slider = qobject_cast<QAbstractSlider*>(widget); slider && widget->property(kSliderStep).isValid())
+        return new ScaledSliderAccessible(slider);
     const bool ours = isOurs(widget);
     if (ours) {
         if (auto* text = qobject_cast<PMText*>(widget))
@@ -320,14 +374,29 @@ private:
     }
 };
 
+void installFactoryOnce()
+{
+    static bool installed = false;
+    if (!installed) {
+        QAccessible::installFactory(factory);
+        installed = true;
+    }
+}
+
 } // namespace
 
 void install()
 {
-    static bool factoryInstalled = false;
-    if (!factoryInstalled) {
+    installFactoryOnce();
+    // Factories are asked newest first, and QApplication adds Qt's widget
+    // factory after the startup routines ran. Widgets exist only after it, so
+    // the first call from one puts ours in front again: a plain QWidget
+    // window is then ours (a frame), not Qt's (a filler).
+    static bool inFront = false;
+    if (!inFront && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QAccessible::removeFactory(factory);
         QAccessible::installFactory(factory);
-        factoryInstalled = true;
+        inFront = true;
     }
     static QPointer<Keyboard> keyboard;
     if (!keyboard && QCoreApplication::instance()) {
@@ -339,7 +408,7 @@ void install()
 namespace {
 // Before any widget is made: a button's constructor already reports its
 // label, and the interface Qt makes then is the one it keeps.
-void installAtStartup() { install(); }
+void installAtStartup() { installFactoryOnce(); }
 } // namespace
 Q_COREAPP_STARTUP_FUNCTION(installAtStartup)
 
@@ -371,23 +440,83 @@ void labelControl(QWidget* control, const QString& label)
 
 void setValueText(QWidget* widget, const QString& value)
 {
-    if (widget->property(kValue).toString() == value && widget->property(kValue).isValid())
-        return;
+    // No event: without a value interface Qt's bridge has none to send; a
+    // control whose value must be heard says it in its name too.
     widget->setProperty(kValue, value);
-    QAccessibleValueChangeEvent changed(widget, value);
-    QAccessible::updateAccessibility(&changed);
 }
 
 void drawsOwnFocusRing(QWidget* widget) { widget->setProperty(kOwnRing, true); }
 
+namespace {
+
+// A notification in the window: a screen reader speaks a notification's
+// labels when it shows, wherever the keyboard is. One point in size and
+// clear; each announcement has its own, so that one said right after another
+// is still read with its own words, and each goes after a while.
+class Herald final : public QWidget {
+public:
+    Herald(QWidget* window, const QString& words) : QWidget(window)
+    {
+        setRole(this, QAccessible::Notification);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 1, 1);
+        auto* label = new PMText(words, font(), Qt::transparent, this);
+        label->setGeometry(0, 0, 1, 1);
+        // Shown, it tells assistive technology so itself.
+        show();
+        QTimer::singleShot(std::chrono::seconds(10), this, &QObject::deleteLater);
+    }
+};
+
+} // namespace
+
 void announce(QWidget* widget)
 {
-    QAccessibleEvent event(widget, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
     QString text = widget->accessibleName();
     if (const auto* label = qobject_cast<const PMText*>(widget); label && text.isEmpty())
         text = label->text();
+    announce(widget, text);
+}
+
+void announce(QWidget* widget, const QString& text)
+{
+    QAccessibleEvent event(widget, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
     emit announcements().announced(widget, text);
+    if (!text.isEmpty())
+        new Herald(widget->window(), text);
+}
+
+void namePage(QWidget* page, const QString& title)
+{
+    setRole(page, QAccessible::Grouping);
+    page->setAccessibleName(title);
+}
+
+QWidget* enterPage(QWidget* page, const QString& title, QWidget* fallback)
+{
+    namePage(page, title);
+    QWidget* target = nullptr;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page && !target; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled()
+            && !w->focusProxy())
+            target = w;
+    if (!target) {
+        // Nothing to stand on in the page: its title is said all the same.
+        target = fallback;
+        announce(page, title);
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+    return target;
+}
+
+void setSliderScale(QWidget* slider, double origin, double step, const QString& unit)
+{
+    slider->setProperty(kSliderOrigin, origin);
+    slider->setProperty(kSliderStep, step);
+    slider->setProperty(kSliderUnit, unit);
 }
 
 Announcements& announcements()

@@ -29,8 +29,22 @@ void setValueText(QWidget* widget, const QString& value);
 // A control that draws its own focus ring; the others get the design's.
 void drawsOwnFocusRing(QWidget* widget);
 // Tells assistive technology that `widget` now shows something the user must
-// hear (an error that appeared, a test's result): an alert on it.
+// hear (an error that appeared, a test's result): an alert on it, and its
+// words in the window's notification, which a screen reader speaks when it
+// shows wherever the keyboard is.
 void announce(QWidget* widget);
+void announce(QWidget* widget, const QString& text);
+// A page: a panel named by its title, which a screen reader says as the
+// keyboard comes into it.
+void namePage(QWidget* page, const QString& title);
+// A page that replaced another: it is a panel named by its title, and the
+// keyboard goes to its first control (or `fallback` where it has none), so a
+// screen reader says the title with the control. Returns the focused widget.
+QWidget* enterPage(QWidget* page, const QString& title, QWidget* fallback = nullptr);
+// A slider whose positions stand for other values (the hold-off's 0 ... 14
+// for 0 ... 700 ms): assistive technology reads `origin + position * step`
+// and the unit. Set before the slider is first shown or named.
+void setSliderScale(QWidget* slider, double origin, double step, const QString& unit);
 
 // Every announcement as it is sent, also when no assistive technology
 // listens (a screen reader's bus, or a test).

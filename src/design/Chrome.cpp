@@ -3,8 +3,10 @@
 #include "design/Theme.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QWidget>
 
 namespace pm::chrome {
 
@@ -92,5 +94,53 @@ void styleMenu(QMenu* menu)
 }
 
 void styleDialog(QWidget* dialog) { dialog->setPalette(palette()); }
+
+namespace {
+
+class MinimiseGuard final : public QObject {
+public:
+    MinimiseGuard(QWidget* window, std::function<void()> restored)
+        : QObject(window)
+        , m_window(window)
+        , m_restored(std::move(restored))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::WindowStateChange && m_window->isMinimized())
+            // After the state change is through: changing it inside is undone.
+            QMetaObject::invokeMethod(
+                this, [this] { restore(); }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void restore()
+    {
+        if (!m_window->isMinimized())
+            return;
+        if (m_restored) {
+            m_restored();
+            return;
+        }
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+    }
+
+    QWidget* m_window;
+    std::function<void()> m_restored;
+};
+
+} // namespace
+
+void restoreWhenMinimised(QWidget* window, std::function<void()> restored)
+{
+    new MinimiseGuard(window, std::move(restored));
+}
 
 } // namespace pm::chrome

@@ -3,6 +3,8 @@
 #include <QPalette>
 #include <QString>
 
+#include <functional>
+
 class QAbstractScrollArea;
 class QMenu;
 class QWidget;
@@ -29,5 +31,11 @@ void styleMenu(QMenu* menu);
 // the palette alone, which its controls follow. A style sheet on the dialog
 // would keep the palette from its children.
 void styleDialog(QWidget* dialog);
+
+// A window that asks for no minimise button, which some window managers
+// (openbox) offer anyway: minimised, it comes straight back, so that it is
+// never lost where no taskbar shows it. `restored`, when given, brings it
+// back instead (and may say so).
+void restoreWhenMinimised(QWidget* window, std::function<void()> restored = {});
 
 } // namespace pm::chrome

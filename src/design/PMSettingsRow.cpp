@@ -39,8 +39,13 @@ PMSettingsRow::PMSettingsRow(const QString& title, const QString& subtitle, QWid
     if (trailing) {
         // A switch or stepper beside a title says what it sets.
         a11y::labelControl(trailing, title);
-        if (trailing->accessibleDescription().isEmpty() && !subtitle.isEmpty())
+        if (trailing->accessibleDescription().isEmpty() && !subtitle.isEmpty()) {
             trailing->setAccessibleDescription(subtitle);
+            // A subtitle that changes (a warning that no longer holds) is
+            // what the control says from then on.
+            connect(m_subtitle, &PMText::textChanged, trailing,
+                [trailing](const QString& text) { trailing->setAccessibleDescription(text); });
+        }
         // 12 between items, with a flexible space of at least 16 between them.
         row->addSpacing(12 + 16 + 12);
         row->addWidget(trailing, 0, Qt::AlignVCenter);

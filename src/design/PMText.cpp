@@ -35,6 +35,7 @@ void PMText::setText(const QString& text)
     QAccessible::updateAccessibility(&changed);
     if (m_announced && isVisible() && !m_text.isEmpty())
         a11y::announce(this);
+    emit textChanged(m_text);
 }
 
 void PMText::showEvent(QShowEvent* event)

@@ -47,6 +47,9 @@ public:
     // The lines the text breaks into at `width`, after the line limit.
     QStringList linesFor(int width) const;
 
+signals:
+    void textChanged(const QString& text);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -51,8 +51,11 @@ QString title(ActionKind kind)
 QString icon(ActionKind kind) { return QString::fromLatin1(entry(kind).icon); }
 QString subtitle(ActionKind kind)
 {
-    return kind == ActionKind::appleScript ? hostWord(HostWord::scriptRunText)
-                                           : QString::fromUtf8(entry(kind).subtitle);
+    if (kind == ActionKind::appleScript)
+        return hostWord(HostWord::scriptRunText);
+    if (kind == ActionKind::windowAction)
+        return hostWord(HostWord::windowActionExamples);
+    return QString::fromUtf8(entry(kind).subtitle);
 }
 
 std::optional<ActionKind> actionKindFromRaw(QStringView raw)

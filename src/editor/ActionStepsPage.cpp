@@ -254,8 +254,13 @@ double StepCard::pickerReveal() const { return m_pickerBox ? m_pickerBox->fracti
 
 void StepCard::refreshSummary()
 {
-    if (m_summary)
-        m_summary->setText(stepAt(m_host, m_index).form.summary(SummaryContext::current(m_host.applications.get())));
+    if (!m_summary)
+        return;
+    const QString summary = stepAt(m_host, m_index).form.summary(SummaryContext::current(m_host.applications.get()));
+    m_summary->setText(summary);
+    // The header says the step's choice as it stands ("Open Firefox", not "Open ").
+    if (m_header)
+        m_header->setAccessibleDescription(summary);
 }
 
 QString StepCard::summaryText() const { return m_summary ? m_summary->text() : QString(); }
@@ -390,6 +395,8 @@ ActionStepsPage::ActionStepsPage(StepFormHost host, QWidget* parent) : QWidget(p
     column->addLayout(m_cardColumn);
     auto* add = new AddStepButton(this);
     m_add = add;
+    // Made before the cards, it comes after them at Tab, as the page reads.
+    add->setProperty(tabsLastOnPage, true);
     connect(add, &QAbstractButton::clicked, this, [this] {
         m_host.model->addStep();
         m_host.rebuild();

@@ -101,10 +101,12 @@ AppChooserDialog::AppChooserDialog(std::vector<DesktopEntry> applications, QWidg
     column->setSpacing(10);
     m_search = new PMTextField(QStringLiteral("Search applications"), false, this);
     m_search->lineEdit()->installEventFilter(this);
+    m_search->lineEdit()->setAccessibleName(QStringLiteral("Search applications"));
     column->addWidget(m_search);
 
     m_list = new QListWidget(this);
     m_list->setItemDelegate(new ApplicationRowDelegate(m_list));
+    m_list->setAccessibleName(QStringLiteral("Applications"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->setUniformItemSizes(true);

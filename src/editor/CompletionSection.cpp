@@ -73,40 +73,6 @@ QWidget* divider(QWidget* parent)
     return new Line(parent);
 }
 
-// A rounded well with a symbol centred on it.
-class SymbolWell : public QWidget {
-public:
-    SymbolWell(int side, double radius, QColor fill, QString symbol, double size, QFont::Weight weight, QColor tint,
-        QWidget* parent)
-        : QWidget(parent)
-        , m_radius(radius)
-        , m_fill(fill)
-        , m_symbol(std::move(symbol))
-        , m_size(size)
-        , m_weight(weight)
-        , m_tint(tint)
-    {
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        shapes::fillAndBorder(p, QRectF(rect()), m_radius, m_fill, Qt::transparent, 0);
-        symbols::paint(p, m_symbol, QRectF(rect()), m_size, m_weight, m_tint);
-    }
-
-private:
-    double m_radius;
-    QColor m_fill;
-    QString m_symbol;
-    double m_size;
-    QFont::Weight m_weight;
-    QColor m_tint;
-};
-
 // A row of a small symbol and a line of text, both tertiary.
 QWidget* infoRow(const QString& text, double textSize, int spacing, QWidget* parent)
 {
@@ -114,8 +80,8 @@ QWidget* infoRow(const QString& text, double textSize, int spacing, QWidget* par
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    auto* symbol = new SymbolWell(int(std::ceil(symbols::boxSide(10))), 0, Qt::transparent,
-        QStringLiteral("info.circle"), 10, QFont::Normal, PMTheme::textTertiary, row);
+    auto* symbol = new RoundedPanel(int(std::ceil(symbols::boxSide(10))), 0, Qt::transparent,
+        {QStringLiteral("info.circle"), 10, QFont::Normal, PMTheme::textTertiary}, row);
     layout->addWidget(symbol, 0, Qt::AlignVCenter);
     auto* label = new PMText(text, fonts::font(textSize), PMTheme::textTertiary, row);
     label->setWrap(true);
@@ -137,7 +103,8 @@ public:
     void setLabel(const QString& label)
     {
         setText(label);
-        setAccessibleName(label);
+        // Named by what it picks, then the voice picked.
+        setAccessibleName(QStringLiteral("Voice: ") + label);
         updateGeometry();
         update();
     }
@@ -316,8 +283,8 @@ CompletionSection::CompletionSection(CompletionServices services, QWidget* paren
 
     auto* toggleRow = new QHBoxLayout;
     toggleRow->setSpacing(10);
-    toggleRow->addWidget(new SymbolWell(32, 8, PMTheme::accentSoft, QStringLiteral("speaker.wave.2.fill"), 13,
-                             QFont::DemiBold, PMTheme::accent, card),
+    toggleRow->addWidget(new RoundedPanel(32, 8, PMTheme::accentSoft,
+                             {QStringLiteral("speaker.wave.2.fill"), 13, QFont::DemiBold, PMTheme::accent}, card),
         0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -375,14 +342,16 @@ QWidget* CompletionSection::buildSystemPage()
         grid->setColumnStretch(c, 1);
     const auto names = completionSystemSounds();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        auto* tile = new CompletionChoice(
-            CompletionChoice::Look::soundTile, QStringLiteral("waveform.circle.fill"), names[i], page);
+        auto* tile = new CompletionChoice(CompletionChoice::Look::soundTile, QStringLiteral("waveform.circle.fill"),
+            systemSoundTitle(names[i]), page);
         grid->addWidget(tile, int(i) / 3, int(i) % 3);
         m_tiles.push_back(tile);
         connect(tile, &QAbstractButton::clicked, this, [this, name = names[i]] { selectSystemSound(name); });
     }
     column->addLayout(grid);
-    column->addWidget(infoRow(QStringLiteral("Tap a tile to preview. Tap again to pick."), 11, 8, page));
+    column->addWidget(infoRow(QStringLiteral("%1 a tile to preview, %2 again to pick.")
+                                  .arg(hostWord(HostWord::pressVerb), hostWord(HostWord::pressVerb).toLower()),
+        11, 8, page));
     return page;
 }
 
@@ -392,8 +361,8 @@ QWidget* CompletionSection::buildCustomPage()
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new SymbolWell(36, 8, PMTheme::field, QStringLiteral("music.note"), 14, QFont::Normal,
-                       PMTheme::textSecondary, page),
+    row->addWidget(new RoundedPanel(36, 8, PMTheme::field,
+                       {QStringLiteral("music.note"), 14, QFont::Normal, PMTheme::textSecondary}, page),
         0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -425,6 +394,7 @@ QWidget* CompletionSection::buildSpokenPage()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     m_spokenField = new PMTextField(QStringLiteral("What to say (e.g. 'Done')"), false, page);
+    m_spokenField->lineEdit()->setAccessibleName(QStringLiteral("What to say"));
     column->addWidget(m_spokenField);
     connect(m_spokenField, &PMTextField::textChanged, this, [this](const QString& text) {
         if (text != m_fields.completionSpokenText)
@@ -482,7 +452,7 @@ void CompletionSection::refresh()
         m_pages[i]->setVisible(std::size_t(m_fields.completionMode) == i);
     }
     for (CompletionChoice* tile : m_tiles)
-        tile->setCurrent(tile->text() == m_fields.completionSystemName);
+        tile->setCurrent(tile->text() == systemSoundTitle(m_fields.completionSystemName));
 
     const bool hasFile = m_fields.completionCustomFilename.has_value();
     m_customName->setText(hasFile ? *m_fields.completionCustomFilename : QStringLiteral("No file chosen"));

@@ -56,6 +56,22 @@ QString DesktopCommands::missing(ActionKind kind) const
     return {};
 }
 
+QString DesktopCommands::missing(const Action& action) const
+{
+    if (const auto* w = action.as<actions::Window>())
+        return missing(w->command);
+    if (const auto* s = action.as<actions::System>())
+        return missing(s->command);
+    if (action.as<actions::RunShortcut>())
+        return missing(ActionKind::runShortcut);
+    if (const auto* m = action.as<actions::Macro>()) {
+        for (const Action& step : m->steps)
+            if (QString why = missing(step); !why.isEmpty())
+                return why;
+    }
+    return {};
+}
+
 WindowAction DesktopCommands::defaultWindowAction() const
 {
     if (missing(WindowAction::missionControl).isEmpty())

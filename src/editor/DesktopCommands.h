@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/ActionTexts.h"
+#include "core/Action.h"
 #include "core/Commands.h"
 #include "editor/ActionKind.h"
 
@@ -24,6 +25,9 @@ struct DesktopCommands {
     QString missing(WindowAction action) const;
     QString missing(SystemAction action) const;
     QString missing(ActionKind kind) const;
+    // Why this desktop cannot run the action, by the checks above (the first
+    // step of a macro that it cannot run); empty when it can.
+    QString missing(const Action& action) const;
 
     // The window command a new window step starts with: the original
     // default where the desktop has it, else the first it has.

@@ -7,6 +7,7 @@
 #include "design/Theme.h"
 #include "editor/ActionSteps.h"
 #include "editor/DesktopCommands.h"
+#include "editor/SheetPieces.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -235,28 +236,14 @@ KindCard* KindPicker::card(ActionKind kind) const
     return it == m_cards.end() ? nullptr : *it;
 }
 
-namespace {
-class SparkleWell : public QWidget {
-public:
-    explicit SparkleWell(QWidget* parent) : QWidget(parent) { setFixedSize(36, 36); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        shapes::fillAndBorder(p, QRectF(rect()), 8, PMTheme::field, Qt::transparent, 0);
-        symbols::paint(p, QStringLiteral("sparkles"), QRectF(rect()), 15, QFont::Medium, PMTheme::textSecondary);
-    }
-};
-} // namespace
-
 ChooseActionHeader::ChooseActionHeader(QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new SparkleWell(this), 0, Qt::AlignVCenter);
+    row->addWidget(new RoundedPanel(36, 8, PMTheme::field,
+                       {QStringLiteral("sparkles"), 15, QFont::Medium, PMTheme::textSecondary}, this),
+        0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(

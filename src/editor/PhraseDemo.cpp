@@ -1,6 +1,7 @@
 #include "editor/PhraseDemo.h"
 
 #include "core/Text.h"
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/Shapes.h"
@@ -172,6 +173,13 @@ PhraseDemo::PhraseDemo(QString trigger, std::vector<ActionFormState> steps, Sche
     m_meter->setAmplitude(meterAmplitude());
     m_close->hide();
     connect(m_close, &QAbstractButton::clicked, this, &PhraseDemo::closeRequested);
+    // What it paints, as a screen reader reads it: the trigger, then each step.
+    QStringList said;
+    for (const ActionFormState& form : m_steps)
+        said << title(form.kind) + QStringLiteral(": ") + form.summary(SummaryContext::current(m_applications));
+    a11y::setRole(this, QAccessible::Grouping);
+    setAccessibleName(
+        QStringLiteral("Here's how it will fire: “%1”, then %2").arg(m_trigger, said.join(QStringLiteral("; "))));
     relayout();
 }
 

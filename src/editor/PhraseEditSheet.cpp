@@ -2,6 +2,7 @@
 
 #include "app/WindowContext.h"
 #include "core/PhraseStore.h"
+#include "design/Accessibility.h"
 #include "design/Chrome.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
@@ -48,6 +49,8 @@ QWidget* filled(const QColor& color, QWidget* parent)
 QWidget* plainConfirmation(const std::function<void()>& close, QWidget* parent)
 {
     auto* box = new QWidget(parent);
+    a11y::setRole(box, QAccessible::Grouping);
+    box->setAccessibleName(QStringLiteral("Phrase saved"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(18);
@@ -95,9 +98,9 @@ QPainterPath frameShape(const QRectF& r, bool rounded)
 // The layer over the sheet while the confirmation shows.
 class Overlay : public QWidget {
 public:
-    // Focusable itself, so that the keyboard is inside it before the
-    // confirmation shows a control (Escape closes from here).
-    Overlay(bool rounded, QWidget* parent) : QWidget(parent), m_rounded(rounded) { setFocusPolicy(Qt::StrongFocus); }
+    // It holds the keyboard before the confirmation shows a control (Escape
+    // closes from here), but Tab never stops on it: it says nothing.
+    Overlay(bool rounded, QWidget* parent) : QWidget(parent), m_rounded(rounded) { setFocusPolicy(Qt::ClickFocus); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -544,12 +547,22 @@ void PhraseEditSheet::showPage()
     m_scroll->setWidget(page); // deletes the previous page
     m_scroll->verticalScrollBar()->setValue(0);
     m_pageFade->raise();
-    // Keys keep reaching the sheet: the trigger field on the first page,
-    // the sheet itself on the others.
+    // The keyboard goes into the page, so a screen reader says where it is:
+    // the trigger field on the first page, the first control on the others.
+    const QString title = QStringLiteral("%1, step %2 of 3").arg(stepName(m_model.step)).arg(int(m_model.step) + 1);
+    QWidget* first = nullptr;
     if (m_phrasePage)
-        m_phrasePage->triggerField()->lineEdit()->setFocus();
-    else
+        first = m_phrasePage->triggerField()->lineEdit();
+    for (QWidget* stop : tabStops())
+        if (!first && page->isAncestorOf(stop))
+            first = stop;
+    a11y::namePage(page, title);
+    if (first) {
+        first->setFocus(Qt::OtherFocusReason);
+    } else {
         setFocus();
+        a11y::announce(page, title);
+    }
     refreshChrome();
 }
 
@@ -604,11 +617,12 @@ void PhraseEditSheet::runTest()
     // The working copy holds the tested action; nothing is stored.
     m_model.phrase.action = buildAction(m_model.steps);
     // The guard drops a result that arrives after the sheet is gone.
-    startTestRun(m_runner, m_model.phrase.action, m_model.phrase.postLaunchDelayMs, this, [this](const QString& line) {
-        m_model.testResult = line;
-        if (m_reviewPage)
-            m_reviewPage->refresh();
-    });
+    startTestRun(
+        m_runner, m_model.phrase.action, m_model.phrase.postLaunchDelayMs, this, [this](const TestOutcome& outcome) {
+            m_model.testResult = outcome;
+            if (m_reviewPage)
+                m_reviewPage->refresh();
+        });
 }
 
 void PhraseEditSheet::save()
@@ -660,6 +674,8 @@ void PhraseEditSheet::showConfirmation()
     overlay->raise();
     setBehindEnabled(false);
     overlay->setFocus();
+    // The confirmation's words, heard wherever the keyboard is.
+    a11y::announce(overlay, content->accessibleName());
     // The confirmation's controls come in later (the demonstration's Close
     // at its end): the first to show takes the keyboard from the layer.
     for (QAbstractButton* button : overlay->findChildren<QAbstractButton*>())
@@ -716,17 +732,22 @@ void PhraseEditSheet::cancel()
         m_onCancel();
 }
 
-bool PhraseEditSheet::focusNextPrevChild(bool next)
+std::vector<QWidget*> PhraseEditSheet::tabStops() const
 {
-    // Tab reads as the sheet does: the header, the page, then the footer,
-    // whichever order their widgets were made in (pages are made after the
-    // footer). Under the confirmation only its own controls take turns.
+    // Tab goes from the page, where the sheet opens, to the header's Close
+    // and then the footer, whichever order their widgets were made in (pages
+    // are made after the footer): Close comes before Next, not after it.
+    // Under the confirmation only its own controls take turns.
     std::vector<std::pair<int, QWidget*>> stops;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(this) || !w->isEnabled() || w->focusProxy()
             || !isAncestorOf(w))
             continue;
-        int rank = m_scroll->isAncestorOf(w) ? 1 : m_footer->isAncestorOf(w) ? 2 : 0;
+        int rank = 2; // the header
+        if (m_scroll->isAncestorOf(w))
+            rank = w->property(tabsLastOnPage).toBool() ? 1 : 0;
+        else if (m_footer->isAncestorOf(w))
+            rank = 3;
         if (m_overlay) {
             if (!m_overlay->isAncestorOf(w))
                 continue;
@@ -734,14 +755,23 @@ bool PhraseEditSheet::focusNextPrevChild(bool next)
         }
         stops.emplace_back(rank, w);
     }
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QWidget*> sorted;
+    for (const auto& stop : stops)
+        sorted.push_back(stop.second);
+    return sorted;
+}
+
+bool PhraseEditSheet::focusNextPrevChild(bool next)
+{
+    const std::vector<QWidget*> stops = tabStops();
     if (stops.empty())
         return QWidget::focusNextPrevChild(next);
-    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const auto count = std::ptrdiff_t(stops.size());
-    const auto at = std::find_if(stops.begin(), stops.end(), [](const auto& s) { return s.second->hasFocus(); });
+    const auto at = std::find_if(stops.begin(), stops.end(), [](const QWidget* w) { return w->hasFocus(); });
     std::ptrdiff_t index = at == stops.end() ? (next ? -1 : count) : at - stops.begin();
     index = ((index + (next ? 1 : -1)) % count + count) % count;
-    QWidget* target = stops[std::size_t(index)].second;
+    QWidget* target = stops[std::size_t(index)];
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     if (m_scroll->isAncestorOf(target))
         m_scroll->ensureWidgetVisible(target);

@@ -104,6 +104,8 @@ protected:
 private:
     class PageFadeLayer;
     void showPage();
+    // The controls Tab visits, in its order.
+    std::vector<QWidget*> tabStops() const;
     void refreshChrome();
     void endCapture(bool evenWhenIdle = false);
     void showConfirmation();

@@ -68,16 +68,19 @@ PhraseEditorWindow::PhraseEditorWindow(QWidget* parent, const WindowContext& con
         this);
     layout->addWidget(m_sheet);
     m_sheet->setRoundedFrame(m_translucent);
+    // The sheet stands inside its owner: over a window less tall than the
+    // sheet (the settings window's 680) it gives up height, and its pages
+    // scroll.
+    const int sheetHeight = fittedSheetHeight(parent);
+    m_sheet->setFixedHeight(sheetHeight);
     const QMargins room = layout->contentsMargins();
-    setFixedSize(
-        PhraseEditSheet::width + room.left() + room.right(), PhraseEditSheet::height + room.top() + room.bottom());
+    setFixedSize(PhraseEditSheet::width + room.left() + room.right(), sheetHeight + room.top() + room.bottom());
     if (m_translucent) {
         m_shadow = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         m_shadow.fill(Qt::transparent);
         QPainter p(&m_shadow);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF sheetRect(
-            QPointF(room.left(), room.top()), QSizeF(PhraseEditSheet::width, PhraseEditSheet::height));
+        const QRectF sheetRect(QPointF(room.left(), room.top()), QSizeF(PhraseEditSheet::width, sheetHeight));
         shapes::paintShadow(p, shapes::continuousRoundedRect(sheetRect, PhraseEditSheet::cornerRadius),
             palette::black(0.5), 30, {0, 10});
     }
@@ -86,6 +89,14 @@ PhraseEditorWindow::PhraseEditorWindow(QWidget* parent, const WindowContext& con
         m_sheet->phrasePage()->triggerField()->lineEdit()->setFocus();
     else
         m_sheet->setFocus();
+}
+
+int PhraseEditorWindow::fittedSheetHeight(const QWidget* parent)
+{
+    const QWidget* owner = parent ? parent->window() : nullptr;
+    if (!owner)
+        return PhraseEditSheet::height;
+    return std::clamp(owner->height() - 2 * ownerInset, minimumSheetHeight, int(PhraseEditSheet::height));
 }
 
 void PhraseEditorWindow::paintEvent(QPaintEvent*)
@@ -100,12 +111,14 @@ void PhraseEditorWindow::paintEvent(QPaintEvent*)
 void PhraseEditorWindow::placeOverOwner()
 {
     // No title bar to hold it by: it stands over its parent, centred across
-    // and a little below the parent's top, as a sheet does. Placed before it
-    // is first shown, so that the window manager takes the place as asked.
+    // and a little below the top of the parent's content (centred in a
+    // parent it nearly fills), as a sheet does. Placed before it is first
+    // shown, so that the window manager takes the place as asked.
     if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
-        const QRect frame = owner->frameGeometry();
+        const QRect content = owner->geometry();
         const QMargins room = m_translucent ? shadowMargins() : QMargins();
-        QPoint at(frame.center().x() - width() / 2, frame.top() + 28 - room.top());
+        const int below = std::min(28, (content.height() - m_sheet->QWidget::height()) / 2);
+        QPoint at(content.center().x() - width() / 2, content.top() + below - room.top());
         if (const QScreen* screen = owner->screen()) {
             const QRect area = screen->availableGeometry();
             at.setX(std::clamp(at.x(), area.left() - room.left(), std::max(area.left(), area.right() - width() + 1)));

@@ -39,6 +39,12 @@ public:
     // The room around the sheet for its shadow when translucent: black at
     // 0.5, blur radius 30, 10 down.
     static QMargins shadowMargins() { return {30, 20, 30, 40}; }
+    // The sheet's height over `parent`'s window: its own 720, less where the
+    // window is not that tall, so that it keeps `ownerInset` from the
+    // window's edges; never below `minimumSheetHeight`.
+    static int fittedSheetHeight(const QWidget* parent);
+    static constexpr int ownerInset = 12;
+    static constexpr int minimumSheetHeight = 560;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

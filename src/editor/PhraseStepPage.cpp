@@ -1,7 +1,9 @@
 #include "editor/PhraseStepPage.h"
 
 #include "core/PhraseStore.h"
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
+#include "design/PMButton.h"
 #include "design/PMSteppers.h"
 #include "design/PMText.h"
 #include "design/PMTextField.h"
@@ -12,6 +14,7 @@
 #include "editor/SheetParts.h"
 #include "editor/SheetPieces.h"
 #include "hud/SiriEqualizer.h"
+#include "platform/HostWords.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -22,20 +25,6 @@ namespace pm {
 namespace {
 
 constexpr int kShadowRoom = 4;
-
-// The panel behind the live transcript: the card colour, an accent border.
-class ListeningPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        shapes::fillAndBorder(p, QRectF(rect()), 10, PMTheme::card, palette::withAlpha(PMTheme::accent, 0.35), 1);
-    }
-};
 
 QWidget* symbolRow(const QString& symbol, double size, const QString& text, QWidget* parent)
 {
@@ -71,7 +60,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
 
     auto* triggerRow = new QHBoxLayout;
     triggerRow->setSpacing(10);
-    m_field = new PMTextField(QStringLiteral("e.g. open finder"), false, this);
+    m_field = new PMTextField(hostWord(HostWord::triggerExample), false, this);
     m_field->setObjectName(QStringLiteral("triggerField"));
     m_field->lineEdit()->setAccessibleName(QStringLiteral("Trigger phrase"));
     m_field->setText(model.phrase.trigger);
@@ -96,6 +85,7 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
         if (m_capture)
             m_capture->stopRecording();
         m_field->setText(QString());
+        m_retryRow->hide();
     });
 
     if (m_capture) {
@@ -137,20 +127,61 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
             else
                 m_capture->startRecording();
         });
-        connect(m_capture, &TriggerCapturing::recordingChanged, this, [this] { refreshRecording(); });
+        connect(m_capture, &TriggerCapturing::recordingChanged, this, [this](bool recording) {
+            if (recording) {
+                m_heard = false;
+                m_typed = false;
+                m_retryRow->hide();
+            } else if (m_heard && !m_typed) {
+                // A mishearing is said again, not typed over or cleared first.
+                offerRetry(QStringLiteral("Heard “%1”. Not what you said?").arg(m_model.phrase.trigger));
+            }
+            refreshRecording();
+        });
+        connect(m_capture, &TriggerCapturing::nothingHeard, this, [this] {
+            offerRetry(QStringLiteral("Nothing was heard. Check that the microphone is on, then try again."));
+        });
+        // Typing takes over from the capture: it ends, and what is typed stays.
+        connect(m_field->lineEdit(), &QLineEdit::textEdited, this, [this] {
+            m_retryRow->hide();
+            if (m_capture->isRecording()) {
+                m_typed = true;
+                m_capture->stopRecording();
+            }
+        });
         connect(m_capture, &TriggerCapturing::transcriptChanged, this, [this](const QString& transcript) {
             const bool empty = transcript.isEmpty();
             m_transcript->setText(empty ? QStringLiteral("Listening…") : transcript);
             m_transcript->setColor(empty ? PMTheme::textTertiary : PMTheme::textPrimary);
         });
         connect(m_capture, &TriggerCapturing::triggerHeard, this, [this](const QString& trigger) {
+            m_heard = m_heard || !trigger.isEmpty();
             m_field->setText(trigger); // the field writes the state
         });
     }
     column->addLayout(triggerRow);
 
+    m_retryRow = new QWidget(this);
+    m_retryRow->setObjectName(QStringLiteral("retryRow"));
+    auto* retryLayout = new QHBoxLayout(m_retryRow);
+    retryLayout->setContentsMargins(0, 0, 0, 0);
+    retryLayout->setSpacing(10);
+    m_retryText = new PMText({}, fonts::font(12), PMTheme::textSecondary, m_retryRow);
+    m_retryText->setWrap(true);
+    m_retryText->setAnnounced(true);
+    retryLayout->addWidget(m_retryText, 1);
+    auto* retry = new PMButton(ButtonStyle::secondary, QStringLiteral("Try again"), m_retryRow);
+    retry->setSymbol(QStringLiteral("mic.fill"));
+    m_retryButton = retry;
+    retryLayout->addWidget(retry, 0, Qt::AlignVCenter);
+    m_retryRow->hide();
+    column->addWidget(m_retryRow);
+    if (m_capture)
+        connect(retry, &QAbstractButton::clicked, this, [this] { m_capture->startRecording(); });
+
     // Shown while a capture runs.
-    m_panel = new ListeningPanel(this);
+    // The panel behind the live transcript: the card colour, an accent border.
+    m_panel = new RoundedPanel(10, PMTheme::card, palette::withAlpha(PMTheme::accent, 0.35), this);
     m_panel->setObjectName(QStringLiteral("listeningPanel"));
     auto* panelRow = new QHBoxLayout(m_panel);
     panelRow->setContentsMargins(14, 10, 14, 10);
@@ -163,8 +194,8 @@ PhraseStepPage::PhraseStepPage(SheetModel& model, const PhraseStore& store, Trig
     m_transcript = new PMText(QStringLiteral("Listening…"), fonts::font(13), PMTheme::textTertiary, m_panel);
     m_transcript->setElide(Qt::ElideLeft);
     panelRow->addWidget(m_transcript, 1);
-    panelRow->addWidget(
-        new PMText(QStringLiteral("Tap Stop when done"), fonts::font(11), PMTheme::textTertiary, m_panel));
+    panelRow->addWidget(new PMText(hostWord(HostWord::pressVerb) + QStringLiteral(" Stop when done"), fonts::font(11),
+        PMTheme::textTertiary, m_panel));
     column->addWidget(m_panel);
 
     column->addWidget(symbolRow(QStringLiteral("info.circle"), 10,
@@ -234,6 +265,13 @@ void PhraseStepPage::refreshRecording()
     m_clear->setVisible(!recording && !m_model.phrase.trigger.isEmpty());
 }
 
+void PhraseStepPage::offerRetry(const QString& text)
+{
+    // Announced as it shows (the row is hidden in between).
+    m_retryText->setText(text);
+    m_retryRow->show();
+}
+
 void PhraseStepPage::refreshHints()
 {
     const QString& trigger = m_model.phrase.trigger;
@@ -252,14 +290,21 @@ void PhraseStepPage::refreshHints()
         m_hints->addWidget(m_oneWord);
     }
     const QList<Phrase>& stored = m_store.phrases();
+    QString warning;
     if (const std::optional<Phrase> duplicate = m_model.duplicate(stored)) {
-        m_hint = hintBox(HintLook::warning, triggerHints::duplicateMessage(duplicate), this);
+        warning = triggerHints::duplicateMessage(duplicate);
+        m_hint = hintBox(HintLook::warning, warning, this);
         m_hint->setObjectName(QStringLiteral("duplicateHint"));
     } else if (const std::optional<QString> tip = triggerHints::similarityHint(stored, m_model.phrase.id, trigger)) {
         m_hint = hintBox(HintLook::tip, *tip, this);
     }
     if (m_hint)
         m_hints->addWidget(m_hint);
+    // The hints are made anew at each key: the warning is heard when it
+    // first says what it says, not at every key.
+    if (!warning.isEmpty() && warning != m_heardWarning)
+        a11y::announce(m_hint, warning);
+    m_heardWarning = warning;
 }
 
 } // namespace pm

@@ -33,6 +33,11 @@ public:
     QAbstractButton* recordButton() const { return m_record; }
     QWidget* listeningPanel() const { return m_panel; }
     PMText* transcriptView() const { return m_transcript; }
+    // After a capture: what it heard, or that it heard nothing, and Try
+    // again; hidden otherwise.
+    QWidget* retryRow() const { return m_retryRow; }
+    PMText* retryText() const { return m_retryText; }
+    QAbstractButton* retryButton() const { return m_retryButton; }
     QWidget* oneWordWarning() const { return m_oneWord; }
     // The duplicate warning or the tip, whichever shows; null for none.
     QWidget* hint() const { return m_hint; }
@@ -44,6 +49,7 @@ signals:
 private:
     void refreshHints();
     void refreshRecording();
+    void offerRetry(const QString& text);
 
     SheetModel& m_model;
     const PhraseStore& m_store;
@@ -54,9 +60,16 @@ private:
     QWidget* m_panel = nullptr;
     SiriEqualizer* m_level = nullptr;
     PMText* m_transcript = nullptr;
+    QWidget* m_retryRow = nullptr;
+    PMText* m_retryText = nullptr;
+    QAbstractButton* m_retryButton = nullptr;
+    // Of the capture under way or the last one.
+    bool m_heard = false;
+    bool m_typed = false;
     QVBoxLayout* m_hints = nullptr;
     QWidget* m_oneWord = nullptr;
     QWidget* m_hint = nullptr;
+    QString m_heardWarning;
     PMDecimalStepper* m_cooldown = nullptr;
 };
 

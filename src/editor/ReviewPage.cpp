@@ -2,11 +2,11 @@
 
 #include "design/Fonts.h"
 #include "design/PMText.h"
-#include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
 #include "editor/SheetModel.h"
 #include "editor/SheetPieces.h"
+#include "editor/TestRun.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,30 +15,12 @@
 namespace pm {
 namespace {
 
-// A rounded card of the page: the card colour, an optional hairline border.
-class Card : public QWidget {
-public:
-    Card(double radius, double borderOpacity, QWidget* parent)
-        : QWidget(parent)
-        , m_radius(radius)
-        , m_borderOpacity(borderOpacity)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor border
-            = m_borderOpacity > 0 ? palette::withAlpha(PMTheme::hairline, m_borderOpacity) : QColor(Qt::transparent);
-        shapes::fillAndBorder(p, QRectF(rect()), m_radius, PMTheme::card, border, m_borderOpacity > 0 ? 1 : 0);
-    }
-
-private:
-    double m_radius;
-    double m_borderOpacity;
-};
+// A rounded card of the page: the card colour, a hairline border at
+// `borderOpacity` (none at 0).
+QWidget* pageCard(double radius, double borderOpacity, QWidget* parent)
+{
+    return new RoundedPanel(radius, PMTheme::card, palette::withAlpha(PMTheme::hairline, borderOpacity), parent);
+}
 
 PMText* caption(const QString& text, QWidget* parent)
 {
@@ -68,7 +50,7 @@ ReviewPage::ReviewPage(SheetModel& model, std::shared_ptr<const ApplicationCatal
     auto* phraseSection = new QVBoxLayout;
     phraseSection->setSpacing(8);
     phraseSection->addWidget(caption(QStringLiteral("PHRASE"), this));
-    auto* card = new Card(12, 0.7, this);
+    auto* card = pageCard(12, 0.7, this);
     card->setObjectName(QStringLiteral("phraseCard"));
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(16, 16, 16, 16);
@@ -144,7 +126,7 @@ void ReviewPage::refresh()
         auto* blockColumn = new QVBoxLayout(block);
         blockColumn->setContentsMargins(0, 0, 0, 0);
         blockColumn->setSpacing(0);
-        auto* row = new Card(12, 0.6, block);
+        auto* row = pageCard(12, 0.6, block);
         row->setObjectName(QStringLiteral("stepRow"));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(14 - 5, 14 - 5, 14, 14 - 5); // the badge carries its shadow's room
@@ -177,23 +159,13 @@ void ReviewPage::refresh()
         m_testText = nullptr;
     }
     if (m_model.testResult) {
-        const QString& text = *m_model.testResult;
-        const bool ok = text.startsWith(QStringLiteral("✓"));
-        auto* row = new Card(8, 0, this);
+        auto* row = pageCard(8, 0, this);
         row->setObjectName(QStringLiteral("testRow"));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 12, 12, 12);
-        layout->setSpacing(8);
-        const QString symbol = ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill");
-        const QColor ink = ok ? PMTheme::green : PMTheme::red;
-        const QSize side(int(symbols::boxSide(13)), int(symbols::boxSide(13)));
-        layout->addWidget(new PaintedBox(
-            side, [symbol, ink](QPainter& p, const QRectF& r) { symbols::paint(p, symbol, r, 13, QFont::Normal, ink); },
-            row));
-        m_testText = new PMText(text, fonts::font(12), PMTheme::textSecondary, row);
-        m_testText->setWrap(true);
-        m_testText->setAnnounced(true);
-        layout->addWidget(m_testText, 1);
+        auto* line = new TestOutcomeLine(*m_model.testResult, row);
+        m_testText = line->text();
+        layout->addWidget(line);
         m_testSlot->addWidget(row);
         m_testRow = row;
     }

@@ -1,5 +1,6 @@
 #include "editor/SaveConfirmation.h"
 
+#include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
@@ -64,6 +65,9 @@ SaveConfirmation::SaveConfirmation(QString trigger, std::vector<ActionFormState>
         update();
     });
     m_demo->hide();
+    // Its painted words, for a screen reader.
+    a11y::setRole(this, QAccessible::Grouping);
+    setAccessibleName(titleText + QLatin1Char(' ') + subtitleText());
     connect(m_demo, &PhraseDemo::closeRequested, this, &SaveConfirmation::closeRequested);
 }
 

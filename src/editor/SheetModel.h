@@ -3,6 +3,7 @@
 #include "core/Phrase.h"
 #include "editor/ActionSteps.h"
 #include "editor/CompletionFields.h"
+#include "editor/TestRun.h"
 
 #include <QDateTime>
 #include <QList>
@@ -48,7 +49,7 @@ struct SheetModel {
     bool isNew = true;
     WizardStep step = WizardStep::phrase;
     std::vector<ActionStepModel> steps;
-    std::optional<QString> testResult;
+    std::optional<TestOutcome> testResult;
     // Why the last save did not reach the store; cleared by the next try.
     std::optional<QString> saveError;
     SaveState saveState = SaveState::idle;

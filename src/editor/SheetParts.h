@@ -42,6 +42,8 @@ signals:
     void transcriptChanged(const QString& transcript);
     // What the trigger field becomes: the transcript lower-cased.
     void triggerHeard(const QString& trigger);
+    // The capture ended by itself without hearing a word.
+    void nothingHeard();
 };
 using CaptureFactory = std::function<TriggerCapturing*(QObject* parent)>;
 

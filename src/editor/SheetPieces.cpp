@@ -32,6 +32,30 @@ void PaintedBox::paintEvent(QPaintEvent*)
     m_paint(p, QRectF(rect()));
 }
 
+RoundedPanel::RoundedPanel(double radius, QColor fill, QColor border, QWidget* parent)
+    : QWidget(parent)
+    , m_radius(radius)
+    , m_fill(fill)
+    , m_border(border)
+{
+}
+
+RoundedPanel::RoundedPanel(int side, double radius, QColor fill, Symbol symbol, QWidget* parent)
+    : RoundedPanel(radius, fill, Qt::transparent, parent)
+{
+    m_symbol = std::move(symbol);
+    setFixedSize(side, side);
+}
+
+void RoundedPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    shapes::fillAndBorder(p, QRectF(rect()), m_radius, m_fill, m_border, 1);
+    if (m_symbol)
+        symbols::paint(p, m_symbol->name, QRectF(rect()), m_symbol->size, m_symbol->weight, m_symbol->tint);
+}
+
 QWidget* hairlineDivider(QWidget* parent)
 {
     auto* line = new QWidget(parent);
@@ -194,23 +218,7 @@ QWidget* hintBox(HintLook look, const QString& text, QWidget* parent)
     const QColor border = palette::withAlpha(warning ? PMTheme::yellow : PMTheme::accent, 0.3);
     const QString symbol = warning ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("lightbulb.fill");
 
-    class Box : public QWidget {
-    public:
-        Box(QColor fill, QColor border, QWidget* parent) : QWidget(parent), m_fill(fill), m_border(border) {}
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            shapes::fillAndBorder(p, QRectF(rect()), 7, m_fill, m_border, 1);
-        }
-
-    private:
-        QColor m_fill;
-        QColor m_border;
-    };
-    auto* box = new Box(fill, border, parent);
+    auto* box = new RoundedPanel(7, fill, border, parent);
     box->setObjectName(warning ? QStringLiteral("warningHint") : QStringLiteral("tipHint"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 6, 10, 6);

@@ -5,17 +5,23 @@
 #include <QAbstractButton>
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QBoxLayout;
 class QHBoxLayout;
 class QMenu;
 
 namespace pm {
+
+// A page's control that Tab reaches after the page's others, whenever it was
+// made (a property set to true on it; the sheet reads it).
+inline constexpr char tabsLastOnPage[] = "pmTabsLastOnPage";
 
 class ApplicationCatalog;
 class PMText;
@@ -41,6 +47,31 @@ protected:
 private:
     QSize m_size;
     Painter m_paint;
+};
+
+// A rounded rectangle of `radius` behind the panel's children, filled, with
+// a 1-point border inside its edge unless the border is transparent.
+class RoundedPanel : public QWidget {
+public:
+    // A symbol centred on the panel, which makes it a well.
+    struct Symbol {
+        QString name;
+        double size = 0;
+        QFont::Weight weight = QFont::Normal;
+        QColor tint;
+    };
+    RoundedPanel(double radius, QColor fill, QColor border, QWidget* parent = nullptr);
+    // A square well of `side` with `symbol` on it.
+    RoundedPanel(int side, double radius, QColor fill, Symbol symbol, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_radius;
+    QColor m_fill;
+    QColor m_border;
+    std::optional<Symbol> m_symbol;
 };
 
 // A 1-point line in the hairline colour across its parent's width.

@@ -17,6 +17,7 @@ public:
         connect(&m_capture, &TriggerCapture::recordingChanged, this, &TriggerCapturing::recordingChanged);
         connect(&m_capture, &TriggerCapture::liveTranscriptChanged, this, &TriggerCapturing::transcriptChanged);
         connect(&m_capture, &TriggerCapture::triggerChanged, this, &TriggerCapturing::triggerHeard);
+        connect(&m_capture, &TriggerCapture::nothingHeard, this, &TriggerCapturing::nothingHeard);
     }
     bool isRecording() const override { return m_capture.isRecording(); }
     void startRecording() override { m_capture.start(); }

@@ -175,7 +175,8 @@ KeyMenuButton::KeyMenuButton(QWidget* parent) : QAbstractButton(parent)
 void KeyMenuButton::setLabel(const QString& label, bool placeholder)
 {
     setText(label);
-    setAccessibleName(label);
+    // Named by what it picks, then the key picked (none yet: its prompt).
+    setAccessibleName(placeholder ? QStringLiteral("Key: none") : QStringLiteral("Key: ") + label);
     m_placeholder = placeholder;
     update();
 }
@@ -281,7 +282,11 @@ void ShortcutPicker::popUpMenu()
             m_menu = nullptr;
     });
     connect(menu, &QMenu::aboutToHide, menu, &QWidget::close);
-    menu->popup(below, current);
+    // Qt places a list taller than the screen at the screen's top (placed by
+    // the chosen row, higher still): it is hung from the button again, and
+    // scrolls within its height.
+    menu->popup(below);
+    menu->move(below);
 }
 
 void ShortcutPicker::chooseKey(std::optional<std::uint16_t> code)

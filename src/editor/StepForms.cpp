@@ -6,7 +6,6 @@
 #include "design/PMSteppers.h"
 #include "design/PMText.h"
 #include "design/PMTextField.h"
-#include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
 #include "editor/AppPicker.h"
@@ -170,20 +169,6 @@ QWidget* commandGrid(const StepFormHost& host, int index, const QString& title, 
     return grid;
 }
 
-// The script editor's well: the field colour with a hairline border.
-class ScriptWell : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        shapes::fillAndBorder(p, QRectF(rect()), 8, PMTheme::field, PMTheme::hairline, 1);
-    }
-};
-
 QWidget* scriptForm(const StepFormHost& host, int index, QWidget* parent)
 {
     auto* box = column(parent, 6);
@@ -191,7 +176,8 @@ QWidget* scriptForm(const StepFormHost& host, int index, QWidget* parent)
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     box->layout()->addWidget(new PMText(QStringLiteral("Script"), caption, PMTheme::textSecondary, box));
 
-    auto* well = new ScriptWell(box);
+    // The script editor's well: the field colour with a hairline border.
+    auto* well = new RoundedPanel(8, PMTheme::field, PMTheme::hairline, box);
     auto* wellLayout = new QVBoxLayout(well);
     wellLayout->setContentsMargins(10, 10, 10, 10);
     auto* editor = new QPlainTextEdit(well);
@@ -253,26 +239,13 @@ QWidget* infoRow(const QString& text, QWidget* parent)
     return row;
 }
 
-class WarningBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        shapes::fillAndBorder(
-            p, QRectF(rect()), 8, palette::withAlpha(PMTheme::red, 0.12), palette::withAlpha(PMTheme::red, 0.35), 1);
-    }
-};
-
 QWidget* muteForm(QWidget* parent)
 {
     auto* box = column(parent, 8);
     box->layout()->addWidget(
         infoRow(QStringLiteral("Toggles Parlomatic listening on or off. No configuration needed."), box));
-    auto* warning = new WarningBox(box);
+    auto* warning
+        = new RoundedPanel(8, palette::withAlpha(PMTheme::red, 0.12), palette::withAlpha(PMTheme::red, 0.35), box);
     warning->setObjectName(QStringLiteral("muteWarning"));
     auto* layout = new QHBoxLayout(warning);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -329,8 +302,7 @@ QWidget* buildStepForm(const StepFormHost& host, int index, QWidget* parent)
         return box;
     }
     case ActionKind::openURL: {
-        PMTextField* url
-            = textField(host, index, QStringLiteral("example.com or obsidian://"), true, &ActionFormState::url);
+        PMTextField* url = textField(host, index, hostWord(HostWord::urlExample), true, &ActionFormState::url);
         url->setObjectName(QStringLiteral("urlField"));
         return fieldRow(QStringLiteral("URL"), url, parent);
     }

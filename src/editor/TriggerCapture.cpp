@@ -124,6 +124,8 @@ void TriggerCapture::tick()
     const MonotonicTime running = now - m_startedAt;
     if ((hasAny && silence >= silenceLimit) || running >= captureLimit) {
         stop();
+        if (!hasAny)
+            emit nothingHeard();
         return;
     }
     scheduleTick();

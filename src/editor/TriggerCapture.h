@@ -19,11 +19,10 @@ class SpeechEngine;
 // matcher hears nothing, the engine listens for ordinary English, and each
 // transcript replaces the trigger (lower-cased). It ends by itself 1.2 s
 // after the last transcript once something was said, or 10 s after the
-// start. Every end, by itself or by the user, gives back the listening state
-// of before: listening it switched on for itself goes off again, so a paused
-// microphone is never left open. Every end lets the matcher in again and
-// asks for a fresh recognition session, so the words just spoken never fire
-// a phrase. Main thread.
+// start (then, when nothing was said, nothingHeard follows). Every end, by itself or by the user, gives back the
+// listening state of before: listening it switched on for itself goes off again, so a paused microphone is never left
+// open. Every end lets the matcher in again and asks for a fresh recognition session, so the words just spoken never
+// fire a phrase. Main thread.
 class TriggerCapture final : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +56,8 @@ signals:
     // The trigger the capture has made: empty at the start, then each
     // non-empty transcript lower-cased. It stays when the capture ends.
     void triggerChanged(const QString& trigger);
+    // The capture ran to its limit and heard no words.
+    void nothingHeard();
 
 private:
     // When the last transcript came and whether any had words. Shared by

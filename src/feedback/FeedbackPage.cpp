@@ -520,8 +520,22 @@ void FeedbackPage::refresh()
     }
     m_add->setVisible(m_form.freeSlots() > 0);
     m_add->setTargeted(m_form.isDraggingOver);
+    const bool errorAppears = m_form.errorMessage.has_value() && m_errorBox->textView()->text() != *m_form.errorMessage;
     m_errorWrap->setVisible(m_form.errorMessage.has_value());
     m_errorBox->setText(m_form.errorMessage.value_or(QString()));
+    // The error and its way out sit at the form's end, below the fold of a
+    // settings window: scrolled into view once laid out.
+    if (errorAppears)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_errorWrap->isVisible())
+                    return;
+                // The send row under it too, where both fit.
+                m_scroll->ensureWidgetVisible(m_send, 0, 22);
+                m_scroll->ensureWidgetVisible(m_errorWrap, 0, 0);
+            },
+            Qt::QueuedConnection);
     const bool canSend = m_form.canSend();
     m_send->setSending(m_form.sendState == SendState::sending);
     m_send->setEnabled(canSend);

@@ -33,7 +33,13 @@ NotchHUDView::NotchHUDView(HUDStateHolder& state, AnimationClock* clock, QWidget
     a11y::setRole(this, QAccessible::StaticText);
     setAccessibleName(m_shownStage.isActive() ? m_shownStage.text() : QString());
     const auto repaint = [this] { changed(); };
-    m_open.setOnFrame(repaint);
+    // The cut follows the opening itself: a window cut to nothing is not
+    // drawn, so the next cut cannot wait for a paint.
+    m_open.setOnFrame([this] {
+        if (m_shapesWindow)
+            shapeWindow();
+        changed();
+    });
     m_rowOpacity.setOnFrame(repaint);
     m_stageProgress.setOnFrame(repaint);
     connect(&m_state, &HUDStateHolder::stageChanged, this, &NotchHUDView::stageChanged);
@@ -123,10 +129,12 @@ void NotchHUDView::shapeWindow()
     const QPainterPath outline = hudOutline(scene()).translated(at);
     // What the pill covers of the view (the spring overshoots its height).
     QRegion shape = QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill) & QRect(at, size());
-    // Closed or just opening, the pill is at most a line along the top edge:
-    // an empty mask would be no mask at all, the whole window.
+    // Closed or just opening, the pill covers nothing: an empty mask would
+    // be no mask at all, the whole window, and a line kept instead shows as
+    // a dark line until the window goes. A pixel outside the window shows
+    // nothing.
     if (shape.isEmpty())
-        shape = QRegion(at.x(), at.y(), width(), 1);
+        shape = QRegion(at.x() - 1, at.y() - 1, 1, 1);
     if (shape != m_windowShape) {
         m_windowShape = shape;
         window()->setMask(shape);

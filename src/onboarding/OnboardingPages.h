@@ -134,6 +134,7 @@ public:
     DemoChip(const DemoItem& item, QWidget* parent = nullptr);
     void setHighlighted(bool highlighted);
     bool highlighted() const { return m_highlighted; }
+    const DemoItem& item() const { return m_item; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -2,9 +2,11 @@
 
 #include "app/ListeningControl.h"
 #include "app/PermissionManager.h"
+#include "design/Accessibility.h"
 #include "design/Chrome.h"
 #include "design/PMButton.h"
 #include "design/Theme.h"
+#include "editor/DesktopCommands.h"
 #include "onboarding/HandOver.h"
 #include "onboarding/OnboardingFlow.h"
 #include "onboarding/OnboardingPages.h"
@@ -62,6 +64,11 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
         m_options.scheduler = &QtScheduler::instance();
     if (!m_options.starters)
         m_options.starters = &starter::hostSet();
+    if (!m_options.isAvailable)
+        m_options.isAvailable = [desktop = DesktopCommands::current()](
+                                    const Action& action) { return desktop.missing(action).isEmpty(); };
+    // Only starters this desktop can run are added and shown.
+    m_starters = starter::forDesktop(*m_options.starters, m_options.isAvailable);
 
     m_flow = new OnboardingFlow(m_context.permissions, m_context.listening, *m_options.scheduler,
         {[this] { seedDefaults(); }, [this] { finish(); }}, this);
@@ -77,7 +84,7 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
 
     m_pages = new PageArea(m_content);
     // Only phrases the seeding adds here are shown.
-    const StarterSet shown = starter::shownOn(*m_options.starters, m_options.isInstalled);
+    const StarterSet shown = starter::shownOn(m_starters, m_options.isInstalled);
     m_welcome = new WelcomePage(*m_flow, shown.demoItems, m_options.makeDemo);
     // A damaged preferences file is why the program starts as new: say so,
     // and where the old one is.
@@ -208,6 +215,13 @@ void OnboardingView::showStep(int step)
         m_flow->permissionsPageShown();
     else
         m_flow->readyPageShown();
+    // After Continue or Back the keyboard goes into the new page (its first
+    // control, else the primary button), and its title is read.
+    if (!first) {
+        const QString titles[]
+            = {QStringLiteral("Welcome to Parlomatic"), QStringLiteral("Grant a few permissions"), m_ready->title()};
+        a11y::enterPage(m_pages->page(page), titles[page], m_primary);
+    }
 }
 
 void OnboardingView::syncConfirmations()
@@ -230,8 +244,11 @@ void OnboardingView::syncConfirmations()
 QMessageBox* OnboardingView::confirmation(bool first)
 {
     const Confirmation& text = first ? firstConfirmation : finalConfirmation;
-    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(text.title), QString::fromUtf8(text.title),
-        QMessageBox::NoButton, this);
+    // The question is the box's own text; the title bar, narrow at the box's
+    // width, only names the program (a long title is cut there).
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Parlomatic"), QString::fromUtf8(text.title), QMessageBox::NoButton, this);
+    chrome::restoreWhenMinimised(box);
     box->setObjectName(first ? QStringLiteral("firstSkipConfirm") : QStringLiteral("finalSkipConfirm"));
     chrome::styleDialog(box);
     box->setTextFormat(Qt::PlainText);
@@ -253,14 +270,20 @@ QMessageBox* OnboardingView::confirmation(bool first)
         else
             m_flow->answerFinalSkip(chosen);
     });
+    // A question to answer: nothing to minimise or maximise. Set last, as
+    // the box sets its own flags while it is being built.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     box->open();
+    // Of the size it opens at: where the window manager offers maximise
+    // whatever the hints say (openbox), a fixed size takes it away.
+    box->setFixedSize(box->size());
     return box;
 }
 
 void OnboardingView::seedDefaults()
 {
     m_ready->setSeedOutcome(
-        starter::seedDefaults(m_context.phrases, *m_options.starters, m_options.isInstalled, *m_options.clock));
+        starter::seedDefaults(m_context.phrases, m_starters, m_options.isInstalled, *m_options.clock));
 }
 
 void OnboardingView::finish()

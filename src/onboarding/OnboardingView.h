@@ -30,6 +30,9 @@ struct OnboardingOptions {
     // Whether an application's desktop entry is installed; none: no
     // starter application is.
     starter::IsInstalled isInstalled;
+    // Whether this desktop runs an action; none: as the editor judges the
+    // running desktop.
+    starter::IsAvailable isAvailable;
     // Registers launch at login; none: nothing is registered.
     std::function<Status()> registerLoginItem;
     // Builds the welcome page's demonstration card; none: its own.
@@ -86,6 +89,7 @@ private:
 
     WindowContext m_context;
     OnboardingOptions m_options;
+    StarterSet m_starters; // as this desktop runs them
     OnboardingFlow* m_flow;
     QWidget* m_content;
     StepIndicator* m_indicator;

@@ -138,6 +138,8 @@ PermissionRow::PermissionRow(PermissionKind kind, const QString& symbol, const Q
     m_check->setContentsMargins(12, 0, 12, 0);
     m_check->setFrameSize(QSize(int(symbols::boxSide(13)) + 24, int(symbols::boxSide(13))));
     m_grant = new onboarding::TintedButton(QStringLiteral("Grant"), Theme::indigo, this);
+    // Each row's button says which permission it grants.
+    m_grant->setAccessibleName(QStringLiteral("Grant ") + title);
     connect(m_grant, &QAbstractButton::clicked, this, [grant = std::move(grant)] {
         if (grant)
             grant();

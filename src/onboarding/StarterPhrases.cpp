@@ -5,9 +5,11 @@
 #include "platform/Clock.h"
 #include "platform/HostWords.h"
 
+#include <QHash>
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 
 namespace pm::starter {
 namespace {
@@ -39,6 +41,16 @@ StarterSet makeLinuxSet()
         // F11 is full screen in the applications of every desktop.
         {QStringLiteral("full screen"), keys(keyF11, ModifierSet())},
         {QStringLiteral("lock screen"), Action::systemControl(SystemAction::lockScreen)},
+    };
+    // Where a desktop has no chord for the area or the recording (openbox,
+    // for one), these take their place: they work on every desktop.
+    set.spares = {
+        {{QStringLiteral("volume up"), Action::systemControl(SystemAction::volumeUp)},
+            {QStringLiteral("volume up"), QStringLiteral("Volume Up"), QStringLiteral("speaker.wave.3")}},
+        {{QStringLiteral("volume down"), Action::systemControl(SystemAction::volumeDown)},
+            {QStringLiteral("volume down"), QStringLiteral("Volume Down"), QStringLiteral("speaker.wave.1")}},
+        {{QStringLiteral("pause music"), Action::systemControl(SystemAction::mediaPlayPause)},
+            {QStringLiteral("pause music"), QStringLiteral("Play / Pause"), QStringLiteral("playpause")}},
     };
     // The entries as the packages install them: Debian 12's for the
     // terminals and file managers (caja's own entry starts the desktop
@@ -168,6 +180,41 @@ const StarterSet& originalSet()
 }
 
 const StarterSet& hostSet() { return linuxSet(); }
+
+StarterSet forDesktop(const StarterSet& set, const IsAvailable& isAvailable)
+{
+    if (!isAvailable)
+        return set;
+    StarterSet shown = set;
+    shown.fixed.clear();
+    QStringList taken;
+    for (const StarterRow& row : set.fixed)
+        taken << row.trigger;
+    // What each row that gave way shows instead; none for a row that went.
+    QHash<QString, std::optional<DemoItem>> replaced;
+    for (const StarterRow& row : set.fixed) {
+        if (isAvailable(row.action)) {
+            shown.fixed << row;
+            continue;
+        }
+        const auto spare = std::find_if(set.spares.begin(), set.spares.end(),
+            [&](const SpareStarter& s) { return !taken.contains(s.row.trigger) && isAvailable(s.row.action); });
+        if (spare == set.spares.end()) {
+            replaced.insert(row.trigger, std::nullopt);
+            continue;
+        }
+        taken << spare->row.trigger;
+        shown.fixed << spare->row;
+        replaced.insert(row.trigger, spare->demo);
+    }
+    for (DemoItem& item : shown.demoItems)
+        if (const auto it = replaced.constFind(item.phrase); it != replaced.cend())
+            item = it->value_or(set.spareDemoItem);
+    for (ExampleRow& example : shown.examples)
+        if (const auto it = replaced.constFind(example.phrase); it != replaced.cend())
+            example = *it ? ExampleRow{(*it)->phrase, (*it)->label} : set.spareExample;
+    return shown;
+}
 
 SeedOutcome seedDefaults(PhraseStore& store, const StarterSet& set, const IsInstalled& isInstalled, const Clock& clock)
 {

@@ -44,8 +44,16 @@ struct ExampleRow {
     QString label;
 };
 
+// A starter that takes the place of a fixed one whose action this desktop
+// lacks, with the demonstration item that shows it.
+struct SpareStarter {
+    StarterRow row;
+    DemoItem demo;
+};
+
 struct StarterSet {
     QList<StarterRow> fixed;
+    QList<SpareStarter> spares; // in the order they are taken
     QList<StarterApp> apps;
     QList<DemoItem> demoItems; // six, shown in turn
     QList<ExampleRow> examples; // three
@@ -70,6 +78,16 @@ inline constexpr std::int64_t postLaunchDelayMs = 300;
 
 // Whether an application's entry is installed, by its ID.
 using IsInstalled = std::function<bool(const QString& id)>;
+
+// Whether this desktop can run an action (as the editor marks them).
+using IsAvailable = std::function<bool(const Action& action)>;
+
+// The set as this desktop can run it: each fixed row whose action it lacks
+// gives way, in its place, to the first spare it can run that is not taken
+// yet (none left: the row goes), and the demonstration and examples show
+// the spare instead, or the spare item when the row went. None: every
+// action is available.
+StarterSet forDesktop(const StarterSet& set, const IsAvailable& isAvailable);
 
 struct SeedOutcome {
     bool skipped = false; // the list was not empty

@@ -61,8 +61,8 @@ protected:
 
 QString tagLineText()
 {
-    return QStringLiteral("Voice shortcuts for your %1.\nNo wake word — no “Hey Siri”.")
-        .arg(hostWord(HostWord::computer));
+    return QStringLiteral("Voice shortcuts for your %1.\n%2")
+        .arg(hostWord(HostWord::computer), hostWord(HostWord::wakeWordLine));
 }
 
 } // namespace

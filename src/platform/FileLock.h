@@ -25,7 +25,8 @@ using FileLocker = std::function<Result<std::shared_ptr<FileLock>>(const QString
 Result<std::shared_ptr<FileLock>> tryLockFile(const QString& path);
 
 // A folder private to this user for the lock and socket files, for when the
-// session names no runtime folder.
-QString privateTempFolder();
+// session names no runtime folder: created owner-only when missing; refused,
+// with the reason, when it is a link or someone else could use it.
+Result<QString> privateTempFolder();
 
 } // namespace pm

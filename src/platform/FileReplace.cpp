@@ -1,5 +1,7 @@
 #include "platform/FileReplace.h"
 
+#include "platform/FileRead.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +80,10 @@ QString writeFailureReason(int error, const QString& folder)
 
 Status replaceFile(const QString& path, const QByteArray& bytes, const QString& infix)
 {
+    // Writing through a link to nothing would make a file where a drive is
+    // not mounted, and lose the link once it is.
+    if (const QString why = notWritableThrough(path); !why.isEmpty())
+        return failed(why + QStringLiteral(". Put it right or move it away, then try again."));
     const QString target = replacedFile(path);
     const QFileInfo existing(target);
     if (existing.isDir())

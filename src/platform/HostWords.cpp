@@ -1,5 +1,6 @@
 #include "platform/HostWords.h"
 
+#include <QHash>
 #include <QSysInfo>
 
 namespace pm {
@@ -79,7 +80,7 @@ QString hostWord(HostWord word)
         return QStringLiteral("Pause listening when a call, a recorder or another app uses the mic.");
     case HostWord::hudDescription:
         // No screen here has a notch: the pill sits at the top of the screen.
-        return QStringLiteral("Dynamic-island-style pill at the top of the screen.")
+        return QStringLiteral("A pill at the top of the screen shows what was heard and what ran.")
             + (displayLimitation().isEmpty() ? QString() : QLatin1Char(' ') + displayLimitation());
     case HostWord::shortcutNamePlaceholder:
         return QStringLiteral("Exact name, as the shortcuts tool lists it");
@@ -89,11 +90,55 @@ QString hostWord(HostWord word)
         return QStringLiteral("Speech model not installed");
     case HostWord::updateCheckSummary:
         return QStringLiteral("Asks the release feed whether a newer version is out; nothing is downloaded.");
+    case HostWord::wakeWordLine:
+        return QStringLiteral("No wake word: just say the phrase.");
+    case HostWord::triggerExample:
+        return QStringLiteral("e.g. open file manager");
+    case HostWord::urlExample:
+        return QStringLiteral("example.com or mailto:someone@example.com");
+    case HostWord::hudSwitchTitle:
+        return QStringLiteral("Show the listening pill");
+    case HostWord::liveCaptionsTitle:
+        return QStringLiteral("Live captions in the pill");
+    case HostWord::hideIconTitle:
+        return QStringLiteral("Hide tray icon");
+    case HostWord::windowActionExamples:
+        return QStringLiteral("Hide, minimize, desktops…");
+    case HostWord::builtInScreenTitle:
+        return QStringLiteral("Primary");
+    case HostWord::pressVerb:
+        return QStringLiteral("Click");
+    case HostWord::appIdentifierKey:
+        return QStringLiteral("appID");
+    case HostWord::eventPostingKey:
+        return QStringLiteral("canPostEvents");
     }
     return {};
 }
 
 void setDisplayLimitation(const QString& why) { displayLimitation() = why; }
+
+QString systemSoundTitle(const QString& storedName)
+{
+    // What each sound of scripts/make-sounds is like.
+    static const QHash<QString, QString> titles = {
+        {QStringLiteral("Glass"), QStringLiteral("Chime")},
+        {QStringLiteral("Pop"), QStringLiteral("Blip")},
+        {QStringLiteral("Hero"), QStringLiteral("Fanfare")},
+        {QStringLiteral("Purr"), QStringLiteral("Rumble")},
+        {QStringLiteral("Ping"), QStringLiteral("Bell")},
+        {QStringLiteral("Submarine"), QStringLiteral("Sonar")},
+        {QStringLiteral("Tink"), QStringLiteral("Tick")},
+        {QStringLiteral("Bottle"), QStringLiteral("Wobble")},
+        {QStringLiteral("Blow"), QStringLiteral("Whoosh")},
+        {QStringLiteral("Funk"), QStringLiteral("Buzz")},
+        {QStringLiteral("Morse"), QStringLiteral("Dots")},
+        {QStringLiteral("Frog"), QStringLiteral("Croak")},
+        {QStringLiteral("Sosumi"), QStringLiteral("Two Notes")},
+        {QStringLiteral("Basso"), QStringLiteral("Low Buzz")},
+    };
+    return titles.value(storedName, storedName);
+}
 
 QString desktopSessionName()
 {

@@ -44,9 +44,25 @@ enum class HostWord {
     microphoneUnavailable, // "Restricted by device policy" / why the microphone cannot be had here
     speechUnavailable, // "Restricted by device policy" / why recognition cannot be had here
     updateCheckSummary, // "Pulls the latest release if one is available." / what a check does here
+    wakeWordLine, // "No wake word — no “Hey Siri”." / the same without the other host's assistant
+    triggerExample, // "e.g. open finder" / the trigger field's example here
+    urlExample, // "example.com or obsidian://" / an address and an application's own scheme here
+    hudSwitchTitle, // "Show notch HUD" / the switch of the display at the top of the screen
+    liveCaptionsTitle, // "Live captions in notch" / the same, in the display here
+    hideIconTitle, // "Hide menu bar icon" / the same for the tray icon
+    windowActionExamples, // "Hide, minimize, spaces…" / the window actions' kind, with the desktops' word
+    builtInScreenTitle, // "Built-in" / the choice of the screen the display takes as built in
+    pressVerb, // "Tap" / "Click": what the user does to a button or tile
+    appIdentifierKey, // "bundleID" / "appID": the program's identifier in the log
+    eventPostingKey, // "AXIsProcessTrusted" / "canPostEvents": the log's name for the posting check
 };
 
 QString hostWord(HostWord word);
+
+// The name the user sees for a named system sound. The names stored in
+// phrase files are the original host's; the sounds shipped here under those
+// names are of their own and are shown with names of their own.
+QString systemSoundTitle(const QString& storedName);
 
 // The desktop session's kind, "X11" or "Wayland", from the session's
 // environment; empty when neither is known.

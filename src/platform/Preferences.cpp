@@ -1,5 +1,6 @@
 #include "platform/Preferences.h"
 
+#include "platform/FileRead.h"
 #include "platform/FileReplace.h"
 #include "platform/JsonSettingsFormat.h"
 #include "platform/Logger.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -29,12 +31,15 @@ const Logger& log()
 
 QString defaultFilePath() { return Paths::configHome() + QStringLiteral("/Parlomatic/preferences.json"); }
 
+// Far above what every preference together takes (a few kilobytes).
+constexpr qint64 maxFileBytes = 1 << 20;
+
 // "preferences.json.corrupted-2025-01-31T09-15-02Z", with "-2", "-3", ...
 // after it for more in the same second: an earlier kept copy is never replaced.
-QString unusedBackupPath(const QString& path)
+QString unusedBackupPath(const QString& path, const QString& infix = QStringLiteral(".corrupted-"))
 {
-    const QString base = path + QStringLiteral(".corrupted-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss'Z'"));
+    const QString base
+        = path + infix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss'Z'"));
     QString candidate = base;
     for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
         candidate = base + QStringLiteral("-%1").arg(n);
@@ -167,26 +172,38 @@ Preferences::Preferences(const QString& filePath, QObject* parent)
 {
     // Only an earlier version left locks, so once a launch is enough.
     removeLeftLocks(m_path);
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileRead file = readRegularFile(m_path, maxFileBytes);
+    if (file.outcome == FileRead::Outcome::absent)
         return;
-    const QByteArray data = file.readAll();
-    file.close();
-    if (auto values = readJsonSettings(data)) {
-        m_values = std::move(*values);
-        m_known = digestOf(data);
+    if (file.outcome == FileRead::Outcome::notRegular) {
+        // Every change will fail: said from the start, as a failed save.
+        m_notAFile = file.reason;
+        m_saveProblem = notAFileProblem();
+        log().fault("Preferences file %1 left as it is: %2", {pub(m_path), pub(file.reason)});
         return;
+    }
+    if (file.ok()) {
+        if (auto values = readJsonSettings(file.bytes)) {
+            m_values = std::move(*values);
+            m_known = digestOf(file.bytes);
+            return;
+        }
     }
     // Starting empty over a damaged file would overwrite it with the next
     // change, losing what the user could still recover by hand.
+    const QString why = file.ok() ? QStringLiteral("not valid JSON") : file.reason;
     const QString backup = unusedBackupPath(m_path);
     if (QFile::rename(m_path, backup)) {
         m_keptAside = backup;
-        log().error("Preferences file was not valid JSON; kept it as %1 and started empty", {pub(backup)});
+        if (file.ok())
+            log().error("Preferences file was not valid JSON; kept it as %1 and started empty", {pub(backup)});
+        else
+            log().error(
+                "Preferences file could not be read (%1); kept it as %2 and started empty", {pub(why), pub(backup)});
     } else {
         m_keptAside = m_path;
         m_blocked = true;
-        log().fault("Preferences file %1 is not valid JSON and could not be kept aside", {pub(m_path)});
+        log().fault("Preferences file %1 could not be read (%2) nor kept aside", {pub(m_path), pub(why)});
     }
 }
 
@@ -280,7 +297,7 @@ void Preferences::setValue(const QString& key, const QVariant& value)
         m_values.insert(key, value);
         writeLocked(key);
     }
-    emit changed(key);
+    emitAfterWrite(key);
 }
 
 void Preferences::remove(const QString& key)
@@ -292,7 +309,19 @@ void Preferences::remove(const QString& key)
         m_values.remove(key);
         writeLocked(key);
     }
+    emitAfterWrite(key);
+}
+
+void Preferences::emitAfterWrite(const QString& key)
+{
+    bool problemChanged = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        std::swap(problemChanged, m_problemChanged);
+    }
     emit changed(key);
+    if (problemChanged)
+        emit saveProblemChanged();
 }
 
 std::optional<QString> Preferences::keptAside() const
@@ -301,41 +330,74 @@ std::optional<QString> Preferences::keptAside() const
     return m_keptAside;
 }
 
+QString Preferences::saveProblem() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_saveProblem;
+}
+
+std::optional<QString> Preferences::keptEdit() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_keptEdit;
+}
+
 void Preferences::writeLocked(const QString& changedKey)
 {
+    const QString before = m_saveProblem;
+    m_saveProblem = writeFileLocked(changedKey);
+    if (!m_saveProblem.isEmpty())
+        log().error("Preferences not saved to %1: %2", {pub(m_path), pub(m_saveProblem)});
+    if (m_saveProblem != before)
+        m_problemChanged = true;
+}
+
+QString Preferences::notAFileProblem() const
+{
+    return QStringLiteral("%1 is left as it is: %2. Put it right, then restart Parlomatic.").arg(m_path, m_notAFile);
+}
+
+QString Preferences::writeFileLocked(const QString& changedKey)
+{
+    if (!m_notAFile.isEmpty())
+        return notAFileProblem();
     // A damaged file that could not be moved aside is never written over.
     if (m_blocked) {
         const QString backup = unusedBackupPath(m_path);
-        if (!QFile::rename(m_path, backup)) {
-            log().error("Preferences not saved: %1 could not be read nor kept aside", {pub(m_path)});
-            return;
-        }
+        if (!QFile::rename(m_path, backup))
+            return QStringLiteral("%1 could not be read nor kept aside. Move it away, then change the setting again.")
+                .arg(m_path);
         m_keptAside = backup;
         m_blocked = false;
     }
     // A file changed by hand since it was read or written is the base the
-    // change goes onto, so that the edit is not written over.
-    QFile file(m_path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray data = file.readAll();
-        file.close();
-        if (digestOf(data) != m_known) {
-            if (auto onDisk = readJsonSettings(data)) {
-                if (const auto it = m_values.constFind(changedKey); it != m_values.constEnd())
-                    onDisk->insert(changedKey, *it);
-                else
-                    onDisk->remove(changedKey);
-                m_values = std::move(*onDisk);
-            }
+    // change goes onto, so that the edit is not written over; one that is no
+    // longer valid JSON is kept beside it first.
+    const FileRead onDisk = readRegularFile(m_path, maxFileBytes);
+    if (onDisk.ok() && digestOf(onDisk.bytes) != m_known) {
+        if (auto values = readJsonSettings(onDisk.bytes)) {
+            if (const auto it = m_values.constFind(changedKey); it != m_values.constEnd())
+                values->insert(changedKey, *it);
+            else
+                values->remove(changedKey);
+            m_values = std::move(*values);
+        } else {
+            const QString kept = unusedBackupPath(m_path, QStringLiteral(".changed-"));
+            errno = 0;
+            if (!QFile::copy(m_path, kept))
+                return QStringLiteral("%1 was edited by hand and could not be kept aside, so it was not replaced: %2")
+                    .arg(m_path, writeFailureReason(errno, QFileInfo(m_path).absolutePath()));
+            m_keptEdit = kept;
+            log().error("Preferences file was edited into invalid JSON; kept it as %1", {pub(kept)});
         }
     }
     Paths::ensureFolder(QFileInfo(m_path).absolutePath());
     const QByteArray bytes = writeJsonSettings(m_values);
     const Status written = replaceFile(m_path, bytes, copyInfix);
-    if (written)
-        m_known = digestOf(bytes);
-    else
-        log().error("Could not write preferences to %1: %2", {pub(m_path), pub(written.error())});
+    if (!written)
+        return written.error();
+    m_known = digestOf(bytes);
+    return {};
 }
 
 } // namespace pm

@@ -58,23 +58,42 @@ public:
     // Where a file that could not be read at launch was kept (the file itself
     // when it could not be moved); none when it was read, or absent.
     std::optional<QString> keptAside() const;
+    // Why the last change could not be written, in words ready to show after
+    // "Not saved: "; empty once a write succeeded. A change that was not
+    // written still holds until the program ends.
+    QString saveProblem() const;
+    // Where a file edited by hand that was no longer valid JSON was kept
+    // before a change replaced it; none until that happens.
+    std::optional<QString> keptEdit() const;
 
 signals:
     // Emitted once after a stored value changed (set or removed).
     void changed(const QString& key);
+    // saveProblem() changed: a write failed, or succeeded after failing.
+    void saveProblemChanged();
 
 private:
     std::pair<std::optional<QVariant>, QVariant> storedAndDefault(const QString& key) const;
     // Writes the values; `changedKey` is the one change made, laid over the
     // file when another program changed it meanwhile.
     void writeLocked(const QString& changedKey);
+    // The write itself: empty, or why it did not happen.
+    QString writeFileLocked(const QString& changedKey);
+    void emitAfterWrite(const QString& key);
+    QString notAFileProblem() const;
 
     mutable QMutex m_mutex;
     QString m_path;
     QVariantMap m_values;
     QVariantMap m_defaults;
     std::optional<QString> m_keptAside;
+    std::optional<QString> m_keptEdit;
     bool m_blocked = false; // a damaged file is still in the way of saves
+    // Not a file (a FIFO, a device, a link to nothing): left as it is and
+    // never written through; why.
+    QString m_notAFile;
+    QString m_saveProblem;
+    bool m_problemChanged = false; // to emit once the lock is let go
     QByteArray m_known; // digest of the file as last read or written
 };
 

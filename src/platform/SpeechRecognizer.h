@@ -135,6 +135,11 @@ public:
     virtual void setConsent(bool agreed) = 0;
     // Whether recognition can run now (the model files exist and load).
     virtual bool isAvailable() const = 0;
+    // Why it cannot, in words for the user with what to do; empty while it can.
+    virtual QString unavailableReason() const
+    {
+        return isAvailable() ? QString() : QStringLiteral("Speech recognizer unavailable");
+    }
 
     // Starts a session. The handler is called on the thread of `context`
     // through queued calls (the main thread in the program), never inside

@@ -28,8 +28,32 @@
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
+
+namespace {
+
+// Nothing else of the program exists yet: the terminal gets the reason, and a
+// user who started it from a menu gets it in a box.
+int refuseToStart(const QString& why)
+{
+    std::fprintf(stderr, "parlomatic: %s\n", qPrintable(why));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Parlomatic"),
+            QStringLiteral("Parlomatic could not start."), QMessageBox::Close);
+        box.setInformativeText(why);
+        box.setTextFormat(Qt::PlainText);
+        // The main loop, not a nested one: the session's stop signals end it too.
+        QObject::connect(&box, &QMessageBox::finished, qApp, &QCoreApplication::quit);
+        box.show();
+        QApplication::exec();
+    }
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,8 +77,11 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const std::unique_ptr<QObject> sessionEnd = pm::endWithTheSession();
 
+    const pm::Result<QString> runtimeFolder = pm::SingleInstance::defaultFolder(&pm::privateTempFolder);
+    if (!runtimeFolder)
+        return refuseToStart(runtimeFolder.error());
     pm::SingleInstance instance(
-        &pm::tryLockFile, pm::SingleInstance::defaultFolder(pm::privateTempFolder()), pm::SingleInstance::defaultKey());
+        &pm::tryLockFile, runtimeFolder.value(), pm::SingleInstance::defaultKey(), pm::Paths::productFolder());
     // A desktop's shortcut starts the program to mute or unmute the running one.
     const bool toggle = QCoreApplication::arguments().contains(QStringLiteral("--toggle-listening"));
     switch (
@@ -66,8 +93,7 @@ int main(int argc, char** argv)
             pm::x11::endStartupNotification(startupId);
         return 0;
     case pm::SingleInstance::Role::failed:
-        std::fprintf(stderr, "parlomatic: %s\n", qPrintable(instance.error()));
-        return 1;
+        return refuseToStart(instance.error());
     }
 
     pm::Preferences& preferences = pm::Preferences::shared();

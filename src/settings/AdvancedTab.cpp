@@ -64,7 +64,12 @@ const char* sliderStyle = "QSlider::groove:horizontal { height: 4px; background:
 // focus only because it is the page's first control.
 class HoldOffSlider final : public QSlider {
 public:
-    explicit HoldOffSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) { setFocusPolicy(Qt::StrongFocus); }
+    explicit HoldOffSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        // Read as the milliseconds it sets, not as its position.
+        a11y::setSliderScale(this, holdOffRange().minimum, holdOffRange().step, QStringLiteral("ms"));
+    }
 
 protected:
     void focusInEvent(QFocusEvent* event) override
@@ -122,7 +127,7 @@ ShortcutRecorder::ShortcutRecorder(Preferences& preferences, QWidget* parent)
     a11y::setRole(this, QAccessible::Button);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleDescription(QStringLiteral("Press Space to record, Backspace to clear"));
-    a11y::setValueText(this, displayedText());
+    showAccessibly();
     connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
         if (catalog::globalPauseShortcut.is(key))
             refresh();
@@ -260,15 +265,38 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
         refresh();
         return;
     }
-    stopRecording();
+    // Stored first, so the recorder goes from recording straight to the new
+    // shortcut, and says only that.
     catalog::globalPauseShortcut.write(m_preferences, *hotKey);
+    stopRecording();
     emit shortcutChanged(*hotKey);
 }
 
 void ShortcutRecorder::refresh()
 {
-    a11y::setValueText(this, displayedText());
+    showAccessibly();
     update();
+}
+
+void ShortcutRecorder::showAccessibly()
+{
+    // A screen reader says a button's name, not its value: the shortcut and
+    // the recording are in the name. Qt's bridge sends a name change without
+    // the new name, which a screen reader cannot say: a change the user made
+    // here is announced too.
+    QString state;
+    if (m_recording)
+        state = m_hint.isEmpty() ? QStringLiteral("recording, press the keys") : QStringLiteral("recording, ") + m_hint;
+    else if (const auto hotKey = shortcut())
+        state = shortcutText(hotKey->carbonKeyCode, modifierSetOf(*hotKey));
+    else
+        state = QStringLiteral("none");
+    const QString name = QStringLiteral("Global pause shortcut: ") + state;
+    const bool changed = name != accessibleName();
+    setAccessibleName(name);
+    a11y::setValueText(this, displayedText());
+    if (changed && hasFocus())
+        a11y::announce(this, name);
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent* event)
@@ -321,7 +349,9 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
     m_slider->setRange(0, holdOffPositions());
     m_slider->setPageStep(1);
     m_slider->setFixedWidth(220);
-    m_slider->setAccessibleName(QStringLiteral("Hold-off for overlapping phrases"));
+    // A screen reader says a slider's number alone (Qt 6.4 gives it no text
+    // for the value): the unit is in the name.
+    m_slider->setAccessibleName(QStringLiteral("Hold-off for overlapping phrases, in milliseconds"));
     m_slider->setStyleSheet(QString::fromLatin1(sliderStyle));
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_value->setFixedWidth(64);
@@ -348,7 +378,7 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
     recorderColumn->addWidget(m_shortcutAnswer);
     connect(m_recorder, &ShortcutRecorder::shortcutChanged, this, &AdvancedPage::shortcutChanged);
     bindPreference(m_hide, preferences, catalog::hideMenuBarIcon);
-    m_hideRow = new PMSettingsRow(QStringLiteral("Hide menu bar icon"), hideSubtitle(m_hasShortcut), m_hide);
+    m_hideRow = new PMSettingsRow(hostWord(HostWord::hideIconTitle), hideSubtitle(m_hasShortcut), m_hide);
     m_hide->setGraphicsEffect(new QGraphicsOpacityEffect(m_hide));
     page->addSection(QStringLiteral("command"), QStringLiteral("Shortcuts"), makeRowsCard({recorderBox, m_hideRow}));
 
@@ -359,7 +389,7 @@ AdvancedPage::AdvancedPage(Preferences& preferences, GlobalPauseShortcut* global
 
     bindPreference(m_captions, preferences, catalog::debugLiveCaptions);
     page->addSection(QStringLiteral("ladybug"), QStringLiteral("Debugging"),
-        makeRowsCard({new PMSettingsRow(QStringLiteral("Live captions in notch"),
+        makeRowsCard({new PMSettingsRow(hostWord(HostWord::liveCaptionsTitle),
             QStringLiteral("Briefly show every transcript + engine state change, even when no phrase matches."),
             m_captions)}));
 

@@ -53,6 +53,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void showAccessibly();
     void refresh();
 
     Preferences& m_preferences;

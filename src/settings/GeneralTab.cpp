@@ -89,8 +89,7 @@ QString updateAnswerText(const UpdateCheck& check)
 {
     switch (check.outcome) {
     case UpdateCheck::Outcome::notConfigured:
-        return QStringLiteral("No update feed is set, so nothing was checked (the preference %1).")
-            .arg(catalog::updateFeedURL.name());
+        return QStringLiteral("No release feed is set, so nothing was checked.");
     case UpdateCheck::Outcome::upToDate:
         return QStringLiteral("Parlomatic is up to date (the latest version is %1).").arg(check.latestVersion);
     case UpdateCheck::Outcome::available:
@@ -110,7 +109,7 @@ GeneralPage::GeneralPage(Preferences& preferences, LoginItem* loginItem, UpdateC
     , m_launchAtLogin(makeSwitch(this))
     , m_sound(makeSwitch(this))
     , m_hud(makeSwitch(this))
-    , m_builtIn(new TargetPill(QStringLiteral("Built-in"), this))
+    , m_builtIn(new TargetPill(hostWord(HostWord::builtInScreenTitle), this))
     , m_active(new TargetPill(QStringLiteral("Active"), this))
     , m_checkNow(new PMButton(ButtonStyle::secondary, QStringLiteral("Check now"), this))
     , m_loginAnswer(makeAnswerLine(this))
@@ -137,7 +136,7 @@ GeneralPage::GeneralPage(Preferences& preferences, LoginItem* loginItem, UpdateC
     page->addSection(QStringLiteral("bell.badge"), QStringLiteral("Feedback"),
         makeRowsCard({new PMSettingsRow(QStringLiteral("Play sound on match"),
                           QStringLiteral("Short chime when a phrase fires."), m_sound),
-            new PMSettingsRow(QStringLiteral("Show notch HUD"), hostWord(HostWord::hudDescription), m_hud)}));
+            new PMSettingsRow(hostWord(HostWord::hudSwitchTitle), hostWord(HostWord::hudDescription), m_hud)}));
 
     auto* pills = new QWidget(this);
     auto* pillRow = new QHBoxLayout(pills);
@@ -149,8 +148,8 @@ GeneralPage::GeneralPage(Preferences& preferences, LoginItem* loginItem, UpdateC
         catalog::hudTarget);
     page->addSection(QStringLiteral("display"), QStringLiteral("Display"),
         makeRowsCard({new PMSettingsRow(QStringLiteral("HUD target screen"),
-            QStringLiteral("Built-in uses %1; Active follows your current screen.")
-                .arg(hostWord(HostWord::builtInDisplay)),
+            QStringLiteral("%1 uses %2; Active follows your current screen.")
+                .arg(hostWord(HostWord::builtInScreenTitle), hostWord(HostWord::builtInDisplay)),
             pills)}));
 
     m_checkNow->setEnabled(m_updates != nullptr);

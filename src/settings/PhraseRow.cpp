@@ -154,8 +154,11 @@ PhraseRow::PhraseRow(
     m_trigger->setMaxLines(1);
     m_summary->setMaxLines(1);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(14, 10, 14, 10);
+    m_column->setSpacing(8);
+    auto* row = new QHBoxLayout;
+    m_column->addLayout(row);
     row->setSpacing(14);
     row->addWidget(m_toggle, 0, Qt::AlignVCenter);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -199,6 +202,21 @@ PhraseRow::PhraseRow(
 }
 
 PhraseRow::~PhraseRow() = default;
+
+void PhraseRow::showTestOutcome(const TestOutcome& outcome)
+{
+    if (m_outcome) {
+        m_outcome->setOutcome(outcome);
+        return;
+    }
+    m_outcome = new TestOutcomeLine(outcome, this);
+    // Under the texts, where the trigger and summary begin.
+    auto* under = new QHBoxLayout;
+    under->addSpacing(m_toggle->sizeHint().width() + 14 + m_icon->width() + 14);
+    under->addWidget(m_outcome, 1);
+    m_column->addLayout(under);
+    m_outcome->show();
+}
 
 void PhraseRow::setPhrase(const Phrase& phrase)
 {

@@ -3,6 +3,7 @@
 #include "core/Phrase.h"
 #include "design/Animator.h"
 #include "editor/ActionFormState.h"
+#include "editor/TestRun.h"
 #include "settings/PhraseDeleteConfirmation.h"
 
 #include <QAbstractButton>
@@ -10,6 +11,8 @@
 #include <QWidget>
 
 #include <functional>
+
+class QVBoxLayout;
 
 namespace pm {
 
@@ -54,6 +57,10 @@ public:
     // Shows a changed phrase (the switch moves only through this).
     void setPhrase(const Phrase& phrase);
     const Phrase& phrase() const { return m_phrase; }
+    // The last Test's outcome, on a line under the card's controls.
+    void showTestOutcome(const TestOutcome& outcome);
+    // Null until a test has ended.
+    TestOutcomeLine* testOutcomeLine() const { return m_outcome; }
 
     bool isHovered() const { return m_hover; }
     double buttonsOpacity() const { return m_buttonsOpacity.value(); }
@@ -96,6 +103,8 @@ private:
     RowIconButton* m_test;
     RowIconButton* m_edit;
     RowIconButton* m_delete;
+    QVBoxLayout* m_column;
+    TestOutcomeLine* m_outcome = nullptr;
     QPointer<PhraseDeleteConfirmation> m_confirm;
 };
 

@@ -355,8 +355,12 @@ void PhrasesPage::remove(const Phrase& phrase)
 
 void PhrasesPage::test(const Phrase& phrase)
 {
-    // The result is dropped: nothing here outlives the page.
-    (void)m_context.runner.run(phrase.action, phrase.postLaunchDelayMs);
+    // The outcome goes to the phrase's row, as long as it is shown.
+    PhraseRow* row = m_rows.value(phrase.id);
+    if (!row)
+        return;
+    startTestRun(m_context.runner, phrase.action, phrase.postLaunchDelayMs, row,
+        [row](const TestOutcome& outcome) { row->showTestOutcome(outcome); });
 }
 
 void PhrasesPage::clearSearch() { m_search->clear(); }

@@ -48,7 +48,8 @@ public:
     // The row's switch: the store's enabled flag, and the engine follows it.
     void toggle(const Phrase& phrase, bool enabled);
     void remove(const Phrase& phrase);
-    // Runs the phrase's action as it stands, enabled or not; nothing is shown.
+    // Runs the phrase's action as it stands, enabled or not; its row shows
+    // the outcome.
     void test(const Phrase& phrase);
     void clearSearch();
 

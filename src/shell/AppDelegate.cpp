@@ -5,7 +5,9 @@
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
 #include "app/UpdateController.h"
+#include "design/Chrome.h"
 #include "platform/AppLog.h"
+#include "platform/HostWords.h"
 #include "platform/HotKeyGrabber.h"
 #include "platform/Preferences.h"
 #include "shell/SingleInstance.h"
@@ -129,20 +131,30 @@ void AppDelegate::showTrayIcon()
 void AppDelegate::logLaunchInfo()
 {
     const QString version = QCoreApplication::applicationVersion();
-    appLog::coordinator().info("Launch: bundleID=%1 version=%2",
-        {pub(QString::fromLatin1(appLog::subsystem)), pub(version.isEmpty() ? QStringLiteral("?") : version)});
-    appLog::coordinator().info("Launch: bundle path=%1", {pub(QCoreApplication::applicationFilePath())});
-    appLog::coordinator().info(
-        "Launch: AXIsProcessTrusted=%1", {pub(m_coordinator.permissionManager().host().canPostEvents())});
+    appLog::coordinator().info("Launch: %1=%2 version=%3",
+        {pub(hostWord(HostWord::appIdentifierKey)), pub(QString::fromLatin1(appLog::subsystem)),
+            pub(version.isEmpty() ? QStringLiteral("?") : version)});
+    appLog::coordinator().info("Launch: program path=%1", {pub(QCoreApplication::applicationFilePath())});
+    appLog::coordinator().info("Launch: %1=%2",
+        {pub(hostWord(HostWord::eventPostingKey)), pub(m_coordinator.permissionManager().host().canPostEvents())});
 }
 
 void AppDelegate::handleRequest(const QByteArray& request)
 {
     appLog::coordinator().info("Another start asked for %1", {pub(QString::fromUtf8(request))});
-    if (request == SingleInstance::openSettingsRequest)
-        showSettingsWindow();
-    else if (request == SingleInstance::toggleListeningRequest)
+    // A desktop's shortcut (GNOME's custom one) mutes or unmutes.
+    if (request == SingleInstance::toggleListeningRequest) {
         m_coordinator.toggleListening();
+        return;
+    }
+    if (request != SingleInstance::openSettingsRequest)
+        return;
+    // Until onboarding is done, its window is the way in: settings with no
+    // phrases yet would hide it.
+    if (m_onboardingWindow && !catalog::hasCompletedOnboarding.read(m_preferences))
+        showOnboardingWindow();
+    else
+        showSettingsWindow();
 }
 
 void AppDelegate::tellAboutUpdate(const UpdateCheck& check)
@@ -179,6 +191,10 @@ void AppDelegate::showOnboardingWindow()
         m_onboardingWindow = makeWindow(QString::fromLatin1(onboardingWindowIdentifier),
             QStringLiteral("Welcome to Parlomatic"), makeView(m_options.makeOnboardingView), QSize(720, 580));
         m_onboardingWindow->installEventFilter(this);
+        chrome::restoreWhenMinimised(m_onboardingWindow, [this] {
+            appLog::coordinator().info("The onboarding window was minimised: restoring it");
+            showOnboardingWindow();
+        });
         // Of one fixed size: a title and a close button, nothing to minimise
         // or maximise. Without CustomizeWindowHint the window manager is given
         // every button whatever the other hints say; the fixed size gives it
@@ -213,6 +229,7 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 
 void AppDelegate::bringForward(QWidget* window)
 {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

@@ -19,11 +19,12 @@ const QByteArray answer = QByteArrayLiteral("ok\n");
 
 } // namespace
 
-SingleInstance::SingleInstance(FileLocker locker, QString folder, QString key, QObject* parent)
+SingleInstance::SingleInstance(FileLocker locker, QString folder, QString key, QString dataFolder, QObject* parent)
     : QObject(parent)
     , m_locker(std::move(locker))
     , m_folder(std::move(folder))
     , m_key(std::move(key))
+    , m_dataFolder(std::move(dataFolder))
 {
 }
 
@@ -35,12 +36,12 @@ SingleInstance::~SingleInstance()
     }
 }
 
-QString SingleInstance::defaultFolder(const QString& privateFallback)
+Result<QString> SingleInstance::defaultFolder(const std::function<Result<QString>()>& privateFallback)
 {
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return runtime;
-    return privateFallback;
+    return privateFallback();
 }
 
 QString SingleInstance::defaultKey()
@@ -61,8 +62,13 @@ SingleInstance::Role SingleInstance::claim(const QByteArray& request)
         m_error = QStringLiteral("Couldn't create %1").arg(m_folder);
         return Role::failed;
     }
-    if (takeLock())
+    if (takeLock()) {
+        if (!takeDataLock()) {
+            m_lock.reset();
+            return Role::failed;
+        }
         return listen() ? Role::primary : Role::failed;
+    }
     if (!m_error.isEmpty())
         return Role::failed;
     return handOver(request) ? Role::handedOver : Role::failed;
@@ -78,6 +84,27 @@ bool SingleInstance::takeLock()
     }
     m_lock = std::move(lock.value());
     return m_lock != nullptr;
+}
+
+bool SingleInstance::takeDataLock()
+{
+    if (m_dataFolder.isEmpty())
+        return true;
+    // A data folder that cannot hold the lock (read-only, not made yet and
+    // not makeable) cannot be written by two processes either.
+    QDir().mkpath(m_dataFolder);
+    const QString path = m_dataFolder + QStringLiteral("/.instance.lock");
+    Result<std::shared_ptr<FileLock>> lock = m_locker(path);
+    if (!lock)
+        return true;
+    if (!lock.value()) {
+        m_error = QStringLiteral("Parlomatic is already running on %1 from another session (another runtime "
+                                 "folder); quit it there first")
+                      .arg(m_dataFolder);
+        return false;
+    }
+    m_dataLock = std::move(lock.value());
+    return true;
 }
 
 bool SingleInstance::listen()

@@ -14,7 +14,9 @@ namespace pm {
 // same phrase file. The first to start holds a lock (the host's file lock,
 // released when the process ends, never inherited by the programs it
 // launches) and listens on a local socket next to it; a later start sends its request
-// there, waits for the answer and steps aside.
+// there, waits for the answer and steps aside. It also holds a lock in the
+// data folder itself, so that a start from a session with another runtime
+// folder (su, cron, ssh) is refused instead of running beside it.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -28,9 +30,10 @@ public:
     // A start with --toggle-listening (a desktop's shortcut) mutes or unmutes.
     static constexpr auto toggleListeningRequest = "toggle-listening";
 
-    // `folder` holds the lock and the socket; `key` names them. The
-    // program's: defaultFolder() and defaultKey().
-    SingleInstance(FileLocker locker, QString folder, QString key, QObject* parent = nullptr);
+    // `folder` holds the lock and the socket; `key` names them; `dataFolder`,
+    // when given, gets a lock of its own. The program's: defaultFolder(),
+    // defaultKey() and Paths::productFolder().
+    SingleInstance(FileLocker locker, QString folder, QString key, QString dataFolder = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -41,8 +44,8 @@ public:
     QString error() const { return m_error; }
     QString socketPath() const;
 
-    // $XDG_RUNTIME_DIR, or `privateFallback` when the session names none.
-    static QString defaultFolder(const QString& privateFallback);
+    // $XDG_RUNTIME_DIR, or `privateFallback()` when the session names none.
+    static Result<QString> defaultFolder(const std::function<Result<QString>()>& privateFallback);
     // Derived from the product's data folder.
     static QString defaultKey();
 
@@ -52,6 +55,7 @@ signals:
 
 private:
     bool takeLock();
+    bool takeDataLock();
     bool listen();
     bool handOver(const QByteArray& request);
     void serveConnection();
@@ -59,8 +63,10 @@ private:
     FileLocker m_locker;
     QString m_folder;
     QString m_key;
+    QString m_dataFolder;
     QString m_error;
     std::shared_ptr<FileLock> m_lock;
+    std::shared_ptr<FileLock> m_dataLock;
     QLocalServer* m_server = nullptr;
 };
 

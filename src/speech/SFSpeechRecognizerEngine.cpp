@@ -61,7 +61,7 @@ void SFSpeechRecognizerEngine::start()
     if (m_running)
         return;
     if (!m_recognizer || !m_recognizer->isAvailable()) {
-        publish(SpeechState::error(unavailableMessage));
+        publish(SpeechState::error(m_recognizer ? m_recognizer->unavailableReason() : unavailableMessage));
         return;
     }
     publish(SpeechState::starting());
@@ -104,6 +104,17 @@ void SFSpeechRecognizerEngine::stop()
     cancelDeferredSteps();
     m_running = false;
     publish(SpeechState::idle());
+}
+
+bool SFSpeechRecognizerEngine::stopIfRecognizerUnusable()
+{
+    if (!m_recognizer || m_recognizer->isAvailable())
+        return false;
+    const QString reason = m_recognizer->unavailableReason();
+    m_log.error(QStringLiteral("Recognizer unusable, capture stopped: %1"), {pub(reason)});
+    stop();
+    publish(SpeechState::error(reason));
+    return true;
 }
 
 void SFSpeechRecognizerEngine::cancelDeferredSteps()

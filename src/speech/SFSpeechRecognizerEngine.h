@@ -95,6 +95,9 @@ private:
     void beginListening();
     void handleModelInstalled();
     void cancelDeferredSteps();
+    // The recogniser says it cannot work (its model is missing or does not
+    // load): every retry would fail the same way.
+    bool stopIfRecognizerUnusable();
 
     std::shared_ptr<SpeechRecognizer> m_recognizer;
     std::unique_ptr<AudioTap> m_tap;

@@ -26,7 +26,10 @@ void SFSpeechRecognizerEngine::startTask()
         // A session that cannot start counts as a recognition error: the
         // same back-off applies, so a broken recogniser ends in the error state.
         m_log.error(QStringLiteral("Recognition error, rotating: %1"), {pub(started.error())});
-        defer(milliseconds(0), [this] { handleErrorRotation(); });
+        defer(milliseconds(0), [this] {
+            if (!stopIfRecognizerUnusable())
+                handleErrorRotation();
+        });
         return;
     }
     m_session = started.value();
@@ -84,7 +87,10 @@ void SFSpeechRecognizerEngine::handleUpdate(std::uint64_t generation, const Reco
     if (update.error) {
         m_slot.close();
         m_log.error(QStringLiteral("Recognition error, rotating: %1"), {pub(*update.error)});
-        defer(milliseconds(0), [this] { handleErrorRotation(); });
+        defer(milliseconds(0), [this] {
+            if (!stopIfRecognizerUnusable())
+                handleErrorRotation();
+        });
     }
 }
 

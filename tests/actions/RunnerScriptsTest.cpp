@@ -2,6 +2,7 @@
 #include "actions/DefaultActionRunner.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
+#include "support/ProcessGone.h"
 #include "support/QtTestApp.h"
 
 #include <QDir>
@@ -10,9 +11,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
-#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -23,17 +21,6 @@ void PrintTo(const ActionResult& r, std::ostream* os) { *os << describe(r).toStd
 namespace {
 
 ActionResult unknown(const QString& text) { return ActionResult::failure(ActionError::unknown(text)); }
-
-bool processIsGone(qint64 pid)
-{
-    if (::kill(static_cast<pid_t>(pid), 0) != 0)
-        return errno == ESRCH;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
-}
 
 // Scripts and the Shortcuts tool run as real child processes; the tool is a
 // stand-in script in a folder of its own that is the whole search path.
@@ -212,7 +199,7 @@ TEST_F(RunnerScripts, TheTimeOutKillsTheScriptAndWhatItStarted)
     const QList<QByteArray> both = f.readAll().trimmed().split(' ');
     ASSERT_EQ(both.size(), 2);
     for (const QByteArray& pid : both)
-        EXPECT_TRUE(test::spinUntil([&] { return processIsGone(pid.toLongLong()); }, 5000)) << pid.constData();
+        EXPECT_TRUE(test::spinUntil([&] { return test::processIsGone(pid.toLongLong()); }, 5000)) << pid.constData();
 }
 
 TEST_F(RunnerScripts, AScriptPrintingMegabytesDoesNotHang)

@@ -2,6 +2,7 @@
 #include "core/PhraseJson.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/SmallDisk.h"
+#include "support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -424,4 +425,56 @@ TEST_F(StoreTest, AFailedSaveSaysWhyAndWhatToDo)
     disk.fill();
     EXPECT_TRUE(failure(small).contains(QStringLiteral("was changed by another program and could not be kept aside")));
     EXPECT_EQ(readAll(onDisk), QByteArray(20'000, ' ') + smallBefore);
+}
+
+TEST_F(StoreTest, WhatIsNotAFileIsLeftAsItIsAndSavesAreRefused)
+{
+    QDir().mkpath(folder);
+    for (const test::SpecialFile& special : test::specialFiles()) {
+        SCOPED_TRACE(special.name);
+        QFile::remove(file);
+        ASSERT_TRUE(special.plant(file, tmp.path()));
+        const QString before = test::standing(file);
+
+        EXPECT_TRUE(test::endsWithin(std::chrono::seconds(5), file, [&] { store.load(); })) << "the read never ended";
+        const PhraseFileLoad load = store.lastLoad();
+        EXPECT_EQ(load.outcome, PhraseFileLoad::Outcome::leftInPlace);
+        EXPECT_TRUE(load.reason.contains(QString::fromUtf8(special.reason))) << load.reason.toStdString();
+        EXPECT_TRUE(store.phrases().isEmpty());
+
+        // Nothing is written over it, through it, or in its place.
+        try {
+            store.add(makePhrase(QStringLiteral("a")));
+            ADD_FAILURE() << "saved over it";
+        } catch (const StoreError& e) {
+            const QString said = QString::fromUtf8(e.what());
+            EXPECT_TRUE(said.contains(file) && said.contains(QString::fromUtf8(special.reason))) << e.what();
+        }
+        EXPECT_EQ(test::standing(file), before);
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("drive"))));
+        EXPECT_TRUE(
+            QDir(folder).entryList({QStringLiteral("config.json.*")}, QDir::AllEntries | QDir::System).isEmpty());
+    }
+    // The drive comes back: the link is still there and leads to the list.
+    writeFile(
+        tmp.filePath(QStringLiteral("drive/file.json")), PhraseJson::encode({makePhrase(QStringLiteral("kept"))}));
+    store.load();
+    ASSERT_EQ(store.phrases().size(), 1);
+    EXPECT_EQ(store.phrases()[0].trigger, QStringLiteral("kept"));
+    store.add(makePhrase(QStringLiteral("b")));
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(PhraseJson::decode(readAll(tmp.filePath(QStringLiteral("drive/file.json")))).size(), 2);
+}
+
+TEST_F(StoreTest, AFileFarLargerThanAnyPhraseListIsSetAsideUnread)
+{
+    writeFile(file, "[");
+    ASSERT_TRUE(QFile::resize(file, qint64(1536) << 20)); // sparse: 1.5 GB claimed
+    store.load();
+    const PhraseFileLoad load = store.lastLoad();
+    EXPECT_EQ(load.outcome, PhraseFileLoad::Outcome::setAside);
+    EXPECT_TRUE(load.reason.contains(QStringLiteral("far larger"))) << load.reason.toStdString();
+    EXPECT_EQ(QFileInfo(backup()).size(), qint64(1536) << 20);
+    store.add(makePhrase(QStringLiteral("a")));
+    EXPECT_EQ(store.phrases().size(), 1);
 }

@@ -42,7 +42,7 @@ TEST(ActionKinds, OfferedInOrderAndFoundOnlyByTheirExactRawText)
     }
     EXPECT_EQ(titles.size(), raws.size());
     EXPECT_EQ(title(ActionKind::openAppThenShortcut), QStringLiteral("Open App + Key"));
-    EXPECT_EQ(subtitle(ActionKind::windowAction), QStringLiteral("Hide, minimize, spaces…"));
+    EXPECT_EQ(subtitle(ActionKind::windowAction), QStringLiteral("Hide, minimize, desktops…"));
     // The script kind names the host's language, not the original platform's.
     EXPECT_EQ(title(ActionKind::appleScript), QStringLiteral("Shell Script"));
     EXPECT_EQ(subtitle(ActionKind::appleScript), QStringLiteral("Run shell script"));

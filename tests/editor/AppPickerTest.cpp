@@ -57,6 +57,8 @@ TEST_F(Apps, FilteringAndPickingSetsTheIdAndOnlyThen)
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->isModal() || chooser->windowModality() == Qt::WindowModal);
     EXPECT_EQ(chooser->listedIDs().size(), 4);
+    EXPECT_EQ(chooser->searchField()->lineEdit()->accessibleName(), QStringLiteral("Search applications"));
+    EXPECT_EQ(chooser->list()->accessibleName(), QStringLiteral("Applications"));
     QTest::keyClicks(chooser->searchField()->lineEdit(), QStringLiteral("calc"));
     EXPECT_EQ(chooser->listedIDs(), QStringList({"org.gnome.Calculator", "org.kde.kcalc"}));
     test::render(*chooser, QStringLiteral("editor-app-chooser"));

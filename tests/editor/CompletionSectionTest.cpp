@@ -7,6 +7,7 @@
 #include "design/RenderSupport.h"
 #include "design/Theme.h"
 #include "editor/CompletionSection.h"
+#include "platform/HostWords.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -124,7 +125,14 @@ TEST_F(Section, ANewPhraseStartsOffAndTurningItOnOffersGlass)
     EXPECT_TRUE(section->modeChip(CompletionMode::systemSound)->isCurrent());
     ASSERT_EQ(section->soundTiles().size(), 14u);
     EXPECT_TRUE(section->soundTiles()[0]->isCurrent());
-    EXPECT_EQ(section->soundTiles()[0]->text(), QStringLiteral("Glass"));
+    // Shown by this desktop's names, stored by the phrase file's.
+    EXPECT_EQ(section->soundTiles()[0]->text(), QStringLiteral("Chime"));
+    const auto stored = completionSystemSounds();
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(section->soundTiles()[i]->text(), systemSoundTitle(stored[i]));
+        EXPECT_EQ(std::count(stored.begin(), stored.end(), section->soundTiles()[i]->text()), 0)
+            << "the other host's name " << section->soundTiles()[i]->text().toStdString();
+    }
     EXPECT_EQ(buildCompletion(section->fields()), PhraseCompletion::systemSound(QStringLiteral("Glass")));
     layOut();
     const QImage image = test::render(*section, QStringLiteral("editor-completion-system"), PMTheme::windowBackground);
@@ -182,6 +190,9 @@ TEST_F(Section, EditingASpokenSignalShowsItsTextAndVoice)
     pickVoice(QStringLiteral("System default"));
     EXPECT_EQ(section->fields().completionVoiceID, std::nullopt);
     EXPECT_EQ(section->voiceButton()->text(), QStringLiteral("System default"));
+    // Named by what it picks, then the voice.
+    EXPECT_EQ(section->voiceButton()->accessibleName(), QStringLiteral("Voice: System default"));
+    EXPECT_EQ(section->spokenField()->lineEdit()->accessibleName(), QStringLiteral("What to say"));
     pickVoice(QStringLiteral("English (America)"));
     EXPECT_EQ(section->fields().completionVoiceID, QStringLiteral("gmw/en-US"));
 

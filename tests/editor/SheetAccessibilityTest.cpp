@@ -136,7 +136,7 @@ TEST_F(SheetHarness, ATestsResultAndAFailedSaveAreAnnounced)
     press(sheet->nextButton());
     press(sheet->testButton());
     ASSERT_FALSE(alerts.names.isEmpty());
-    EXPECT_TRUE(alerts.names.back().startsWith(QStringLiteral("✗ Test failed: "))) << alerts.names.back().toStdString();
+    EXPECT_TRUE(alerts.names.back().startsWith(QStringLiteral("Test failed: "))) << alerts.names.back().toStdString();
     press(sheet->saveButton());
     EXPECT_EQ(alerts.names.back(), QStringLiteral("Not saved: No space left on device"));
 }
@@ -216,22 +216,24 @@ QList<QWidget*> tabOrder(QWidget* start)
     return order;
 }
 
-TEST_F(SheetHarness, TabGoesThroughThePageBeforeTheFooter)
+TEST_F(SheetHarness, TabGoesFromThePageToCloseThenTheFooter)
 {
     auto sheet = open(stored(QStringLiteral("eight"), eightSteps()));
     press(sheet->nextButton());
-    // From the header's Close: the page's controls, then the footer's, then round.
+    // From the header's Close: the footer's controls, then the page's, then
+    // round to Close: Close comes after the page and before Next.
     const QList<QWidget*> chain = tabOrder(sheet->closeButton());
-    const int footer = int(std::min({chain.indexOf(sheet->cancelButton()), chain.indexOf(sheet->backButton()),
+    const int footerEnd = int(std::max({chain.indexOf(sheet->cancelButton()), chain.indexOf(sheet->backButton()),
         chain.indexOf(sheet->nextButton())}));
-    ASSERT_GE(footer, 0);
+    ASSERT_EQ(chain.value(0), sheet->cancelButton());
     int onPage = 0;
     for (int i = 0; i < chain.size(); ++i)
         if (sheet->actionsPage()->isAncestorOf(chain[i])) {
             ++onPage;
-            EXPECT_LT(i, footer) << chain[i]->metaObject()->className() << " comes after the footer";
+            EXPECT_GT(i, footerEnd) << chain[i]->metaObject()->className() << " comes before the footer";
         }
     EXPECT_GT(onPage, 40) << "eight steps' controls";
+    EXPECT_EQ(onPage, chain.size() - 1 - footerEnd) << "the page's controls close the round";
 }
 
 } // namespace

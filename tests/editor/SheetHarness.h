@@ -160,6 +160,16 @@ protected:
         std::optional<Phrase> phrase, PhraseEditorOptions options = {}, SaveCallback onSave = {});
 
     QString fileText() const;
+    // Options whose spoken capture is a fake, kept in `capture`.
+    PhraseEditorOptions withFakeCapture()
+    {
+        PhraseEditorOptions options;
+        options.makeCapture = [this](QObject* parent) {
+            capture = new test::FakeCapture(parent);
+            return capture;
+        };
+        return options;
+    }
 
     // The sheet's animations run on this clock; the tests move it.
     ManualAnimationClock animations;

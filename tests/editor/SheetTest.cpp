@@ -1,12 +1,16 @@
 #include "SheetHarness.h"
+#include "design/Accessibility.h"
 #include "design/PMButton.h"
+#include "design/PMInlineToggle.h"
 #include "design/PMSteppers.h"
 #include "design/PMText.h"
 #include "design/PMTextField.h"
 #include "design/RenderSupport.h"
+#include "design/ShownWords.h"
 #include "design/Theme.h"
 #include "editor/ActionStepsPage.h"
 #include "editor/AppPicker.h"
+#include "editor/CompletionSection.h"
 #include "editor/DesktopCommands.h"
 #include "editor/KindCard.h"
 #include "editor/OptionGrid.h"
@@ -18,6 +22,7 @@
 #include "editor/ShortcutPicker.h"
 #include "editor/TriggerCapture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -138,6 +143,9 @@ TEST_F(SheetHarness, NewPhraseFromTypedTriggerToStoredFile)
     QTest::keyClicks(url->lineEdit(), QStringLiteral("https://www.debian.org/News/"));
     settle();
     EXPECT_EQ(card(*sheet, 0)->summaryText(), QStringLiteral("https://www.debian.org/News/"));
+    // The header tells a screen reader the step as it stands now, not "Open URL…".
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card(*sheet, 0)->kindHeader())->text(QAccessible::Description),
+        QStringLiteral("https://www.debian.org/News/"));
     key(url->lineEdit(), Qt::Key_Return);
     ASSERT_NE(sheet->reviewPage(), nullptr);
 
@@ -157,7 +165,7 @@ TEST_F(SheetHarness, NewPhraseFromTypedTriggerToStoredFile)
     EXPECT_EQ(runner.actions[0], Action::openURL(QStringLiteral("https://www.debian.org/News/")));
     EXPECT_EQ(runner.delays[0], 300);
     ASSERT_NE(sheet->reviewPage()->testText(), nullptr);
-    EXPECT_EQ(sheet->reviewPage()->testText()->text(), QStringLiteral("✓ Test ran successfully."));
+    EXPECT_EQ(sheet->reviewPage()->testText()->text(), QStringLiteral("Test ran successfully."));
     EXPECT_TRUE(store.phrases().isEmpty()) << "Test stores nothing";
 
     // Return saves; a second Return and a click under the confirmation do not.
@@ -444,14 +452,40 @@ TEST_F(SheetHarness, ReturnAndEscapeFollowThePage)
     EXPECT_EQ(store.phrases().size(), 1);
 }
 
+// Each page as the user goes through it speaks of this desktop: the field's
+// example, the capture's hint, the kinds, the URL's example, the sounds.
+TEST_F(SheetHarness, EveryPageUsesTheWordsOfThisDesktop)
+{
+    auto sheet = open(std::nullopt, withFakeCapture());
+    QStringList seen;
+    const auto look = [&] {
+        settle();
+        seen << test::shownTexts(sheet.get());
+    };
+    look();
+    clickButton(sheet->phrasePage()->recordButton());
+    look();
+    clickButton(sheet->phrasePage()->recordButton());
+    typeTrigger(*sheet, QStringLiteral("open the news"));
+    clickButton(sheet->nextButton());
+    look();
+    clickButton(card(*sheet, 0)->picker()->card(ActionKind::openURL));
+    look();
+    QTest::keyClicks(find<PMTextField>(card(*sheet, 0)->form(), "urlField")->lineEdit(), QStringLiteral("debian.org"));
+    clickButton(sheet->nextButton());
+    ASSERT_NE(sheet->reviewPage(), nullptr);
+    clickButton(sheet->reviewPage()->completionSection()->toggle());
+    look();
+
+    EXPECT_EQ(test::otherHostWords(seen), QStringList{});
+    for (const char* expected : {"e.g. open file manager", "Click Stop when done", "Hide, minimize, desktops…",
+             "example.com or mailto:someone@example.com", "Chime", "Click a tile to preview, click again to pick."})
+        EXPECT_TRUE(seen.contains(QString::fromUtf8(expected))) << expected;
+}
+
 TEST_F(SheetHarness, TheCaptureEndsOnEveryWayOut)
 {
-    PhraseEditorOptions options;
-    options.makeCapture = [this](QObject* parent) {
-        capture = new test::FakeCapture(parent);
-        return capture;
-    };
-    auto sheet = open(std::nullopt, options);
+    auto sheet = open(std::nullopt, withFakeCapture());
     QAbstractButton* record = sheet->phrasePage()->recordButton();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->toolTip(), QStringLiteral("Speak the phrase"));
@@ -462,6 +496,10 @@ TEST_F(SheetHarness, TheCaptureEndsOnEveryWayOut)
     EXPECT_TRUE(sheet->phrasePage()->listeningPanel()->isVisible());
     EXPECT_EQ(sheet->phrasePage()->transcriptView()->text(), QStringLiteral("Listening…"));
     EXPECT_EQ(record->toolTip(), QStringLiteral("Stop recording"));
+    // Said once: its name, with no description that repeats it.
+    QAccessibleInterface* recordNode = QAccessible::queryAccessibleInterface(record);
+    EXPECT_EQ(recordNode->text(QAccessible::Name), QStringLiteral("Stop recording"));
+    EXPECT_EQ(recordNode->text(QAccessible::Description), QString());
     EXPECT_FALSE(sheet->phrasePage()->clearButton()->isVisible()) << "no Clear while recording";
     capture->hear(QStringLiteral("Turn On The Lamp"));
     settle();
@@ -496,7 +534,7 @@ TEST_F(SheetHarness, TheCaptureEndsOnEveryWayOut)
 
 // Every way out of a spoken capture, through the program's own capture:
 // the microphone is as the user had it before, and the matcher hears again.
-enum class WayOut { stop, clear, next, returnKey, cancel, escape, closeButton, silence, timeLimit, closeSheet };
+enum class WayOut { stop, clear, next, returnKey, cancel, escape, closeButton, silence, timeLimit, typing, closeSheet };
 
 struct WayOutCase {
     const char* name;
@@ -555,6 +593,10 @@ TEST_P(SpokenCaptureWayOut, GivesBackTheListeningOfBefore)
             clock.advance(TriggerCapture::watchInterval);
         settle();
         break;
+    case WayOut::typing:
+        QTest::keyClicks(triggerEdit(*sheet), QStringLiteral(" now"));
+        EXPECT_EQ(triggerEdit(*sheet)->text(), QStringLiteral("water the plants now")) << "what is typed stays";
+        break;
     case WayOut::closeSheet:
         sheet.reset();
         break;
@@ -574,17 +616,79 @@ TEST_P(SpokenCaptureWayOut, GivesBackTheListeningOfBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, SpokenCaptureWayOut,
-    ::testing::Combine(
-        ::testing::Values(WayOutCase{"Stop", WayOut::stop}, WayOutCase{"Clear", WayOut::clear},
-            WayOutCase{"Next", WayOut::next}, WayOutCase{"Return", WayOut::returnKey},
-            WayOutCase{"Cancel", WayOut::cancel}, WayOutCase{"Escape", WayOut::escape},
-            WayOutCase{"CloseButton", WayOut::closeButton}, WayOutCase{"Silence", WayOut::silence},
-            WayOutCase{"TimeLimit", WayOut::timeLimit}, WayOutCase{"ClosingTheSheet", WayOut::closeSheet}),
+    ::testing::Combine(::testing::Values(WayOutCase{"Stop", WayOut::stop}, WayOutCase{"Clear", WayOut::clear},
+                           WayOutCase{"Next", WayOut::next}, WayOutCase{"Return", WayOut::returnKey},
+                           WayOutCase{"Cancel", WayOut::cancel}, WayOutCase{"Escape", WayOut::escape},
+                           WayOutCase{"CloseButton", WayOut::closeButton}, WayOutCase{"Silence", WayOut::silence},
+                           WayOutCase{"TimeLimit", WayOut::timeLimit}, WayOutCase{"Typing", WayOut::typing},
+                           WayOutCase{"ClosingTheSheet", WayOut::closeSheet}),
         ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<WayOutCase, bool>>& info) {
         return std::string(std::get<0>(info.param).name)
             + (std::get<1>(info.param) ? "_ListeningWasOn" : "_ListeningWasOff");
     });
+
+// Through the program's own capture: one that hears nothing says so and
+// offers to try again; a mishearing is said again by Try again; typing into
+// the field takes over from a capture and keeps what is typed.
+TEST_F(SheetHarness, ACaptureIsTriedAgainAfterSilenceOrAMishearingAndTypingTakesOver)
+{
+    ManualClock clock;
+    PhraseEditorOptions options;
+    options.makeCapture = spokenTriggerCapture(listening, engine, clock, clock);
+    auto sheet = open(std::nullopt, options);
+    PhraseStepPage* page = sheet->phrasePage();
+    QStringList heard;
+    QObject listener;
+    QObject::connect(&a11y::announcements(), &a11y::Announcements::announced, &listener,
+        [&](QWidget*, const QString& text) { heard << text; });
+    const auto say = [&](const QString& text) {
+        emit engine.textRecognized({text, false, QDateTime()});
+        settle();
+    };
+    const auto waitForTheEnd = [&] {
+        for (int i = 0; i < 80 && page->listeningPanel()->isVisible(); ++i)
+            clock.advance(TriggerCapture::watchInterval);
+        settle();
+    };
+    EXPECT_FALSE(page->retryRow()->isVisible());
+
+    clickButton(page->recordButton());
+    waitForTheEnd();
+    const QString nothing = QStringLiteral("Nothing was heard. Check that the microphone is on, then try again.");
+    ASSERT_TRUE(page->retryRow()->isVisible());
+    EXPECT_EQ(page->retryText()->text(), nothing);
+    EXPECT_TRUE(heard.contains(nothing));
+    const QImage image = test::render(*sheet, QStringLiteral("editor-sheet-nothing-heard"));
+    const QRect retry(page->retryButton()->mapTo(sheet.get(), QPoint()), page->retryButton()->size());
+    EXPECT_TRUE(sheet->rect().contains(retry));
+    EXPECT_GT(test::colorDistance(image.pixelColor(retry.center()), PMTheme::windowBackground), 10);
+
+    clickButton(page->retryButton());
+    EXPECT_TRUE(page->listeningPanel()->isVisible()) << "Try again is a new capture";
+    EXPECT_FALSE(page->retryRow()->isVisible());
+    say(QStringLiteral("Oh God"));
+    clock.advance(TriggerCapture::silenceLimit + TriggerCapture::watchInterval);
+    settle();
+    EXPECT_EQ(triggerEdit(*sheet)->text(), QStringLiteral("oh god"));
+    ASSERT_TRUE(page->retryRow()->isVisible());
+    EXPECT_EQ(page->retryText()->text(), QStringLiteral("Heard “oh god”. Not what you said?"));
+    clickButton(page->retryButton());
+    say(QStringLiteral("Dim The Lights"));
+    clock.advance(TriggerCapture::silenceLimit + TriggerCapture::watchInterval);
+    settle();
+    EXPECT_EQ(triggerEdit(*sheet)->text(), QStringLiteral("dim the lights"));
+    EXPECT_EQ(listening.begun, 3);
+
+    clickButton(page->recordButton());
+    say(QStringLiteral("Dim The"));
+    QTest::keyClicks(triggerEdit(*sheet), QStringLiteral(" lamp"));
+    EXPECT_FALSE(page->listeningPanel()->isVisible()) << "typing ends the capture";
+    EXPECT_FALSE(page->retryRow()->isVisible()) << "nothing to try again after typing";
+    say(QStringLiteral("Something Else"));
+    EXPECT_EQ(triggerEdit(*sheet)->text(), QStringLiteral("dim the lamp"));
+    EXPECT_EQ(sheet->model().phrase.trigger, QStringLiteral("dim the lamp"));
+}
 
 TEST_F(SheetHarness, TestResultsAndLateReplies)
 {
@@ -598,8 +702,9 @@ TEST_F(SheetHarness, TestResultsAndLateReplies)
     runner.finishOldest(ActionResult::failure(ActionError::appNotInstalled(QStringLiteral("no.such.app"))));
     settle();
     ASSERT_NE(sheet->reviewPage()->testText(), nullptr);
-    EXPECT_TRUE(sheet->reviewPage()->testText()->text().startsWith(QStringLiteral("✗ Test failed: ")));
-    EXPECT_TRUE(sheet->reviewPage()->testText()->text().contains(QStringLiteral("no.such.app")));
+    // In words, beside the one drawn cross.
+    EXPECT_EQ(sheet->reviewPage()->testText()->text(),
+        QStringLiteral("Test failed: no application “no.such.app” is installed."));
     const QImage image = test::render(*sheet, QStringLiteral("editor-sheet-review-failed-test"));
     const QWidget* row = sheet->reviewPage()->testRow();
     const QPoint inRow = row->mapTo(sheet.get(), QPoint(4, row->height() / 2));
@@ -613,7 +718,7 @@ TEST_F(SheetHarness, TestResultsAndLateReplies)
     settle();
     clickButton(sheet->nextButton());
     ASSERT_NE(sheet->reviewPage()->testText(), nullptr);
-    EXPECT_EQ(sheet->reviewPage()->testText()->text(), QStringLiteral("✓ Test ran successfully."));
+    EXPECT_EQ(sheet->reviewPage()->testText()->text(), QStringLiteral("Test ran successfully."));
 
     // A reply after the sheet is gone reaches nothing of it: were it let
     // through, it would write into the freed sheet (a crash here, a report
@@ -627,12 +732,7 @@ TEST_F(SheetHarness, TestResultsAndLateReplies)
 TEST_F(SheetHarness, PageRenders)
 {
     store.add(stored(QStringLiteral("open spotify"), Action::toggleMute()));
-    PhraseEditorOptions options;
-    options.makeCapture = [this](QObject* parent) {
-        capture = new test::FakeCapture(parent);
-        return capture;
-    };
-    auto sheet = open(std::nullopt, options);
+    auto sheet = open(std::nullopt, withFakeCapture());
     typeTrigger(*sheet, QStringLiteral("spotify"));
     EXPECT_NE(sheet->phrasePage()->oneWordWarning(), nullptr);
     ASSERT_NE(sheet->phrasePage()->hint(), nullptr);

@@ -6,6 +6,7 @@
 #include "editor/PhraseEditorWindow.h"
 #include "hud/X11Probe.h"
 #include "platform/linux/x11/X11Connection.h"
+#include "support/X11TestMain.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,8 +23,6 @@
 namespace pm {
 namespace {
 
-bool g_haveDisplay = false;
-
 QColor screenColour(const test::X11Probe& probe, QPoint at)
 {
     const unsigned long p = probe.pixel(at);
@@ -37,7 +36,7 @@ int distance(const QColor& a, const QColor& b)
 
 class SheetWindowX11Test : public test::SheetHarness {
 protected:
-    void SetUp() override { ASSERT_TRUE(probe.desktopReady(g_haveDisplay)); }
+    void SetUp() override { ASSERT_TRUE(probe.desktopReady(test::x11DisplayAnswered())); }
     test::X11Probe probe;
 };
 
@@ -208,5 +207,3 @@ TEST_F(SheetWindowX11Test, APhraseIsMadeAndSavedWithTheKeyboardAlone)
 
 } // namespace
 } // namespace pm
-
-int main(int argc, char** argv) { return pm::test::runOnX11(argc, argv, &pm::g_haveDisplay); }

@@ -4,8 +4,10 @@
 #include "editor/ShortcutPicker.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,7 @@ protected:
             if (action->isEnabled() && action->text() == label && nth-- == 0) {
                 action->trigger();
                 menu->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 return;
             }
         }
@@ -80,6 +83,8 @@ TEST_F(Picker, ChipsAndAKeyMakeTheCombination)
     EXPECT_FALSE(picker.preview()->isVisible()) << "a fresh step shows no preview";
     EXPECT_TRUE(picker.keyButton()->showsPlaceholder());
     EXPECT_EQ(picker.keyButton()->text(), QStringLiteral("Pick a key\u2026"));
+    // Named by what it picks, not by what it shows.
+    EXPECT_EQ(picker.keyButton()->accessibleName(), QStringLiteral("Key: none"));
     test::render(picker, QStringLiteral("editor-shortcut-picker-fresh"), Theme::background);
 
     // The chips name the keys the user presses, in their fixed order.
@@ -97,6 +102,7 @@ TEST_F(Picker, ChipsAndAKeyMakeTheCombination)
     EXPECT_TRUE(picker.preview()->isVisible());
     EXPECT_EQ(previewText(), QStringLiteral("Shift+Super+3"));
     EXPECT_EQ(picker.keyButton()->text(), QStringLiteral("3"));
+    EXPECT_EQ(picker.keyButton()->accessibleName(), QStringLiteral("Key: 3"));
     EXPECT_TRUE(picker.chip(3)->isOn());
     EXPECT_FALSE(picker.chip(0)->isOn());
 
@@ -179,6 +185,36 @@ TEST_F(Picker, TheKeyAAloneIsAKeyAndTheMenuTicksOnlyAChosenKey)
     EXPECT_EQ(other.keyCode, std::nullopt);
     EXPECT_TRUE(second.keyButton()->showsPlaceholder());
     EXPECT_EQ(second.preview()->accessibleName(), QStringLiteral("Ctrl"));
+}
+
+// The menu hangs from its button, also with a key far down the list chosen,
+// and scrolls within its height.
+TEST_F(Picker, TheKeyMenuOpensAttachedToItsButton)
+{
+    picker.move(200, 300);
+    for (const QString& key : {QString(), QStringLiteral("F12"), QStringLiteral("/")}) {
+        SCOPED_TRACE(key.toStdString());
+        if (!key.isEmpty())
+            chooseKey(key);
+        test::click(*picker.keyButton(), picker.keyButton()->rect().center());
+        QMenu* menu = picker.openMenu();
+        ASSERT_NE(menu, nullptr);
+        QApplication::processEvents();
+        const QPoint below = picker.keyButton()->mapToGlobal(QPoint(0, picker.keyButton()->height()));
+        EXPECT_EQ(menu->geometry().topLeft(), below);
+        // The chosen key is ticked, and the keys reach every row: the last
+        // comes into view.
+        if (!key.isEmpty())
+            EXPECT_EQ(ticked(), QStringList{key});
+        QTest::keyClick(menu, Qt::Key_End);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction(), menu->actions().last());
+        EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(menu->activeAction()))) << "scrolled into view";
+        EXPECT_EQ(menu->geometry().topLeft(), below) << "still where it was";
+        menu->close();
+        // Gone before the next opens: a closed menu deletes itself later.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Picker, StoredValuesTheControlsCannotShowAreKept)

@@ -1,4 +1,5 @@
 #include "EditorFakes.h"
+#include "actions/ActionErrorText.h"
 #include "actions/ActionRunner.h"
 #include "editor/TestRun.h"
 
@@ -14,9 +15,12 @@ using namespace pm;
 
 namespace {
 
-QString failed(const ActionError& error) { return testResultText(ActionResult::failure(error)); }
+QString failed(const ActionError& error) { return testOutcome(ActionResult::failure(error)).text; }
 
 QString unknownLine(const QString& message) { return failed(ActionError::unknown(message)); }
+
+TestOutcome failure(const QString& text) { return {false, QStringLiteral("Test failed: ") + text}; }
+const TestOutcome passed{true, QStringLiteral("Test ran successfully.")};
 
 // Each run waits until the test finishes it.
 class PendingRunner final : public ActionRunner {
@@ -68,52 +72,70 @@ bool isInvisible(char32_t c)
 
 } // namespace
 
+// The user's words, never the error's internal form, and no cross written
+// beside the one drawn.
 TEST(TestRunResult, LinePerOutcome)
 {
     struct Case {
         ActionResult result;
-        QString line;
+        TestOutcome outcome;
     } cases[] = {
-        {ActionResult::success(), "✓ Test ran successfully."},
+        {ActionResult::success(), passed},
         {ActionResult::failure(ActionError::appNotInstalled(QStringLiteral("org.gnome.Calculator"))),
-            "✗ Test failed: appNotInstalled(bundleID: \"org.gnome.Calculator\")"},
+            failure("no application “org.gnome.Calculator” is installed.")},
         {ActionResult::failure(ActionError::launchTimeout(QStringLiteral("firefox-esr"))),
-            "✗ Test failed: launchTimeout(bundleID: \"firefox-esr\")"},
+            failure("“firefox-esr” did not start in time.")},
         {ActionResult::failure(ActionError::unknown(QStringLiteral("Folder not found: ~/x"))),
-            "✗ Test failed: unknown(\"Folder not found: ~/x\")"},
-        {ActionResult::failure(ActionError::postEventDenied()), "✗ Test failed: postEventDenied"},
+            failure("Folder not found: ~/x")},
+        {ActionResult::failure(ActionError::postEventDenied()),
+            failure("keys cannot be sent until Accessibility is granted (Settings → Permissions).")},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(testResultText(c.result), c.line);
+    for (const Case& c : cases) {
+        const TestOutcome outcome = testOutcome(c.result);
+        EXPECT_EQ(outcome.passed, c.outcome.passed) << c.outcome.text.toStdString();
+        EXPECT_EQ(outcome.text, c.outcome.text);
+        EXPECT_FALSE(outcome.text.contains(QStringLiteral("✗")) || outcome.text.contains(QStringLiteral("✓")));
+    }
 }
 
-TEST(TestRunResult, QuotedTextsShowEveryCharacterThatIsNotPlainlyVisibleAsAnEscape)
+TEST(TestRunResult, TextsShowEveryCharacterThatIsNotPlainlyVisibleAsAnEscape)
 {
     struct Case {
         const char* name;
         QString message;
-        QString shown;
+        QString shown; // in the user's line
+        QString described; // in the error's quoted form, as the log has it
     } cases[] = {
-        {"quotation marks and backslash", R"(say "hi" it's C:\x)", R"(say \"hi\" it\'s C:\\x)"},
-        {"named escapes", QString::fromUtf16(u"a\0b\tc\nd\re", 9), R"(a\0b\tc\nd\re)"},
-        {"other controls", QString::fromUtf16(u"\x01\x1B[31m\x7F\x85"), R"(\u{01}\u{1B}[31m\u{7F}\u{85})"},
-        {"bidirectional override", QString::fromUtf16(u"abc\u202Efed"), R"(abc\u{202E}fed)"},
-        {"zero-width and byte-order marks", QString::fromUtf16(u"a\u200Bb\uFEFF"), R"(a\u{200B}b\u{FEFF})"},
-        {"line and paragraph separators", QString::fromUtf16(u"a\u2028b\u2029"), R"(a\u{2028}b\u{2029})"},
-        {"spaces other than the space", QString::fromUtf16(u"a b\u00A0c\u3000"), R"(a b\u{A0}c\u{3000})"},
-        {"a lone surrogate", QString(QChar(0xD83D)) + QLatin1Char('x'), R"(\u{D83D}x)"},
-        {"an unassigned code point", QString::fromUtf16(u"\u0378"), R"(\u{378})"},
-        {"a mark on a letter stays", QString::fromUtf16(u"cafe\u0301"), QString::fromUtf16(u"cafe\u0301")},
-        {"a mark that would sit on the quotation mark", QString::fromUtf16(u"\u0301x"), R"(\u{301}x)"},
-        {"a mark that would sit on an escape", QString::fromUtf16(u"\n\u20DD"), R"(\n\u{20DD})"},
+        {"quotation marks and backslash", R"(say "hi" it's C:\x)", R"(say "hi" it's C:\x)",
+            R"(say \"hi\" it\'s C:\\x)"},
+        {"named escapes", QString::fromUtf16(u"a\0b\tc\nd\re", 9), R"(a\0b\tc\nd\re)", R"(a\0b\tc\nd\re)"},
+        {"other controls", QString::fromUtf16(u"\x01\x1B[31m\x7F\x85"), R"(\u{01}\u{1B}[31m\u{7F}\u{85})",
+            R"(\u{01}\u{1B}[31m\u{7F}\u{85})"},
+        {"bidirectional override", QString::fromUtf16(u"abc\u202Efed"), R"(abc\u{202E}fed)", R"(abc\u{202E}fed)"},
+        {"zero-width and byte-order marks", QString::fromUtf16(u"a\u200Bb\uFEFF"), R"(a\u{200B}b\u{FEFF})",
+            R"(a\u{200B}b\u{FEFF})"},
+        {"line and paragraph separators", QString::fromUtf16(u"a\u2028b\u2029"), R"(a\u{2028}b\u{2029})",
+            R"(a\u{2028}b\u{2029})"},
+        {"spaces other than the space", QString::fromUtf16(u"a b\u00A0c\u3000"), R"(a b\u{A0}c\u{3000})",
+            R"(a b\u{A0}c\u{3000})"},
+        {"a lone surrogate", QString(QChar(0xD83D)) + QLatin1Char('x'), R"(\u{D83D}x)", R"(\u{D83D}x)"},
+        {"an unassigned code point", QString::fromUtf16(u"\u0378"), R"(\u{378})", R"(\u{378})"},
+        {"a mark on a letter stays", QString::fromUtf16(u"cafe\u0301"), QString::fromUtf16(u"cafe\u0301"),
+            QString::fromUtf16(u"cafe\u0301")},
+        {"a mark with nothing to sit on", QString::fromUtf16(u"\u0301x"), R"(\u{301}x)", R"(\u{301}x)"},
+        {"a mark that would sit on an escape", QString::fromUtf16(u"\n\u20DD"), R"(\n\u{20DD})", R"(\n\u{20DD})"},
         {"visible text as it is", QString::fromUtf16(u"Ünïcødé 😀 <b>x</b> &amp;"),
-            QString::fromUtf16(u"Ünïcødé 😀 <b>x</b> &amp;")},
+            QString::fromUtf16(u"Ünïcødé 😀 <b>x</b> &amp;"), QString::fromUtf16(u"Ünïcødé 😀 <b>x</b> &amp;")},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(unknownLine(c.message), QStringLiteral("✗ Test failed: unknown(\"") + c.shown + QStringLiteral("\")"))
+    for (const Case& c : cases) {
+        EXPECT_EQ(unknownLine(c.message), QStringLiteral("Test failed: ") + c.shown) << c.name;
+        EXPECT_EQ(describe(ActionError::unknown(c.message)), QStringLiteral("unknown(\"") + c.described + "\")")
             << c.name;
+    }
     EXPECT_EQ(failed(ActionError::appNotInstalled(QStringLiteral("a\"b\n"))),
-        QStringLiteral(R"(✗ Test failed: appNotInstalled(bundleID: "a\"b\n"))"));
+        QStringLiteral(R"(Test failed: no application “a"b\n” is installed.)"));
+    EXPECT_EQ(describe(ActionError::appNotInstalled(QStringLiteral("a\"b\n"))),
+        QStringLiteral(R"(appNotInstalled(bundleID: "a\"b\n"))"));
 }
 
 TEST(TestRunResult, NoScalarAtAllReachesTheLineInvisibly)
@@ -144,30 +166,30 @@ TEST(TestRun, RunsTheActionAndReportsItsLine)
 {
     PendingRunner runner;
     QObject page;
-    std::vector<QString> shown;
+    std::vector<TestOutcome> shown;
     const Action action = Action::openApp(QStringLiteral("vlc"));
-    startTestRun(runner, action, 450, &page, [&](const QString& line) { shown.push_back(line); });
+    startTestRun(runner, action, 450, &page, [&](const TestOutcome& line) { shown.push_back(line); });
     ASSERT_EQ(runner.actions.size(), 1u);
     EXPECT_EQ(runner.actions[0], action);
     EXPECT_EQ(runner.delays[0], 450);
     EXPECT_TRUE(shown.empty()) << "nothing is written while the run is under way";
 
     runner.finish(0, ActionResult::failure(ActionError::appNotInstalled(QStringLiteral("vlc"))));
-    EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("✗ Test failed: appNotInstalled(bundleID: \"vlc\")")});
+    EXPECT_EQ(shown, std::vector<TestOutcome>{failure("no application “vlc” is installed.")});
 }
 
 TEST(TestRun, TheRunThatEndsLastWritesLast)
 {
     PendingRunner runner;
     QObject page;
-    std::vector<QString> shown;
-    auto show = [&](const QString& line) { shown.push_back(line); };
+    std::vector<TestOutcome> shown;
+    auto show = [&](const TestOutcome& line) { shown.push_back(line); };
     startTestRun(runner, Action::wait(1), 0, &page, show);
     startTestRun(runner, Action::wait(2), 0, &page, show);
     runner.finish(1, ActionResult::failure(ActionError::postEventDenied()));
     runner.finish(0, ActionResult::success());
     EXPECT_EQ(
-        shown, (std::vector<QString>{QStringLiteral("✗ Test failed: postEventDenied"), "✓ Test ran successfully."}));
+        shown, (std::vector<TestOutcome>{testOutcome(ActionResult::failure(ActionError::postEventDenied())), passed}));
 }
 
 TEST(TestRun, APageThrownAwayIsNotTouched)
@@ -175,7 +197,7 @@ TEST(TestRun, APageThrownAwayIsNotTouched)
     PendingRunner runner;
     bool called = false;
     auto page = std::make_unique<QObject>();
-    startTestRun(runner, Action::wait(1), 0, page.get(), [&](const QString&) { called = true; });
+    startTestRun(runner, Action::wait(1), 0, page.get(), [&](const TestOutcome&) { called = true; });
     page.reset();
     runner.finish(0, ActionResult::success());
     EXPECT_FALSE(called);
@@ -185,8 +207,8 @@ TEST(TestRun, ACancelledRunIsAFailure)
 {
     PendingRunner runner;
     QObject page;
-    QString shown;
-    startTestRun(runner, Action::wait(1), 0, &page, [&](const QString& line) { shown = line; });
+    TestOutcome shown;
+    startTestRun(runner, Action::wait(1), 0, &page, [&](const TestOutcome& line) { shown = line; });
     runner.cancel(0);
-    EXPECT_EQ(shown, QStringLiteral("✗ Test failed: unknown(\"The action was cancelled\")"));
+    EXPECT_EQ(shown, failure("The action was cancelled"));
 }

@@ -136,6 +136,8 @@ TEST_P(CaptureTable, EndsOnTimeWithTheTriggerAndListeningAsItShould)
 {
     const CaptureCase& c = GetParam();
     listening.listening = c.listeningBefore;
+    int nothingHeard = 0;
+    QObject::connect(capture.get(), &TriggerCapture::nothingHeard, [&] { ++nothingHeard; });
     start();
     EXPECT_TRUE(capture->isRecording());
     EXPECT_TRUE(listening.gated);
@@ -160,6 +162,8 @@ TEST_P(CaptureTable, EndsOnTimeWithTheTriggerAndListeningAsItShould)
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*endedAt), c.endsAt);
 
     EXPECT_EQ(trigger, c.trigger);
+    // Every case without words runs to the limit, and says so.
+    EXPECT_EQ(nothingHeard, c.trigger.isEmpty() ? 1 : 0);
     EXPECT_FALSE(listening.gated) << "the matcher is let in again";
     EXPECT_FALSE(engine.captureMode()) << "the triggers' model again";
     EXPECT_EQ(listening.isListening(), c.listeningAfter);

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -307,6 +308,28 @@ TEST_F(FeedbackPageTest, AFailedReportShowsTheErrorAndTheMailFallback)
     EXPECT_FALSE(page->errorBox()->isVisible());
     renderAll(QStringLiteral("feedback-sending"));
     ASSERT_TRUE(waitFor([&] { return page->form().sendState == SendState::sent; }));
+}
+
+// At the settings page's size the error sits below the fold: it is
+// scrolled into view, whole, with its button and the send row.
+TEST_F(FeedbackPageTest, AFailedSendIsScrolledIntoViewWithItsWayOut)
+{
+    server.status = 503;
+    server.body = "busy";
+    type(QStringLiteral("It crashed when I said open the news."));
+    QScrollArea* scroll = page->scrollArea();
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), 0);
+    page->send();
+    ASSERT_TRUE(waitFor([&] { return page->form().sendState == SendState::idle; }));
+    advance(1s);
+    QWidget* viewport = scroll->viewport();
+    const auto shown
+        = [&](QWidget* w) { return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint()), w->size())); };
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the page scrolled";
+    EXPECT_TRUE(shown(page->errorBox())) << "the whole error, its text and Send by email instead";
+    EXPECT_TRUE(shown(page->errorBox()->mailButton()));
+    EXPECT_TRUE(shown(page->sendButton()));
+    test::render(*page, QStringLiteral("feedback-error-in-window"), PMTheme::windowBackground);
 }
 
 TEST_F(FeedbackPageTest, AnAddressThatIsNotHttpsIsAnErrorAndNothingIsSent)

@@ -9,6 +9,7 @@
 #include "hud/NotchHUDView.h"
 #include "hud/SiriEqualizer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -425,6 +426,34 @@ TEST(SiriEqualizerWidget, DrawsItsBarsInTheCallersFillAndAnimatesOnlyWhenLoud)
 
     bars.setBarCount(0);
     EXPECT_EQ(countNear(grabBars(), QRectF(0, 0, 120, 30), Qt::transparent, 0), 120 * 30);
+}
+
+// Without a compositor the window is cut to the pill; closed, nothing of it
+// is left on screen, not even a line along its top edge.
+TEST(NotchHUDPanelShape, AClosedPillLeavesNothingOfTheWindowOnScreen)
+{
+    ManualAnimationClock clock;
+    HUDStateHolder state(clock.manualClock());
+    NotchHUDPanel panel(state, &clock, [] { return false; });
+    HUDLayout layout = hudLayout(HUDScreen{"DP-1", {0, 0, 1920, 1080}, {0, 24, 1920, 1056}, 0, {}, {}}, 80,
+        hudRowChrome(HUDStageKind::listening));
+    panel.applyLayout(layout, false);
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        panel.view().repaint();
+        return panel.mask().intersected(panel.rect());
+    };
+    state.setStage(HUDStage::listening(QStringLiteral("open terminal")));
+    panel.orderFront();
+    clock.advance(1s);
+    EXPECT_FALSE(shown().isEmpty()) << "open, the pill shows";
+    EXPECT_TRUE(shown().contains(QPoint(panel.width() / 2, 0)));
+
+    state.setStage(HUDStage::closing());
+    clock.advance(1s);
+    EXPECT_TRUE(panel.isVisible()) << "still there until the controller orders it out";
+    EXPECT_FALSE(panel.mask().isEmpty()) << "a mask, not none (which would show the whole window)";
+    EXPECT_TRUE(shown().isEmpty()) << "closed, nothing of the window is on screen";
 }
 
 TEST(NotchHUDPanelGlide, TheFirstLayoutPlacesLaterOnesGlide)

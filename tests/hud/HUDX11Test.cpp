@@ -6,6 +6,7 @@
 #include "hud/NotchHUDController.h"
 #include "hud/NotchHUDPanel.h"
 #include "platform/Preferences.h"
+#include "support/X11TestMain.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -50,7 +51,7 @@ class HUDX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(probe.desktopReady(g_haveDisplay));
+        ASSERT_TRUE(probe.desktopReady(test::x11DisplayAnswered()));
         ASSERT_TRUE(probe.hasXTest()) << "the X server lacks XTest";
         test::registerDefaults(prefs, test::hudKeys());
 
@@ -275,5 +276,3 @@ TEST_F(HUDX11Test, WithoutACompositorTheWindowIsCutToThePill)
 
 } // namespace
 } // namespace pm
-
-int main(int argc, char** argv) { return pm::test::runOnX11(argc, argv, &pm::g_haveDisplay); }

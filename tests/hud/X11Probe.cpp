@@ -1,7 +1,5 @@
 #include "X11Probe.h"
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -204,18 +202,6 @@ void X11Probe::click(QPoint at) const
     XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
     XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
     XFlush(m_display);
-}
-
-int runOnX11(int argc, char** argv, bool* haveDisplay)
-{
-    Display* display = XOpenDisplay(nullptr);
-    *haveDisplay = display != nullptr;
-    if (display)
-        XCloseDisplay(display);
-    qputenv("QT_QPA_PLATFORM", *haveDisplay ? "xcb" : "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
 
 } // namespace pm::test

@@ -29,8 +29,8 @@ public:
     // A compositing manager owns the _NET_WM_CM_S<screen> selection.
     bool hasCompositor() const;
     // The set-up check of tests on the real desktop: an X display answered
-    // (runOnX11's answer), this connection is open and a window manager runs;
-    // if not, why.
+    // (x11DisplayAnswered() of MAIN x11), this connection is open and a window
+    // manager runs; if not, why.
     ::testing::AssertionResult desktopReady(bool haveDisplay) const;
 
     unsigned long inputFocus() const;
@@ -58,10 +58,5 @@ public:
 private:
     ::_XDisplay* m_display = nullptr;
 };
-
-// The main() of tests about real X11 windows: Qt on its xcb platform when an
-// X display answers (*haveDisplay says which), else offscreen, where such
-// tests fail in their set-up with the reason rather than pass.
-int runOnX11(int argc, char** argv, bool* haveDisplay);
 
 } // namespace pm::test

@@ -71,6 +71,45 @@ std::optional<SeenWindow> waitForWindow(const QString& title, unsigned long notI
     return found && found->id != notId ? found : std::nullopt;
 }
 
+// Sends the window manager a client message about `window` on the root.
+void askManager(unsigned long window, const char* message, long first, long second = 0)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, message, x11::xlibFalse);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    XSendEvent(d, DefaultRootWindow(d), x11::xlibFalse, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
+    XCloseDisplay(d);
+}
+
+unsigned long activeWindow()
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return 0;
+    unsigned long active = 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", x11::xlibFalse), 0, 1,
+            x11::xlibFalse, AnyPropertyType, &type, &format, &count, &after, &data)
+            == x11::success
+        && data && count == 1)
+        active = *reinterpret_cast<const unsigned long*>(data);
+    if (data)
+        XFree(data);
+    XCloseDisplay(d);
+    return active;
+}
+
 // What a window asked the window manager for: whether it may be minimised
 // or maximised (its Motif hints, as Qt writes them) and whether its size is
 // fixed (equal minimum and maximum in its normal hints).
@@ -191,11 +230,15 @@ TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownA
         // Launch at login was registered: the autostart entry names the program.
         QFile autostart(home.configHome() + QStringLiteral("/autostart/" PARLOMATIC_APP_ID ".desktop"));
         ASSERT_TRUE(autostart.open(QIODevice::ReadOnly)) << "no autostart entry";
-        EXPECT_TRUE(autostart.readAll().contains("Exec="));
+        const QByteArray entry = autostart.readAll();
+        EXPECT_TRUE(entry.contains("Exec="));
+        // Removing the package leaves the entry; a desktop skips it then.
+        EXPECT_TRUE(entry.contains("\nTryExec=/")) << entry.toStdString();
+        // Openbox has no chord for the area or the recording: spares instead.
         const QStringList triggers = storedTriggers(home);
-        for (const char* t : {"mute parlomatic", "open parlomatic", "take screenshot", "screenshot area",
-                 "record screen", "hide everything", "full screen", "lock screen", "open file manager"})
-            EXPECT_TRUE(triggers.contains(QString::fromUtf8(t))) << t;
+        EXPECT_EQ(triggers,
+            (QStringList{"mute parlomatic", "open parlomatic", "take screenshot", "volume up", "volume down",
+                "hide everything", "full screen", "lock screen", "open file manager"}));
 
         // A starter trigger said into the microphone fires.
         ASSERT_TRUE(run.waitForLog(QStringLiteral("Trigger model installed"), 30'000)) << run.output().toStdString();
@@ -209,12 +252,60 @@ TEST(FirstLaunch, OnboardingLeadsFromACleanHomeToAListeningProgramAndIsNotShownA
 
     // The next launch goes straight to the tray, listening by itself.
     ProgramRun again(home);
-    ASSERT_TRUE(again.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << again.output().toStdString();
+    ASSERT_TRUE(again.waitForLog(QStringLiteral("Launch: canPostEvents="))) << again.output().toStdString();
     EXPECT_TRUE(again.waitForLog(QStringLiteral("Listening started OK"))) << again.output().toStdString();
     QTest::qWait(1500);
     EXPECT_FALSE(findWindow(welcomeTitle));
     EXPECT_FALSE(findWindow(settingsTitle));
     EXPECT_EQ(storedTriggers(home).size(), 9) << "no second seeding";
+}
+
+// Openbox offers a minimise button whatever the hints say, and has no
+// taskbar to bring a minimised window back: the window comes back by itself.
+// A second start, on the real single-instance channel, brings the onboarding
+// window forward (also after it was closed), never the settings.
+TEST(FirstLaunch, TheOnboardingWindowIsNeverLostAndASecondStartBringsItForward)
+{
+    XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        FAIL() << "no test desktop: run under eval \"$(scripts/ci-services start)\"";
+    ProgramHome home;
+    ProgramRun run(home);
+    // This run's windows only (shown again after a close, the window may be
+    // a new X window).
+    const auto shown = [&](const QString& title) -> std::optional<SeenWindow> {
+        for (const SeenWindow& w : allWindows())
+            if (w.mapped && w.title == title && w.pid == run.pid())
+                return w;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(welcomeTitle).has_value(); }, 10'000)) << run.output().toStdString();
+    const auto welcome = shown(welcomeTitle);
+    const auto shownAndActive = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                const auto w = shown(welcomeTitle);
+                return w && activeWindow() == w->id;
+            },
+            5000);
+    };
+    ASSERT_TRUE(shownAndActive());
+
+    askManager(welcome->id, "WM_CHANGE_STATE", 3); // IconicState: what the minimise button does
+    EXPECT_TRUE(run.waitForLog(QStringLiteral("The onboarding window was minimised: restoring it"), 5000))
+        << run.output().toStdString();
+    EXPECT_TRUE(shownAndActive()) << "the minimised window came back";
+
+    // Closed, then a second start.
+    askManager(shown(welcomeTitle)->id, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(welcomeTitle); }, 5000)) << "closed";
+    ProgramRun second(home);
+    ASSERT_TRUE(second.waitForExit()) << second.output().toStdString();
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(run.waitForLog(QStringLiteral("Another start asked for"))) << run.output().toStdString();
+    EXPECT_TRUE(shownAndActive()) << "the second start brings onboarding back";
+    QTest::qWait(500);
+    EXPECT_FALSE(shown(settingsTitle)) << "no settings window with no phrases in front of it";
 }
 
 } // namespace

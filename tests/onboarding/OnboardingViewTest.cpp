@@ -9,7 +9,9 @@
 #include "design/PMButton.h"
 #include "design/PMText.h"
 #include "design/RenderSupport.h"
+#include "design/ShownWords.h"
 #include "design/Theme.h"
+#include "editor/DesktopCommands.h"
 #include "onboarding/HandOver.h"
 #include "onboarding/OnboardingFakes.h"
 #include "onboarding/OnboardingFlow.h"
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -69,6 +72,7 @@ protected:
             *phrases, runner, *windowPreferences, *manager, listening, nullptr, engine, [this] { ++settingsOpened; }};
         OnboardingOptions options;
         options.isInstalled = [](const QString& id) { return id == QLatin1String("org.gnome.Nautilus"); };
+        options.isAvailable = isAvailable;
         options.registerLoginItem = [this] {
             ++loginItems;
             return loginItemResult;
@@ -123,6 +127,9 @@ protected:
     int settingsOpened = 0;
     int loginItems = 0;
     Status loginItemResult = succeeded();
+    // The desktop the starters are judged for: GNOME has every chord.
+    starter::IsAvailable isAvailable = [desktop = DesktopCommands{QStringLiteral("GNOME"), true}](
+                                           const Action& a) { return desktop.missing(a).isEmpty(); };
 };
 
 TEST_F(OnboardingViewTest, TheFrameCentresItsContentOnABackgroundThatFillsTheWindow)
@@ -459,6 +466,38 @@ TEST_F(OnboardingViewTest, ReturnPressesThePrimaryButtonAndTheSkipPathNeedsBothC
     EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
 }
 
+// The skip questions: their whole title in the box, a title bar the window
+// manager need not cut, no minimise or maximise, and one that a window
+// manager minimises anyway comes back (window-modal, it would lock the
+// onboarding window behind it).
+TEST_F(OnboardingViewTest, TheSkipQuestionsAreWholeAndCannotBeMinimisedOrMaximised)
+{
+    make(PermissionStatus::denied, PermissionStatus::denied);
+    view->flow().pressPrimary();
+    rest();
+    view->skipButton()->click();
+    QMessageBox* box = view->openConfirmation();
+    ASSERT_NE(box, nullptr);
+    settle();
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Parlomatic"));
+    const Qt::WindowFlags flags = box->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(box->minimumSize(), box->maximumSize()) << "a fixed size: nothing to maximise";
+    // The question itself is shown whole, on the box.
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(box->text()));
+    render(*box, QStringLiteral("onboarding-skip-question"));
+
+    box->setWindowState(Qt::WindowMinimized);
+    settle();
+    EXPECT_FALSE(box->isMinimized()) << "minimised anyway, it comes back";
+    EXPECT_TRUE(box->isVisible());
+}
+
 // A preferences file that could not be read at launch is why the program
 // starts as new: the welcome page says so and names the kept file.
 TEST_F(OnboardingViewTest, TheWelcomePageSaysWhenTheSettingsCouldNotBeRead)
@@ -587,6 +626,48 @@ TEST_F(OnboardingViewTest, TheReadyPageShowsTheExamplesAndStartsListeningOnce)
     rest();
     EXPECT_EQ(listening.starts, 1);
     EXPECT_EQ(store.phrases(), phrases);
+}
+
+// On a desktop without the area's and the recording's chords (openbox, the
+// CI's), the demonstration and the list hold the spares instead.
+TEST_F(OnboardingViewTest, TheWelcomeDemoAndTheListHoldOnlyWhatThisDesktopRuns)
+{
+    isAvailable = [desktop = DesktopCommands{QStringLiteral("openbox"), true}](
+                      const Action& a) { return desktop.missing(a).isEmpty(); };
+    make(PermissionStatus::granted, PermissionStatus::granted);
+    QStringList shown;
+    for (QWidget* chip : view->welcomePage()->chips())
+        shown << static_cast<DemoChip*>(chip)->item().phrase;
+    EXPECT_EQ(shown,
+        (QStringList{
+            "open file manager", "take screenshot", "volume up", "volume down", "lock screen", "hide everything"}));
+    view->flow().pressPrimary();
+    view->flow().pressPrimary();
+    rest();
+    QStringList triggers;
+    for (const Phrase& p : store.phrases())
+        triggers << p.trigger;
+    for (const QString& phrase : shown)
+        EXPECT_TRUE(triggers.contains(phrase)) << phrase.toStdString();
+    EXPECT_FALSE(triggers.contains(QStringLiteral("screenshot area")));
+    EXPECT_FALSE(triggers.contains(QStringLiteral("record screen")));
+}
+
+TEST_F(OnboardingViewTest, EveryPageUsesTheWordsOfThisDesktop)
+{
+    make(PermissionStatus::notRequested, PermissionStatus::notRequested);
+    QStringList seen = shownTexts(view);
+    EXPECT_TRUE(seen.contains(QStringLiteral("Voice shortcuts for your computer.\nNo wake word: just say the phrase.")))
+        << seen.join(u'|').toStdString();
+    view->flow().pressPrimary();
+    rest();
+    seen << shownTexts(view);
+    permissions.microphone = PermissionStatus::granted;
+    permissions.speech = PermissionStatus::granted;
+    view->flow().pressPrimary();
+    rest();
+    seen << shownTexts(view);
+    EXPECT_EQ(otherHostWords(seen), QStringList{});
 }
 
 TEST_F(OnboardingViewTest, FinishingRecordsCompletionRegistersTheLoginItemAndHandsOver)

@@ -2,6 +2,7 @@
 // with some of the applications installed in a private XDG data folder.
 
 #include "core/PhraseStore.h"
+#include "editor/DesktopCommands.h"
 #include "onboarding/StarterPhrases.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
@@ -259,6 +260,71 @@ TEST_F(StarterPhrases, TheLinuxTableKeepsTheTriggersAndNamesNothingOfTheOriginal
     }
     for (const DemoItem& item : linux.demoItems)
         EXPECT_FALSE(item.label.contains(QStringLiteral("⌘"))) << item.label.toStdString();
+}
+
+// The editor's own check decides: on a desktop that has no chord for the
+// area or the recording, spares take their places, in the list and in what
+// the welcome and ready pages show; a desktop that has them keeps the table.
+TEST_F(StarterPhrases, OnlyStartersThisDesktopRunsAreAddedWithSparesInTheirPlace)
+{
+    const StarterSet& linux = starter::linuxSet();
+    struct Case {
+        const char* desktop;
+        QStringList fixed;
+        QStringList demo;
+    };
+    const QStringList table = fixedTriggers(linux);
+    const Case cases[] = {
+        {"GNOME", table,
+            {"open claude", "take screenshot", "screenshot area", "record screen", "lock screen", "hide everything"}},
+        // KDE has the area's chord but none for the recording.
+        {"KDE",
+            {"mute parlomatic", "open parlomatic", "take screenshot", "screenshot area", "volume up", "hide everything",
+                "full screen", "lock screen"},
+            {"open claude", "take screenshot", "screenshot area", "volume up", "lock screen", "hide everything"}},
+        {"openbox",
+            {"mute parlomatic", "open parlomatic", "take screenshot", "volume up", "volume down", "hide everything",
+                "full screen", "lock screen"},
+            {"open claude", "take screenshot", "volume up", "volume down", "lock screen", "hide everything"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        const DesktopCommands desktop{QString::fromLatin1(c.desktop), true};
+        const auto available = [&](const Action& a) { return desktop.missing(a).isEmpty(); };
+        const StarterSet set = starter::forDesktop(linux, available);
+        FakePhraseStore store;
+        starter::seedDefaults(store, set, installedEntries(), clock);
+        EXPECT_EQ(triggers(store.phrases()), c.fixed);
+        for (const Phrase& p : store.phrases())
+            EXPECT_TRUE(available(p.action)) << p.trigger.toStdString();
+        QStringList demo;
+        for (const DemoItem& item : set.demoItems)
+            demo << item.phrase;
+        EXPECT_EQ(demo, c.demo);
+        for (const ExampleRow& example : set.examples)
+            EXPECT_TRUE(c.fixed.contains(example.phrase) || example.phrase == QLatin1String("open claude"))
+                << example.phrase.toStdString();
+    }
+    const auto spare = std::find_if(linux.spares.begin(), linux.spares.end(),
+        [](const SpareStarter& s) { return s.row.trigger == QLatin1String("volume up"); });
+    ASSERT_NE(spare, linux.spares.end());
+    EXPECT_EQ(spare->row.action, Action::systemControl(SystemAction::volumeUp));
+    EXPECT_EQ(spare->demo.label, QStringLiteral("Volume Up"));
+}
+
+// With more rows to replace than spares, the rest go, and what showed them
+// shows the spare item; no check at all keeps the table as it is.
+TEST_F(StarterPhrases, WithoutSparesLeftTheRowGoesAndTheSpareItemShows)
+{
+    const StarterSet& linux = starter::linuxSet();
+    const auto keysOnly = [](const Action& a) { return a.as<actions::ShortcutAction>() != nullptr; };
+    const StarterSet set = starter::forDesktop(linux, keysOnly);
+    EXPECT_EQ(fixedTriggers(set), QStringList{QStringLiteral("full screen")});
+    for (const DemoItem& item : set.demoItems)
+        EXPECT_TRUE(item.phrase == QLatin1String("open claude") || item.phrase == linux.spareDemoItem.phrase)
+            << item.phrase.toStdString();
+    EXPECT_EQ(set.examples[1].phrase, linux.spareExample.phrase);
+    EXPECT_EQ(fixedTriggers(starter::forDesktop(linux, {})), fixedTriggers(linux));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #include "platform/PreferenceKey.h"
 #include "platform/Preferences.h"
 #include "platform/XdgSandbox.h"
+#include "support/FileSizeLimit.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -483,6 +486,100 @@ TEST_F(PreferencesTest, AHandEditMadeWhileRunningIsNotWrittenOver)
     EXPECT_TRUE(written.value(key::debugLiveCaptions).toBool());
     EXPECT_EQ(written.value(key::prefixHoldOffMs).toInt(), 400);
     EXPECT_EQ(p.stringValue(key::hudTarget), QStringLiteral("active"));
+}
+
+TEST_F(PreferencesTest, AHandEditThatIsNoLongerJsonIsKeptBeforeAChangeReplacesIt)
+{
+    writeFile(file(), R"({"hudTarget": "builtIn"})");
+    Preferences p(file());
+    const QByteArray edit = R"({"hudTarget": "active", "prefixHoldOffMs": 4)";
+    writeFile(file(), edit);
+    p.setValue(key::prefixHoldOffMs, 400);
+    ASSERT_TRUE(p.keptEdit());
+    EXPECT_TRUE(QFileInfo(*p.keptEdit()).fileName().startsWith(QStringLiteral("preferences.json.changed-")))
+        << p.keptEdit()->toStdString();
+    EXPECT_EQ(readFile(*p.keptEdit()), edit);
+    EXPECT_EQ(QJsonDocument::fromJson(readFile(file())).object().value(key::prefixHoldOffMs).toInt(), 400);
+    EXPECT_TRUE(p.saveProblem().isEmpty());
+}
+
+// The switch moved, but the change is not on disk: the store says why, once
+// per change of reason, and stops saying so once a write succeeds.
+TEST_F(PreferencesTest, AChangeThatCannotBeWrittenSaysWhyUntilOneIs)
+{
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>()> obstruct;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a full disk", [] { return std::make_shared<test::FileSizeLimit>(8); }, "the disk is full"},
+        {"a read-only folder", [&] { return std::make_shared<test::ReadOnlyFolder>(QFileInfo(file()).absolutePath()); },
+            "permission denied"},
+        {"a folder in its place",
+            [&] {
+                QFile::remove(file());
+                QDir().mkpath(file());
+                return std::shared_ptr<void>(nullptr, [&](void*) { QDir(file()).removeRecursively(); });
+            },
+            "it is a folder"},
+    };
+    int value = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file(), R"({"prefixHoldOffMs": 250})");
+        Preferences p(file());
+        int told = 0;
+        QObject::connect(&p, &Preferences::saveProblemChanged, [&] { ++told; });
+        {
+            const auto obstruction = c.obstruct();
+            p.setValue(key::prefixHoldOffMs, ++value);
+            p.setValue(key::prefixHoldOffMs, ++value);
+        }
+        EXPECT_TRUE(p.saveProblem().contains(QString::fromUtf8(c.reason))) << p.saveProblem().toStdString();
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(p.intValue(key::prefixHoldOffMs), value) << "the change holds while the program runs";
+
+        p.setValue(key::prefixHoldOffMs, ++value);
+        EXPECT_TRUE(p.saveProblem().isEmpty()) << p.saveProblem().toStdString();
+        EXPECT_EQ(told, 2);
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(file())).object().value(key::prefixHoldOffMs).toInt(), value);
+    }
+}
+
+TEST_F(PreferencesTest, WhatIsNotAFileIsLeftAsItIsAndChangesAreNotWrittenThroughIt)
+{
+    QDir().mkpath(QFileInfo(file()).absolutePath());
+    for (const test::SpecialFile& special : test::specialFiles()) {
+        SCOPED_TRACE(special.name);
+        QFile::remove(file());
+        ASSERT_TRUE(special.plant(file(), sandbox.path(QString())));
+        const QString before = test::standing(file());
+        std::unique_ptr<Preferences> p;
+        ASSERT_TRUE(test::endsWithin(std::chrono::seconds(5), file(), [&] {
+            p = std::make_unique<Preferences>(file());
+        })) << "the read never ended";
+        // Said from the start, before any change fails.
+        EXPECT_TRUE(p->saveProblem().contains(QString::fromUtf8(special.reason))) << p->saveProblem().toStdString();
+        EXPECT_FALSE(p->keptAside());
+        p->setValue(key::prefixHoldOffMs, 400);
+        EXPECT_EQ(p->intValue(key::prefixHoldOffMs), 400);
+        EXPECT_TRUE(p->saveProblem().contains(file())) << p->saveProblem().toStdString();
+        EXPECT_EQ(test::standing(file()), before);
+        EXPECT_FALSE(QFileInfo::exists(sandbox.path(QStringLiteral("drive"))));
+    }
+}
+
+TEST_F(PreferencesTest, AFileFarLargerThanAnyPreferencesIsSetAsideUnread)
+{
+    writeFile(file(), "{");
+    ASSERT_TRUE(QFile::resize(file(), qint64(1536) << 20));
+    Preferences p(file());
+    ASSERT_TRUE(p.keptAside());
+    EXPECT_EQ(QFileInfo(*p.keptAside()).size(), qint64(1536) << 20);
+    p.setValue(key::prefixHoldOffMs, 400);
+    EXPECT_TRUE(p.saveProblem().isEmpty());
+    EXPECT_EQ(QJsonDocument::fromJson(readFile(file())).object().value(key::prefixHoldOffMs).toInt(), 400);
 }
 
 TEST_F(PreferencesTest, AValidOrEmptyFileIsNotSetAside)

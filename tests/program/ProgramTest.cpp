@@ -7,13 +7,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pm::test {
 namespace {
@@ -32,7 +36,7 @@ TEST(Program, ASecondLaunchHandsOverToTheFirstAndExits)
     ProgramHome home;
     home.completeSetUp();
     ProgramRun first(home);
-    ASSERT_TRUE(first.waitForLog(QStringLiteral("Launch: bundle path="))) << first.output().toStdString();
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Launch: program path="))) << first.output().toStdString();
     EXPECT_FALSE(findWindow(settingsTitle));
 
     ProgramRun second(home);
@@ -73,12 +77,90 @@ TEST(Program, ASecondLaunchWithToggleListeningMutesAndUnmutesTheFirst)
     EXPECT_TRUE(first.running());
 }
 
+// A start that must not run says why where a user who started it from a menu
+// looks, and stops before building anything.
+void expectRefusal(ProgramRun& run, const QString& reason)
+{
+    ASSERT_TRUE(run.waitForLog(reason)) << run.output().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto box = findWindow(QStringLiteral("Parlomatic"));
+            return box && box->pid == run.pid();
+        },
+        10'000));
+    EXPECT_FALSE(run.output().contains(QStringLiteral("Coordinator ready"))) << run.output().toStdString();
+    // The session's end closes it, as it ends the program.
+    ::kill(static_cast<pid_t>(run.pid()), SIGTERM);
+    ASSERT_TRUE(run.waitForExit(3000));
+    EXPECT_EQ(run.exitCode(), 1);
+}
+
+TEST(Program, ASecondLaunchFromAnotherRuntimeFolderIsRefusedNotRunTwice)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home;
+    home.completeSetUp();
+    ProgramRun first(home);
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Launch: program path="))) << first.output().toStdString();
+
+    QTemporaryDir otherRuntime;
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+    ProgramRun second(home, env);
+    expectRefusal(second, QStringLiteral("Parlomatic is already running on"));
+    EXPECT_TRUE(first.running());
+}
+
+TEST(Program, AFallbackRuntimeFolderSomeoneElseMadeIsRefused)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home;
+    home.completeSetUp();
+    // No runtime folder named: the lock and socket would go below TMPDIR,
+    // where another user made the folder first, open to all.
+    const QString tmp = home.path(QStringLiteral("tmp"));
+    const QString planted = tmp + QStringLiteral("/parlomatic-%1").arg(getuid());
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_TRUE(QFile::setPermissions(planted, QFileDevice::Permissions(0x7777)));
+    QProcessEnvironment env = home.environment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    ProgramRun run(home, env);
+    expectRefusal(run, QStringLiteral("Refusing the folder %1: other users can open it").arg(planted));
+    EXPECT_TRUE(QDir(planted).isEmpty()) << "a lock or socket was made in it";
+}
+
+// A FIFO once hung the start before any window, deaf to SIGTERM; a link to
+// /dev/zero was read without end.
+TEST(Program, FilesThatNeverEndDoNotStopTheStart)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home;
+    home.completeSetUp();
+    const QString phrases = home.dataHome() + QStringLiteral("/Parlomatic/config.json");
+    const QString preferences = home.configHome() + QStringLiteral("/Parlomatic/preferences.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(phrases).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::remove(preferences));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), preferences));
+    ProgramRun run(home);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: program path="), 10'000)) << run.output().toStdString();
+    EXPECT_TRUE(
+        run.hasLogged(QStringLiteral("Phrase file %1 could not be read (it is a FIFO, not a file)").arg(phrases)))
+        << run.output().toStdString();
+    EXPECT_TRUE(
+        run.hasLogged(QStringLiteral("Preferences file %1 left as it is: it is a device, not a file").arg(preferences)))
+        << run.output().toStdString();
+    EXPECT_TRUE(QFileInfo(preferences).isSymLink());
+    ::kill(static_cast<pid_t>(run.pid()), SIGTERM);
+    EXPECT_TRUE(run.waitForExit(5000));
+}
+
 TEST(Program, AFirstLaunchBuildsInOrderAndOpensOnboarding)
 {
     REQUIRE_DESKTOP();
     ProgramHome home; // nothing stored: a first launch
     ProgramRun run(home);
-    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << run.output().toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: canPostEvents="))) << run.output().toStdString();
     const QString out = run.output();
     const auto at = [&](const char* line) { return out.indexOf(QString::fromUtf8(line)); };
     // Defaults exist before the coordinator reads any preference, and the
@@ -86,7 +168,7 @@ TEST(Program, AFirstLaunchBuildsInOrderAndOpensOnboarding)
     EXPECT_GE(at("Default preferences registered"), 0);
     EXPECT_LT(at("Default preferences registered"), at("SpeechState"));
     EXPECT_LT(at("SpeechState"), at("Coordinator ready"));
-    EXPECT_LT(at("Coordinator ready"), at("Launch: bundleID="));
+    EXPECT_LT(at("Coordinator ready"), at("Launch: appID="));
     // Nothing records before the user agreed.
     EXPECT_LT(at("startListening"), 0) << out.toStdString();
     // Those lines went to the log file; the terminal gets warnings and
@@ -106,7 +188,7 @@ TEST(Program, ACrashOfTheRunningProgramLeavesAReport)
     ProgramHome home;
     home.completeSetUp();
     ProgramRun run(home);
-    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: AXIsProcessTrusted="))) << run.output().toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Launch: canPostEvents="))) << run.output().toStdString();
     ::kill(static_cast<pid_t>(run.pid()), SIGSEGV);
     ASSERT_TRUE(run.waitForExit());
     const QDir crashes(home.dataHome() + QStringLiteral("/Parlomatic/crashes"));

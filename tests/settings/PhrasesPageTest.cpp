@@ -4,11 +4,13 @@
 #include "SettingsHarness.h"
 #include "core/JSONPhraseStore.h"
 #include "core/PhraseJson.h"
+#include "design/Accessibility.h"
 #include "design/PMButton.h"
 #include "design/PMEmptyState.h"
 #include "design/PMInlineToggle.h"
 #include "design/PMSteppers.h"
 #include "design/PMText.h"
+#include "design/Theme.h"
 #include "settings/PhraseDeleteConfirmation.h"
 #include "settings/PhraseRow.h"
 #include "settings/PhrasesTab.h"
@@ -436,6 +438,60 @@ TEST_F(PhrasesPageTest, TestRunsTheActionAsTheRowHoldsItEvenDisabledAndTwiceWhen
     finishAction(ActionResult::failure(ActionError::unknown(QStringLiteral("late"))));
     finishAction(ActionResult::success());
     EXPECT_EQ(take(), CallLog{}) << "nothing is shown or played for a test";
+}
+
+// The first button a new user presses: its outcome is shown on the row, in
+// words, and announced; a second run's outcome takes its place.
+TEST_F(PhrasesPageTest, TestShowsItsOutcomeOnTheRowAsTheEditorDoes)
+{
+    auto page = open(sample());
+    PhraseRow* row = rowOf(*page, QStringLiteral("lock screen"));
+    const int idleHeight = row->height();
+    EXPECT_EQ(row->testOutcomeLine(), nullptr);
+    QStringList heard;
+    QObject listener;
+    QObject::connect(&a11y::announcements(), &a11y::Announcements::announced, &listener,
+        [&](QWidget*, const QString& text) { heard << text; });
+
+    QTest::mouseClick(row->testButton(), Qt::LeftButton);
+    EXPECT_EQ(row->testOutcomeLine(), nullptr) << "nothing is shown while the run is under way";
+    finishAction(ActionResult::failure(ActionError::unknown(QStringLiteral("The screen locker did not answer"))));
+    pump();
+    TestOutcomeLine* line = row->testOutcomeLine();
+    ASSERT_NE(line, nullptr);
+    const QString failedText = QStringLiteral("Test failed: The screen locker did not answer");
+    EXPECT_EQ(line->text()->text(), failedText);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(heard, QStringList{failedText});
+
+    // The line fits inside the grown card, under the texts, and draws the red cross.
+    EXPECT_GT(row->height(), idleHeight);
+    const QRect inRow(line->mapTo(row, QPoint(0, 0)), line->size());
+    EXPECT_TRUE(row->rect().contains(inRow)) << inRow.y() << "+" << inRow.height() << " in " << row->height();
+    EXPECT_GE(inRow.left(), row->triggerView()->mapTo(row, QPoint(0, 0)).x() - 1);
+    const QImage image = render(*page, QStringLiteral("phrases-row-test-failed"));
+    const QRect cross(line->mapTo(page.get(), QPoint(0, 0)), QSize(line->height(), line->height()));
+    bool red = false;
+    for (int y = cross.top(); y <= cross.bottom() && !red; ++y)
+        for (int x = cross.left(); x <= cross.right() && !red; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red = c.red() > 180 && c.green() < 110 && c.blue() < 110;
+        }
+    EXPECT_TRUE(red) << "no red cross beside the line";
+
+    // Run again: the new outcome replaces the old, and is heard again even
+    // when its words are the same.
+    QTest::mouseClick(row->testButton(), Qt::LeftButton);
+    finishAction(ActionResult::success());
+    pump();
+    EXPECT_EQ(row->testOutcomeLine(), line);
+    EXPECT_EQ(line->text()->text(), QStringLiteral("Test ran successfully."));
+    EXPECT_TRUE(line->outcome().passed);
+    QTest::mouseClick(row->testButton(), Qt::LeftButton);
+    finishAction(ActionResult::success());
+    pump();
+    EXPECT_EQ(heard.size(), 3);
+    EXPECT_EQ(page->findChildren<TestOutcomeLine*>().size(), 1);
 }
 
 } // namespace

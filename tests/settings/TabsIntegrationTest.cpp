@@ -24,6 +24,7 @@
 #include "support/LoopbackServer.h"
 #include "support/QtTestApp.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/X11TestMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,7 +100,7 @@ class TabsIntegrationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        if (!test::x11DisplayAnswered())
             FAIL() << "no X display: run under eval \"$(scripts/ci-services start)\"";
         ASSERT_TRUE(m_sandbox.isValid());
         catalog::registerDefaults(m_prefs);
@@ -323,14 +324,3 @@ TEST_F(TabsIntegrationTest, TheCrashMailRunsXdgEmailWithTheReportAttached)
 
 } // namespace
 } // namespace pm
-
-int main(int argc, char** argv)
-{
-    pm::test::quietLogs();
-    // Listing the tests needs no display; running them fails without one.
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -79,7 +79,8 @@ TEST(AboutValues, LinksFromTheWebsiteAndTheSupportAddress)
 TEST(UpdateAnswer, EachOutcomeIsSaid)
 {
     UpdateCheck check;
-    EXPECT_TRUE(updateAnswerText(check).contains(QStringLiteral("updateFeedURL")));
+    // Said in words, not by the preference's key.
+    EXPECT_EQ(updateAnswerText(check), QStringLiteral("No release feed is set, so nothing was checked."));
     check.outcome = UpdateCheck::Outcome::upToDate;
     check.latestVersion = QStringLiteral("0.1.0");
     EXPECT_EQ(updateAnswerText(check), QStringLiteral("Parlomatic is up to date (the latest version is 0.1.0)."));

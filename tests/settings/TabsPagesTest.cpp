@@ -8,6 +8,7 @@
 #include "design/PMSettingsRow.h"
 #include "design/PMText.h"
 #include "design/RenderSupport.h"
+#include "design/ShownWords.h"
 #include "design/Theme.h"
 #include "hud/HUDGeometry.h"
 #include "matcher/HoldOff.h"
@@ -201,8 +202,8 @@ TEST_F(TabsTest, TheDisplaysRowSaysWhatThisDesktopCannotDo)
     setDisplayLimitation(QStringLiteral("This desktop places it like any window."));
     Shown page(new GeneralPage(prefs(), nullptr, nullptr));
     const QStringList texts = pageTexts(page.get());
-    EXPECT_TRUE(texts.contains(
-        QStringLiteral("Dynamic-island-style pill at the top of the screen. This desktop places it like any window.")))
+    EXPECT_TRUE(texts.contains(QStringLiteral("A pill at the top of the screen shows what was heard and what ran. "
+                                              "This desktop places it like any window.")))
         << texts.join(QLatin1Char('|')).toStdString();
 }
 
@@ -238,10 +239,11 @@ TEST_F(TabsTest, EachPageShowsItsTexts)
     const QStringList general = QStringList{QStringLiteral("STARTUP"), QStringLiteral("Launch at login"),
         QStringLiteral("Open Parlomatic automatically when you log in."), QStringLiteral("FEEDBACK"),
         QStringLiteral("Play sound on match"), QStringLiteral("Short chime when a phrase fires."),
-        QStringLiteral("Show notch HUD"), QStringLiteral("Dynamic-island-style pill at the top of the screen."),
-        QStringLiteral("DISPLAY"), QStringLiteral("HUD target screen"),
-        QStringLiteral("Built-in uses the primary screen; Active follows your current screen."),
-        QStringLiteral("Built-in"), QStringLiteral("Active"), QStringLiteral("UPDATES"),
+        QStringLiteral("Show the listening pill"),
+        QStringLiteral("A pill at the top of the screen shows what was heard and what ran."), QStringLiteral("DISPLAY"),
+        QStringLiteral("HUD target screen"),
+        QStringLiteral("Primary uses the primary screen; Active follows your current screen."),
+        QStringLiteral("Primary"), QStringLiteral("Active"), QStringLiteral("UPDATES"),
         QStringLiteral("Check for updates"),
         QStringLiteral("No release feed is set, so there is nothing to check against."), QStringLiteral("Check now")};
     const QStringList advanced
@@ -254,11 +256,11 @@ TEST_F(TabsTest, EachPageShowsItsTexts)
                            "phrases. Suggested 150–350 ms — about one word at a normal speaking pace."),
             QStringLiteral("250 ms"), QStringLiteral("SHORTCUTS"), QStringLiteral("Global pause"),
             QStringLiteral("System-wide hotkey that toggles listening."), QStringLiteral("Record Shortcut"),
-            QStringLiteral("Global shortcuts are not available in this session."), QStringLiteral("Hide menu bar icon"),
+            QStringLiteral("Global shortcuts are not available in this session."), QStringLiteral("Hide tray icon"),
             QStringLiteral("Set a global pause shortcut first — otherwise you'd lose access."),
             QStringLiteral("MICROPHONE"), QStringLiteral("Auto-pause for other mic apps"),
             QStringLiteral("Pause listening when a call, a recorder or another app uses the mic."),
-            QStringLiteral("DEBUGGING"), QStringLiteral("Live captions in notch"),
+            QStringLiteral("DEBUGGING"), QStringLiteral("Live captions in the pill"),
             QStringLiteral("Briefly show every transcript + engine state change, even when no phrase matches.")};
     const QStringList permissions = QStringList{QStringLiteral("REQUIRED ACCESS"), QStringLiteral("Microphone"),
         QStringLiteral("Granted"), QStringLiteral("Captures your voice. Processed on-device by PocketSphinx."),
@@ -303,6 +305,7 @@ TEST_F(TabsTest, EachPageShowsItsTexts)
         Shown page(c.make(), {640, 900});
         const QStringList shown = pageTexts(page.get());
         EXPECT_EQ(shown, c.texts) << "\"" << shown.join(QStringLiteral("\", \"")).toStdString() << "\"";
+        EXPECT_EQ(test::otherHostWords(test::shownTexts(page.get())), QStringList{});
     }
     qunsetenv("XDG_SESSION_TYPE");
 }

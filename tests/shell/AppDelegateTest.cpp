@@ -3,6 +3,8 @@
 #include "app/CoordinatorHarness.h"
 #include "app/GlobalPauseShortcut.h"
 #include "app/PreferenceCatalog.h"
+#include "design/PMButton.h"
+#include "design/RenderSupport.h"
 #include "editor/PhraseEditSheet.h"
 #include "editor/PhraseEditorWindow.h"
 #include "platform/HotKeyGrabber.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPainter>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
@@ -171,6 +174,40 @@ TEST_F(AppDelegateTest, AddAndEditOnThePhrasesPageOpenTheProgramsEditorOverThePa
         EXPECT_TRUE(editor.isNull());
         EXPECT_FALSE(page->editing().has_value());
     }
+}
+
+// The editor's sheet (780 by 720 of its own) stands inside the 960 by 680
+// settings window, its footer above the window's bottom edge.
+TEST_F(AppDelegateTest, TheEditorsSheetFitsInsideTheSettingsWindow)
+{
+    launch(true, true);
+    PhrasesPage* page = phrasesPage();
+    ASSERT_NE(page, nullptr);
+    QWidget* settings = delegate->settingsWindow();
+    ASSERT_EQ(settings->size(), QSize(960, 680));
+    page->beginAdd();
+    settle();
+    PhraseEditorWindow* editor = page->findChild<PhraseEditorWindow*>();
+    ASSERT_NE(editor, nullptr);
+    PhraseEditSheet* sheet = editor->sheet();
+    const QRect window(settings->mapToGlobal(QPoint()), settings->size());
+    const QRect placed(sheet->mapToGlobal(QPoint()), sheet->size());
+    EXPECT_EQ(placed.width(), 780);
+    EXPECT_EQ(placed.height(), 680 - 2 * PhraseEditorWindow::ownerInset);
+    EXPECT_TRUE(window.contains(placed)) << placed.top() << ".." << placed.bottom() << " in " << window.top() << ".."
+                                         << window.bottom();
+    EXPECT_LE((placed.center() - window.center()).manhattanLength(), 1);
+    QWidget* footer = sheet->saveButton()->isVisible() ? sheet->saveButton() : sheet->nextButton();
+    EXPECT_TRUE(window.contains(QRect(footer->mapToGlobal(QPoint()), footer->size()))) << "Next is inside the window";
+
+    // Both, as they stand on the screen.
+    QImage both = settings->grab().toImage();
+    QPainter painter(&both);
+    painter.drawPixmap(placed.topLeft() - window.topLeft(), editor->grab(QRect(sheet->pos(), sheet->size())));
+    painter.end();
+    saveRender(both, QStringLiteral("settings-with-editor"));
+    editor->sheet()->cancel();
+    settle();
 }
 
 TEST_F(AppDelegateTest, SavingAPhraseDeletedWhileItWasEditedIsAFailureTheEditorShows)

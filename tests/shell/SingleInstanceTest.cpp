@@ -103,5 +103,29 @@ TEST_F(SingleInstanceTest, AFirstThatDoesNotAnswerIsAFailureNotAHandOver)
     EXPECT_NE(error.indexOf(QStringLiteral("did not answer")), -1) << error.toStdString();
 }
 
+TEST_F(SingleInstanceTest, AStartFromAnotherRuntimeFolderOnTheSameDataIsRefused)
+{
+    // su, cron or ssh: the same data folder, another runtime folder.
+    QTemporaryDir otherRuntime;
+    QTemporaryDir data;
+    auto first = std::make_unique<SingleInstance>(&tryLockFile, m_dir.path(), QStringLiteral("k"), data.path());
+    ASSERT_EQ(first->claim(), SingleInstance::Role::primary) << first->error().toStdString();
+
+    SingleInstance second(&tryLockFile, otherRuntime.path(), QStringLiteral("k"), data.path());
+    EXPECT_EQ(second.claim(), SingleInstance::Role::failed);
+    EXPECT_TRUE(second.error().contains(QStringLiteral("already running on %1").arg(data.path())))
+        << second.error().toStdString();
+    // It let go of its own runtime folder: a later start there is not sent to it.
+    EXPECT_FALSE(QFile::exists(second.socketPath()));
+
+    // Another data folder from there is another instance.
+    QTemporaryDir otherData;
+    SingleInstance third(&tryLockFile, otherRuntime.path(), QStringLiteral("k2"), otherData.path());
+    EXPECT_EQ(third.claim(), SingleInstance::Role::primary) << third.error().toStdString();
+
+    first.reset();
+    EXPECT_EQ(second.claim(), SingleInstance::Role::primary) << second.error().toStdString();
+}
+
 } // namespace
 } // namespace pm

@@ -34,15 +34,21 @@ TEST_F(EngineFixture, WithoutAnAvailableRecognizerStartPublishesTheErrorAndCaptu
     for (bool absent : {true, false}) {
         SCOPED_TRACE(absent ? "no recogniser" : "recogniser not available");
         recognizer = absent ? nullptr : std::make_shared<FakeRecognizer>();
-        if (recognizer)
+        if (recognizer) {
             recognizer->available = false;
+            recognizer->reason = QStringLiteral("Speech model not installed — install pocketsphinx-en-us");
+        }
         makeEngine(clock);
         states.clear();
         const int startsBefore = input.starts;
 
         EXPECT_NO_THROW(engine->start());
 
-        EXPECT_EQ(states, (std::vector<S>{S::error(QStringLiteral("Speech recognizer unavailable"))}));
+        // The recogniser's own reason, naming what to install.
+        EXPECT_EQ(states,
+            (std::vector<S>{
+                S::error(absent ? QStringLiteral("Speech recognizer unavailable")
+                                : QStringLiteral("Speech model not installed — install pocketsphinx-en-us"))}));
         EXPECT_EQ(input.starts, startsBefore);
         EXPECT_FALSE(engine->isRunning());
         engine->restart();

@@ -275,6 +275,35 @@ TEST_F(EngineFixture, ASessionThatCannotStartCountsAsAnError)
     EXPECT_EQ(recognizer->liveSessions(), 1);
 }
 
+// A model that turned out not to load: no session can ever work, so the
+// engine neither retries nor keeps the microphone open, and says why.
+TEST_F(EngineFixture, ARecognizerThatCannotWorkStopsCaptureAndSaysWhy)
+{
+    const QString damaged = QStringLiteral("Speech model damaged — reinstall pocketsphinx-en-us");
+    for (bool atStart : {false, true}) {
+        SCOPED_TRACE(atStart ? "its session cannot start" : "its session fails");
+        recognizer->available = true;
+        startEngine();
+        recognizer->available = false;
+        recognizer->reason = damaged;
+        if (atStart) {
+            recognizer->failingStarts = 1;
+            engine->restart();
+        } else {
+            lastSession().error();
+        }
+        turn();
+        EXPECT_EQ(engine->state(), S::error(damaged));
+        EXPECT_FALSE(engine->isRunning());
+        EXPECT_FALSE(input.isRunning()) << "the microphone stayed open";
+        const std::size_t sessions = sessionCount();
+        advance(E::errorRetryDelay * 3);
+        EXPECT_EQ(sessionCount(), sessions) << "tried again";
+        EXPECT_EQ(engine->state(), S::error(damaged));
+        engine->stop();
+    }
+}
+
 TEST_F(EngineFixture, EightHundredStartsInAnHourPauseForAMinuteThenResume)
 {
     startEngine();

@@ -156,6 +156,7 @@ private:
 class FakeRecognizer final : public SpeechRecognizer {
 public:
     bool available = true;
+    QString reason = QStringLiteral("Speech recognizer unavailable"); // while not available
     int failingStarts = 0; // the next n startSession() calls fail
     std::vector<std::shared_ptr<FakeSession>> sessions;
     std::atomic<bool> failingExports = false;
@@ -164,6 +165,7 @@ public:
     SpeechAuthorization authorization() const override { return SpeechAuthorization::authorized; }
     void setConsent(bool) override {}
     bool isAvailable() const override { return available; }
+    QString unavailableReason() const override { return available ? QString() : reason; }
     Result<std::shared_ptr<RecognitionSession>> startSession(
         const RecognitionRequest& request, QObject*, Handler handler) override
     {

@@ -1,4 +1,5 @@
 #include "platform/ChildProcess.h"
+#include "support/ProcessGone.h"
 #include "support/QtTestApp.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 
 using namespace std::chrono_literals;
@@ -26,19 +26,6 @@ ChildProcessOutcome sh(const QString& script, std::chrono::milliseconds timeout 
     r.arguments = QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + extra;
     r.timeout = timeout;
     return runChildProcess(r);
-}
-
-// Gone, or a zombie that only waits for its reaper: either way not running.
-bool processIsGone(qint64 pid)
-{
-    if (::kill(static_cast<pid_t>(pid), 0) != 0)
-        return errno == ESRCH;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) == "Z";
 }
 
 TEST(ChildProcess, ReportsExitCodeAndBothStreams)
@@ -86,9 +73,9 @@ TEST(ChildProcess, TimeOutKillsTheWholeProcessGroup)
     EXPECT_EQ(out.ending, Ending::timedOut);
     const qint64 grandchild = out.standardOutput.trimmed().toLongLong();
     ASSERT_GT(grandchild, 0);
-    EXPECT_TRUE(processIsGone(out.pid));
+    EXPECT_TRUE(test::processIsGone(out.pid));
     // Killed with the group: the reaper may take a moment, so look until gone.
-    EXPECT_TRUE(test::spinUntil([&] { return processIsGone(grandchild); }, 5000));
+    EXPECT_TRUE(test::spinUntil([&] { return test::processIsGone(grandchild); }, 5000));
 }
 
 qint64 pidIn(const QString& file)
@@ -125,7 +112,7 @@ TEST(ChildProcess, AtTheTimeOutEverythingTheChildStartedEndsAndNothingElse)
         EXPECT_EQ(out.ending, c.ending);
         qint64 left = 0;
         ASSERT_TRUE(test::spinUntil([&] { return (left = pidIn(file)) > 0; }));
-        EXPECT_TRUE(test::spinUntil([&] { return processIsGone(left); }));
+        EXPECT_TRUE(test::spinUntil([&] { return test::processIsGone(left); }));
     }
     EXPECT_EQ(bystander.state(), QProcess::Running);
     bystander.kill();
@@ -149,7 +136,7 @@ TEST(ChildProcess, ALauncherLeftRunningAtItsTimeOutKeepsRunningAndIsStillDrained
     const auto out = runChildProcess(r);
     EXPECT_EQ(out.ending, Ending::leftRunning);
     EXPECT_TRUE(test::spinUntil([&] { return QFile::exists(marker); }, 10'000));
-    EXPECT_TRUE(test::spinUntil([&] { return processIsGone(out.pid); }, 10'000));
+    EXPECT_TRUE(test::spinUntil([&] { return test::processIsGone(out.pid); }, 10'000));
 }
 
 TEST(ChildProcess, MegabytesOfOutputOnBothStreamsDoNotBlock)

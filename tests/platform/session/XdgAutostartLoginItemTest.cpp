@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -54,6 +55,7 @@ TEST_F(LoginItemTest, TheEntryStartsThisVeryProgram)
         const auto args = apps::execArguments(entry.value());
         ASSERT_TRUE(args) << args.error().toStdString();
         EXPECT_EQ(args.value(), QStringList{program});
+        EXPECT_EQ(entry.value().tryExec, program);
         validate(item.entryPath());
     }
 }
@@ -73,6 +75,37 @@ TEST_F(LoginItemTest, TheEntryIsTheLaunchersOwn)
     EXPECT_EQ(autostart.value().startupWMClass, launcher.value().startupWMClass);
     EXPECT_EQ(launcher.value().exec, QStringLiteral("parlomatic"));
     validate(QStringLiteral(PM_LAUNCHER_ENTRY));
+}
+
+// Removing the package leaves the user's entry behind; its TryExec makes a
+// desktop skip it, read here by the same rules as any application entry.
+TEST_F(LoginItemTest, TheEntryIsSkippedOnceTheProgramIsGone)
+{
+    const QString program = m_dir.filePath(QStringLiteral("bin/parlomatic"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(program).absolutePath()));
+    QFile executable(program);
+    ASSERT_TRUE(executable.open(QIODevice::WriteOnly));
+    executable.write("#!/bin/sh\n");
+    executable.close();
+    ASSERT_TRUE(executable.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    XdgAutostartLoginItem item(program);
+    ASSERT_TRUE(item.setEnabled(true));
+    const QString id = QStringLiteral(PARLOMATIC_APP_ID);
+    const QString applications = m_dir.filePath(QStringLiteral("data/applications"));
+    ASSERT_TRUE(QDir().mkpath(applications));
+    ASSERT_TRUE(QFile::copy(item.entryPath(), applications + QLatin1Char('/') + id + QStringLiteral(".desktop")));
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", m_dir.filePath(QStringLiteral("none")).toLocal8Bit());
+
+    EXPECT_TRUE(apps::findDesktopEntry(id).has_value());
+    ASSERT_TRUE(QFile::remove(program));
+    EXPECT_FALSE(apps::findDesktopEntry(id).has_value());
+
+    qputenv("XDG_DATA_HOME", savedData);
+    qputenv("XDG_DATA_DIRS", savedDirs);
 }
 
 TEST_F(LoginItemTest, OffRemovesTheEntryAndADesktopsHiddenMarkCountsAsOff)

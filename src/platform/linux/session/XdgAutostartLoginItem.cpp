@@ -35,6 +35,27 @@ QString quotedExecArgument(const QString& arg)
     return escaped;
 }
 
+// A plain string value: only the string type's own escapes.
+QString escapedStringValue(const QString& value)
+{
+    QString escaped;
+    for (const QChar c : value) {
+        if (c == '\\')
+            escaped += QStringLiteral("\\\\");
+        else if (c == '\n')
+            escaped += QStringLiteral("\\n");
+        else if (c == '\t')
+            escaped += QStringLiteral("\\t");
+        else if (c == '\r')
+            escaped += QStringLiteral("\\r");
+        else if (c == ' ' && escaped.isEmpty())
+            escaped += QStringLiteral("\\s"); // a leading space would be trimmed away
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 } // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(QString program)
@@ -51,12 +72,18 @@ QString XdgAutostartLoginItem::entryText(const QString& program)
 {
     // The launcher's entry, started by this program's own path (a copy in a
     // build folder is not on PATH) and marked for the session's autostart.
+    // TryExec names the same file, so a session skips the entry once the
+    // program is removed (a package removal leaves the user's entry behind).
+    const QString path = QFileInfo(program).absoluteFilePath();
     QStringList lines = QString::fromUtf8(launcherEntryText).split(QLatin1Char('\n'));
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    for (QString& line : lines) {
-        if (line.startsWith(QLatin1String("Exec=")))
-            line = QStringLiteral("Exec=") + quotedExecArgument(QFileInfo(program).absoluteFilePath());
+    lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("TryExec=")); });
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QLatin1String("Exec="))) {
+            lines[i] = QStringLiteral("Exec=") + quotedExecArgument(path);
+            lines.insert(++i, QStringLiteral("TryExec=") + escapedStringValue(path));
+        }
     }
     lines << QStringLiteral("X-GNOME-Autostart-enabled=true");
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');

@@ -3,6 +3,7 @@
 #include "platform/linux/moonshine/MoonshineModel.h"
 #include "platform/linux/sphinx/Denoiser.h"
 #include "platform/linux/sphinx/DictionaryFile.h"
+#include "platform/linux/sphinx/ModelTrial.h"
 #include "platform/linux/sphinx/SpeechEnd.h"
 
 #include <QFileInfo>
@@ -71,6 +72,8 @@ bool modelFilesExist(const DecoderSetup& setup)
     return QFileInfo(setup.acousticModel + QStringLiteral("/mdef")).isFile() && QFileInfo(setup.dictionary).isFile();
 }
 
+QByteArray modelStamp(const DecoderSetup& setup) { return modelStamp(setup.acousticModel, {setup.dictionary}); }
+
 struct Decoder::Impl {
     DecoderSetup setup;
     ps_decoder_t* ps = nullptr;
@@ -89,8 +92,8 @@ struct Decoder::Impl {
     bool phoneLoopLoaded = false;
     bool phoneLoopFailed = false;
     // The trigger model listens with a dictionary of its own words only: the
-    // full one holds some 130,000 words, 20 MB, and the search sizes its
-    // per-word tables by it.
+    // search sizes its per-word tables by the dictionary, and the full one is
+    // large.
     bool modelDictionary = false;
 
     ~Impl()
@@ -261,6 +264,12 @@ std::unique_ptr<Decoder> Decoder::create(const DecoderSetup& setup, QString* err
         return nullptr;
     }
     impl->defaults = impl->current();
+    cmd_ln_t* config = impl->config;
+    if (tryLoading(modelStamp(setup), [config] { return ps_init(config) != nullptr; }) == TrialOutcome::fails) {
+        if (error)
+            *error = damagedModelText;
+        return nullptr;
+    }
     impl->ps = ps_init(impl->config);
     if (!impl->ps) {
         if (error)
@@ -299,7 +308,7 @@ bool Decoder::useCustomModel(const std::shared_ptr<const CustomModelConfig>& con
     const CustomModelConfig& model = *config;
     if (d->customLoaded != config) {
         d->customLoaded.reset();
-        // The general model is some 30 MB in memory and unused while the
+        // The general model is large in memory and unused while the
         // triggers' model listens; it loads again if the triggers go.
         if (d->generalLoaded) {
             ps_unset_search(d->ps, generalSearch);

@@ -15,7 +15,8 @@
 namespace pm::sphinx {
 
 // Where the en-us model lives and how the decoder listens. The defaults are
-// the product's setup; the speech benchmark varies them.
+// the product's setup; the speech benchmark varies them, and its figures
+// are in bench/speech/RESULTS.md.
 struct DecoderSetup {
     QString acousticModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us");
     QString dictionary = QStringLiteral("/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict");
@@ -37,38 +38,22 @@ struct DecoderSetup {
     // decoder's voice detector hears it (by energy), and in ms as the Silero
     // voice detector does (0: energy alone), from the folder named or, when
     // none is, where the speech models are installed. Over noise the energy
-    // stays up after the words end.
-    // The voice detector ending utterances after 160 ms took the latency of
-    // matches from 373/481 ms (p50/p95) to 307/403 on the benchmark's corpus
-    // and 374/500 to 310/418 on the held-out one, but ordinary speech then
-    // fired 12.3 times an hour where it fired 9.1 (2.3 where 0 in clean
-    // speech): shorter utterances leave fewer words around a trigger the
-    // model heard in them. After 300 ms it gained nothing. So it is off.
+    // stays up after the words end. The Silero end is off: it cuts latency
+    // but leaves fewer words around a trigger heard in ordinary speech, which
+    // then fires more often.
     int endSilenceFrames = 30;
     int voiceEndMs = 0;
     QString voiceDetectorFolder;
     // Which triggers heard with a custom model may act (TriggerGate); the
-    // text is reported whole either way. A trigger inside a short sentence
-    // fires when the decoder is sure of it; partial results carry no
-    // trigger that may act, since how sure the decoder is shows only at the
-    // end. Ordinary speech makes the trigger model hear triggers inside long
-    // utterances, often with posteriors near 1: on the benchmark's full
-    // corpus, with no limit on the words around a trigger, ordinary speech
-    // fired about 40 times an hour. At most three words around it (those of
-    // other triggers too: "volume up volume up volume up removal" is not a
-    // trigger with one word around it) kept clean speech from firing, but
-    // not speech over noise, where short utterances were heard as a trigger
-    // laid over other sounds. Those triggers' sounds matched the audio
-    // badly: -5.3 to -6.8 nats a frame, where the triggers said in
-    // sentences had a median of -4.1. The floor of -5.25 is the highest that
-    // let nothing fire on the main corpus's noisy speech and on the held-out
-    // corpus's (make-corpus --held-out), each with the posterior floors
-    // below; it keeps 0.66 of the triggers said in sentences (0.64 with the
-    // old floor of 0.6 and no acoustic one). One trigger fired stretched
-    // over two seconds of noise: "five five" at 34 frames a phone, where
-    // the slowest true trigger took 16. A trigger said alone needs only a
-    // posterior of 0.05: one whose first word had 0.02 fired on noisy
-    // speech, and higher floors, or any acoustic floor, cost detection.
+    // text is reported whole either way. Partial results carry no trigger
+    // that may act, since how sure the decoder is shows only at the end.
+    // Ordinary speech makes the trigger model hear triggers inside long
+    // utterances, often with high posteriors, so a trigger may have only a
+    // few words around it (those of other triggers count too), and one in a
+    // sentence must also match the audio well: over noise, short utterances
+    // are heard as a trigger laid over other sounds. A trigger said alone
+    // needs only a low posterior, as higher floors cost more detection than
+    // they save false triggers.
     int maxExtraWords = 3;
     bool triggersInFinalsOnly = true;
     double alonePosterior = 0.05;
@@ -76,18 +61,12 @@ struct DecoderSetup {
     int slowestFramesPerPhone = 20;
     double inSentenceAcoustic = -5.25;
     // A second look at a final result that holds a trigger: the utterance's
-    // audio decoded again by a free loop of context-free phones (one of the
-    // model's triphones ran slower than real time) under a phone language
-    // model, whose score over a trigger's frames is what any sounds could
-    // make of them there. The floors are how far a frame (nats) a trigger's
-    // words may fall below it. It separates triggers said from triggers the
-    // model laid over other speech little better than the acoustic floor:
-    // a floor of -3 for triggers in sentences halved the false triggers over
-    // noise and cost a sixth to a quarter of those heard; one for triggers
-    // said alone cost a third to a half of them. The second pass adds some
-    // 90 ms to a match, and it moves the front end's noise and cepstral
-    // means on, so the utterances after it decode a little differently. So
-    // it is off.
+    // audio decoded again by a free loop of context-free phones under a phone
+    // language model, whose score over a trigger's frames is what any sounds
+    // could make of them there. The floors are how far a frame (nats) a
+    // trigger's words may fall below it. Off: it separates true triggers from
+    // false ones little better than the acoustic floor, adds latency, and
+    // moves the front end's noise and cepstral means on.
     bool phoneLoop = false;
     QString phoneModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us-phone.lm.bin");
     float phoneLanguageWeight = 2.0f;
@@ -107,6 +86,8 @@ struct DecoderSetup {
 };
 
 bool modelFilesExist(const DecoderSetup& setup);
+// The model files' state (ModelTrial): what a trial load is remembered by.
+QByteArray modelStamp(const DecoderSetup& setup);
 
 // One PocketSphinx decoder used synchronously: the recogniser drives it from
 // its worker thread, the benchmark from its own loop. Every call on one

@@ -4,6 +4,7 @@
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
 #include "platform/linux/sphinx/ModelExport.h"
+#include "platform/linux/sphinx/ModelTrial.h"
 #include "platform/linux/sphinx/Pronouncer.h"
 
 #include <QPointer>
@@ -376,14 +377,23 @@ SpeechAuthorization SphinxRecognizer::authorization() const
 
 void SphinxRecognizer::setConsent(bool agreed) { m_consentKey.write(m_preferences, agreed); }
 
-bool SphinxRecognizer::isAvailable() const { return sphinx::modelFilesExist(m_setup); }
+bool SphinxRecognizer::isAvailable() const { return unavailableReason().isEmpty(); }
+
+QString SphinxRecognizer::unavailableReason() const
+{
+    if (!sphinx::modelFilesExist(m_setup))
+        return sphinx::missingModelText;
+    if (sphinx::knownOutcome(sphinx::modelStamp(m_setup)) == sphinx::TrialOutcome::fails)
+        return sphinx::damagedModelText;
+    return {};
+}
 
 Result<std::shared_ptr<RecognitionSession>> SphinxRecognizer::startSession(
     const RecognitionRequest& request, QObject* context, Handler handler)
 {
     using R = Result<std::shared_ptr<RecognitionSession>>;
-    if (!isAvailable())
-        return R::failure(QStringLiteral("Speech model not found at %1").arg(m_setup.acousticModel));
+    if (const QString reason = unavailableReason(); !reason.isEmpty())
+        return R::failure(reason);
     if (!context)
         return R::failure(QStringLiteral("A recognition session needs a context object"));
     auto state = std::make_shared<SessionState>();

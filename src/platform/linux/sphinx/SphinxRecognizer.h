@@ -26,6 +26,7 @@ public:
     SpeechAuthorization authorization() const override;
     void setConsent(bool agreed) override;
     bool isAvailable() const override;
+    QString unavailableReason() const override;
 
     Result<std::shared_ptr<RecognitionSession>> startSession(
         const RecognitionRequest& request, QObject* context, Handler handler) override;

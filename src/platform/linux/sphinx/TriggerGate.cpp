@@ -7,8 +7,7 @@ namespace pm::sphinx {
 namespace {
 
 // Under 40 ms a phone, a word of three phones or more is too fast to be
-// speech: quick speakers manage about 20 phones a second, and the fastest
-// true trigger words measured here took 48 ms a phone. Shorter words (the,
+// speech: quick speakers manage about 20 phones a second. Shorter words (the,
 // a, to) are legitimately brief.
 bool squeezed(const HeardWord& w) { return w.phones >= 3 && w.frames > 0 && w.frames < 4 * w.phones; }
 

@@ -16,19 +16,19 @@ namespace {
 
 constexpr int evdevOffset = 8; // XKB keycode = evdev code + 8
 
-wl_display* connectTo(const QString& display)
+wl_display* connectToDisplay(const QString& display)
 {
     return wl_display_connect(display.isEmpty() ? nullptr : display.toLocal8Bit().constData());
 }
 
-struct Globals {
+struct SeatGlobals {
     wl_seat* seat = nullptr;
     zwp_virtual_keyboard_manager_v1* manager = nullptr;
 };
 
-void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
+void onSeatGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
 {
-    auto* g = static_cast<Globals*>(data);
+    auto* g = static_cast<SeatGlobals*>(data);
     if (!g->seat && std::strcmp(interface, wl_seat_interface.name) == 0)
         g->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     else if (!g->manager && std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
@@ -36,9 +36,9 @@ void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
 }
 
-void onGlobalRemove(void*, wl_registry*, uint32_t) {}
+void onSeatGlobalRemove(void*, wl_registry*, uint32_t) {}
 
-const wl_registry_listener registryListener{&onGlobal, &onGlobalRemove};
+const wl_registry_listener seatRegistryListener{&onSeatGlobal, &onSeatGlobalRemove};
 
 uint32_t nowMs()
 {
@@ -92,14 +92,14 @@ public:
     // false with `why` when any of it fails.
     bool open(const QString& display, QString& why)
     {
-        m_display = connectTo(display);
+        m_display = connectToDisplay(display);
         if (!m_display) {
             why = QStringLiteral("no Wayland compositor answers");
             return false;
         }
-        Globals globals;
+        SeatGlobals globals;
         m_registry = wl_display_get_registry(m_display);
-        wl_registry_add_listener(m_registry, &registryListener, &globals);
+        wl_registry_add_listener(m_registry, &seatRegistryListener, &globals);
         if (wl_display_roundtrip(m_display) < 0) {
             why = displayError(m_display);
             return false;
@@ -252,7 +252,7 @@ private:
 
 bool compositorAnswers(const QString& display)
 {
-    wl_display* d = connectTo(display);
+    wl_display* d = connectToDisplay(display);
     if (!d)
         return false;
     wl_display_disconnect(d);
