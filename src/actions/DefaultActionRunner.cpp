@@ -97,11 +97,11 @@ ActionResult scriptTimedOut(std::chrono::milliseconds timeout)
 
 // Where the host gives no child processes, every start is refused at once.
 std::function<QFuture<ChildProcessOutcome>(ChildProcessRequest)> processStarter(
-    std::shared_ptr<ChildProcesses> processes)
+    const std::shared_ptr<ChildProcesses>& processes)
 {
     if (processes)
         return [processes](ChildProcessRequest request) { return processes->start(std::move(request)); };
-    return [](ChildProcessRequest request) {
+    return [](const ChildProcessRequest& request) {
         ChildProcessOutcome out;
         out.error = QStringLiteral("%1 can't be started here").arg(request.program);
         return QtFuture::makeReadyFuture(out);

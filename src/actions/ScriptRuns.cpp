@@ -3,6 +3,7 @@
 #include "actions/ActionErrorText.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 namespace pm {
 namespace {
@@ -23,6 +24,32 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// What the display shows of a failed script's error output: its first line
+// or two. None when the bytes are not text (not UTF-8, or control codes such
+// as terminal escapes), which would show as garbage.
+std::optional<QString> firstLines(const QByteArray& bytes)
+{
+    const std::optional<QString> text = decodeUtf8(bytes);
+    if (!text)
+        return std::nullopt;
+    for (const QChar c : *text) {
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t')
+            && c != QLatin1Char('\r'))
+            return std::nullopt;
+        if (c.category() == QChar::Other_Format)
+            return std::nullopt; // direction overrides and the like
+    }
+    QStringList lines;
+    for (const QString& line : text->split(QLatin1Char('\n'))) {
+        const QString trimmed = line.simplified();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+        if (lines.size() == 2)
+            break;
+    }
+    return lines.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -54,9 +81,13 @@ ActionResult scriptResult(const ChildProcessOutcome& outcome, std::chrono::milli
     }
     if (outcome.exitCode == 0)
         return ActionResult::success();
-    const QString err = QString::fromUtf8(outcome.standardError).trimmed();
-    if (!err.isEmpty())
-        return failureText(err);
+    // Only the end of a longer output is kept: its first line is cut.
+    QByteArray kept = outcome.standardError;
+    if (kept.size() >= keptOutput)
+        kept = kept.mid(kept.indexOf('\n') + 1);
+    const std::optional<QString> err = firstLines(kept);
+    if (err && !err->isEmpty())
+        return failureText(*err);
     return failureText(QStringLiteral("Script failed with exit code %1").arg(outcome.exitCode));
 }
 

@@ -112,6 +112,14 @@ void AppCoordinator::wire()
     // turn of the loop, as any published value reaches a new subscriber.
     MicUseWatch& watch = *m_parts.micWatch;
     connect(&watch, &MicUseWatch::otherAppUsingMicChanged, this, [this](bool value) { onOtherAppUsingMic(value); });
+    connect(
+        &engine, &SpeechEngine::modelProblemChanged, this, [this] { onModelProblem(m_parts.engine->modelProblem()); });
+    // A microphone plugged in or a model installed after a refused start:
+    // what the windows say follows.
+    connect(m_parts.permissions.get(), &PermissionManager::changed, this, [this] {
+        if (!m_blockedProblem.isEmpty())
+            setProblems(blockedStartProblem(), std::nullopt, std::nullopt);
+    });
     connect(&m_env.preferences, &Preferences::changed, this, [this](const QString& key) {
         if (catalog::autoPauseWhenOtherAppUsesMic.is(key))
             onAutoPausePreferenceChanged();
@@ -169,6 +177,10 @@ void AppCoordinator::onSpeechState(const SpeechState& state)
 {
     m_lastState = state;
     emit lastStateChanged(state);
+    if (const auto* error = state.as<speech_states::Error>())
+        setProblems(std::nullopt, listeningProblem(error->message), std::nullopt);
+    else if (state.is<speech_states::Listening>())
+        setProblems(std::nullopt, ListeningProblem{}, std::nullopt);
     appLog::speech().info(QStringLiteral("SpeechState → %1"), {pub(describe(state))});
     const auto* paused = state.as<speech_states::Paused>();
     if (state.is<speech_states::Error>() || state.is<speech_states::NeedsLocaleDownload>()

@@ -80,6 +80,7 @@ public:
 
     bool isListening() const override { return m_isListening; }
     const SpeechState& lastState() const override { return m_lastState; }
+    ListeningProblem problem() const override;
     const std::optional<MatchEvent>& lastMatch() const { return m_lastMatch; }
     bool isRecordingPhrase() const { return m_isRecordingPhrase; }
 
@@ -129,6 +130,12 @@ private:
     void onRecognizedText(const RecognizedText& text);
     void onPendingEvent(const PendingMatchEvent& event);
     void onOtherAppUsingMic(bool otherAppUsingMic);
+    void onModelProblem(const QString& problem);
+    // What stops a start: a permission not given, or one given that cannot
+    // work here (no microphone, no speech model).
+    ListeningProblem blockedStartProblem() const;
+    void setProblems(std::optional<ListeningProblem> blocked, std::optional<ListeningProblem> failed,
+        std::optional<ListeningProblem> model);
     void onAutoPausePreferenceChanged();
 
     // The match loop: one event at a time, the next only after the previous
@@ -152,6 +159,11 @@ private:
     // Listening was stopped because another process records; the watch keeps
     // polling so that listening resumes when it ends.
     bool m_autoPaused = false;
+    // The problems the windows are told, the first that is not empty: a
+    // start refused, the engine's error, the phrases' model not built.
+    ListeningProblem m_blockedProblem;
+    ListeningProblem m_failedProblem;
+    ListeningProblem m_modelProblem;
 
     std::deque<MatchEvent> m_matchQueue;
     bool m_matchBusy = false;

@@ -14,6 +14,50 @@
 
 namespace pm {
 
+ListeningProblem AppCoordinator::problem() const
+{
+    for (const ListeningProblem* p : {&m_blockedProblem, &m_failedProblem, &m_modelProblem}) {
+        if (!p->isEmpty())
+            return *p;
+    }
+    return {};
+}
+
+void AppCoordinator::setProblems(std::optional<ListeningProblem> blocked, std::optional<ListeningProblem> failed,
+    std::optional<ListeningProblem> model)
+{
+    const ListeningProblem before = problem();
+    if (blocked)
+        m_blockedProblem = std::move(*blocked);
+    if (failed)
+        m_failedProblem = std::move(*failed);
+    if (model)
+        m_modelProblem = std::move(*model);
+    if (problem() != before)
+        emit problemChanged();
+}
+
+ListeningProblem AppCoordinator::blockedStartProblem() const
+{
+    const PermissionManager& permissions = *m_parts.permissions;
+    for (const PermissionKind kind : {PermissionKind::microphone, PermissionKind::speech}) {
+        if (const QString reason = permissions.unavailableReason(kind); !reason.isEmpty())
+            return listeningProblem(reason);
+    }
+    if (permissions.microphone() != PermissionStatus::granted || permissions.speech() != PermissionStatus::granted)
+        return listeningProblem(QStringLiteral("Allow the microphone and speech recognition in Settings → Permissions, "
+                                               "then press Start."),
+            QStringLiteral("Permission needed"));
+    return {};
+}
+
+void AppCoordinator::onModelProblem(const QString& problem)
+{
+    setProblems(std::nullopt, std::nullopt, listeningProblem(problem, QStringLiteral("Phrases not prepared")));
+    if (!problem.isEmpty())
+        m_parts.hud->showFailure(problem);
+}
+
 void AppCoordinator::setListening(bool listening)
 {
     if (m_isListening == listening)
@@ -44,7 +88,10 @@ void AppCoordinator::startListening()
         {pub(permissionStatusName(permissions.microphone())), pub(permissionStatusName(permissions.speech())),
             pub(m_isListening)});
     if (permissions.microphone() != PermissionStatus::granted || permissions.speech() != PermissionStatus::granted) {
-        appLog::coordinator().info(QStringLiteral("startListening blocked: permissions missing"));
+        const ListeningProblem why = blockedStartProblem();
+        appLog::coordinator().info(QStringLiteral("startListening blocked: %1"), {pub(why.detail)});
+        setProblems(why, ListeningProblem{}, std::nullopt);
+        m_parts.hud->showFailure(why.detail);
         return;
     }
     if (m_isListening) {
@@ -55,10 +102,14 @@ void AppCoordinator::startListening()
     try {
         m_parts.engine->start();
     } catch (const std::exception& e) {
-        appLog::coordinator().error(QStringLiteral("Failed to start speech engine: %1"), {pub(e.what())});
+        const QString why = QString::fromStdString(e.what());
+        appLog::coordinator().error(QStringLiteral("Failed to start speech engine: %1"), {pub(why)});
+        setProblems(std::nullopt, listeningProblem(why, QStringLiteral("Couldn't start listening")), std::nullopt);
+        m_parts.hud->showFailure(why);
         return;
     }
     m_autoPaused = false;
+    setProblems(ListeningProblem{}, std::nullopt, std::nullopt);
     setListening(true);
     m_parts.micWatch->start();
     appLog::coordinator().info(QStringLiteral("Listening started OK"));
@@ -75,6 +126,7 @@ void AppCoordinator::stopEngine()
 void AppCoordinator::stopListening()
 {
     m_autoPaused = false;
+    setProblems(ListeningProblem{}, ListeningProblem{}, std::nullopt);
     m_parts.micWatch->stop();
     stopEngine();
 }

@@ -48,7 +48,8 @@ void GlobalPauseShortcut::registerStored()
     else if (hotKey)
         appLog::coordinator().info(
             "Global pause shortcut registered: %1 (%2)", {pub(hotKey->describe()), pub(m_grabber->registration())});
-    emit statusChanged();
+    // emit is an empty macro: the call after it reads as indented under the else.
+    emit statusChanged(); // NOLINT(readability-misleading-indentation)
 }
 
 std::optional<HotKey> hotKeyForKeyPress(int xKeycode, Qt::KeyboardModifiers modifiers)

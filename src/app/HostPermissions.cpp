@@ -64,4 +64,18 @@ void HostPermissions::setSpeechConsent(bool agreed)
         m_probes.recognizer->setConsent(agreed);
 }
 
+QString HostPermissions::unavailableReason(PermissionKind kind) const
+{
+    switch (kind) {
+    case PermissionKind::microphone:
+        return QStringLiteral("No microphone found — connect one, then press Start.");
+    case PermissionKind::speech:
+        return m_probes.recognizer ? m_probes.recognizer->unavailableReason()
+                                   : QStringLiteral("Speech recognizer unavailable");
+    case PermissionKind::accessibility:
+        return {};
+    }
+    return {};
+}
+
 } // namespace pm

@@ -38,6 +38,7 @@ public:
     void askToPostEvents(std::function<void(bool)> done) override;
     void setMicrophoneConsent(bool agreed) override;
     void setSpeechConsent(bool agreed) override;
+    QString unavailableReason(PermissionKind kind) const override;
     bool asksAgainAfterRefusal() const override { return true; }
 
 private:

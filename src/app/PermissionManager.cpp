@@ -60,6 +60,11 @@ PermissionManager::PermissionManager(std::unique_ptr<PermissionHost> host, std::
 
 PermissionManager::~PermissionManager() = default;
 
+QString PermissionManager::unavailableReason(PermissionKind kind) const
+{
+    return status(kind) == PermissionStatus::restricted ? m_host->unavailableReason(kind) : QString();
+}
+
 PermissionStatus PermissionManager::status(PermissionKind kind) const
 {
     switch (kind) {
@@ -140,6 +145,12 @@ void PermissionManager::request(const QList<PermissionKind>& kinds, std::functio
             continue;
         }
         const bool askAgain = current == PermissionStatus::denied && m_host->asksAgainAfterRefusal();
+        // Something to connect or install, which the host names: no
+        // settings page brings it, and the windows say what it is.
+        if (current == PermissionStatus::restricted && !m_host->unavailableReason(kind).isEmpty()) {
+            part(false);
+            continue;
+        }
         if (!askAgain && (current == PermissionStatus::denied || current == PermissionStatus::restricted)) {
             m_panes->open(kind);
             part(false);

@@ -29,6 +29,9 @@ public:
     virtual void askToPostEvents(std::function<void(bool)> done) { done(canPostEvents()); }
     virtual void setMicrophoneConsent(bool agreed) = 0;
     virtual void setSpeechConsent(bool agreed) = 0;
+    // Why a permission the user agreed to cannot work here, with what to do
+    // ("No microphone found — …"); empty when nothing is missing.
+    virtual QString unavailableReason(PermissionKind) const { return {}; }
     // True where a refusal is the user's answer stored by us rather than a
     // system setting: asking again then asks the user again, since no
     // settings page elsewhere could undo it.
@@ -61,6 +64,8 @@ public:
     PermissionStatus speech() const { return m_speech; }
     PermissionStatus postEvent() const { return m_postEvent; }
     PermissionStatus status(PermissionKind kind) const;
+    // While `kind` is restricted: what is missing and what to do.
+    QString unavailableReason(PermissionKind kind) const;
 
     // Reads all three again; publishes each time, changed or not.
     void refresh();
@@ -69,8 +74,10 @@ public:
     // asked yet. Never asks for event posting.
     void requestAll(std::function<void()> done);
     QFuture<void> requestAll();
-    // True when the permission is granted at the end. Refused or unavailable:
-    // opens the settings page and gives false without asking.
+    // True when the permission is granted at the end. Refused or restricted:
+    // opens the settings page and gives false without asking; but where the
+    // host names something to connect or install (unavailableReason()), no
+    // page is opened.
     void requestMicrophone(std::function<void(bool)> done);
     QFuture<bool> requestMicrophone();
     void requestSpeech(std::function<void(bool)> done);

@@ -4,12 +4,11 @@
 
 namespace pm {
 
-WindowContext windowContext(AppCoordinator& coordinator, Preferences& preferences, std::function<void()> openSettings,
-    const WindowHostPieces& host)
+WindowContext windowContext(AppCoordinator& coordinator, Preferences& preferences, std::function<void()> openSettings)
 {
     return WindowContext{coordinator.phraseStore(), coordinator.actionRunner(), preferences,
         coordinator.permissionManager(), coordinator, coordinator.speechSynthesis(), coordinator.speechEngine(),
-        std::move(openSettings), host.loginItem, host.updates, host.globalPause, host.mail, host.opener};
+        std::move(openSettings)};
 }
 
 } // namespace pm

@@ -49,18 +49,8 @@ struct WindowContext {
 // onboarding view finds and closes its own window.
 inline constexpr auto onboardingWindowIdentifier = "parlomatic-onboarding";
 
-// The host's pieces of the windows' context; each may be null.
-struct WindowHostPieces {
-    LoginItem* loginItem = nullptr;
-    UpdateController* updates = nullptr;
-    GlobalPauseShortcut* globalPause = nullptr;
-    MailComposer* mail = nullptr;
-    DesktopOpener* opener = nullptr;
-};
-
-// The context of the program's windows: the coordinator's services and the
-// host's pieces.
-WindowContext windowContext(AppCoordinator& coordinator, Preferences& preferences, std::function<void()> openSettings,
-    const WindowHostPieces& host = {});
+// The context of the program's windows on the coordinator's services; the
+// host's pieces are null until the caller sets them.
+WindowContext windowContext(AppCoordinator& coordinator, Preferences& preferences, std::function<void()> openSettings);
 
 } // namespace pm

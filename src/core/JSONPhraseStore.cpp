@@ -137,10 +137,11 @@ void JSONPhraseStore::save(const QList<Phrase>& phrases)
 
     const QString folder = QFileInfo(m_filePath).absolutePath();
     errno = 0;
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder)) {
         throw StoreError(QStringLiteral("Could not create the folder %1: %2")
                              .arg(folder, writeFailureReason(errno, QFileInfo(folder).absolutePath()))
                              .toStdString());
+    }
 
     const QString kept = keepOutsideChange(replacedFile(m_filePath));
     const Status written = replaceFile(m_filePath, bytes, copyInfix);

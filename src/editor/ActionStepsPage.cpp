@@ -468,13 +468,15 @@ void ActionStepsPage::rebuild()
     QUuid focusedStep;
     QString focusedName;
     int focusedIndex = -1;
-    if (QWidget* focused = QApplication::focusWidget())
-        for (StepCard* card : m_cards)
+    if (QWidget* focused = QApplication::focusWidget()) {
+        for (StepCard* card : m_cards) {
             if (card->isAncestorOf(focused)) {
                 focusedStep = card->stepId();
                 focusedIndex = card->index();
                 focusedName = controlName(focused);
             }
+        }
+    }
 
     m_title->setText(
         count < 2 ? QStringLiteral("What should happen?") : QStringLiteral("%1 steps will run in order").arg(count));

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int shownDetailCharacters = 160;
 constexpr int maxRedirects = 5;
+// What is read of the server's answer: far more than the page shows of it;
+// the rest is never read, however much the server sends.
+constexpr qint64 maxAnswerBytes = 4096;
 
 // The report's body, read once. Qt sends a request again on its own when the
 // connection drops before the reply's headers; a body that cannot be rewound
@@ -73,8 +76,40 @@ QString strictUtf8(const QByteArray& bytes)
     return decoder.hasError() ? QString() : text;
 }
 
-PostFailure transportFailure(const QNetworkReply& reply)
+const QString notHttp = QStringLiteral("the server's answer was not HTTP");
+
+// The server's words as text a person can read: control codes (terminal
+// escapes, bells) and invisible format marks (direction overrides) dropped,
+// line breaks and tabs made spaces.
+QString printable(const QString& text)
 {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            out += QLatin1Char(' ');
+        else if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
+            out += c;
+    }
+    return out.simplified();
+}
+
+// What a reply has read so far, kept beside it: at most maxAnswerBytes, and
+// whether the whole report went out.
+struct Answer {
+    QByteArray body;
+    bool cut = false;
+    bool reportSent = false;
+};
+
+PostFailure transportFailure(const QNetworkReply& reply, const Answer& answer)
+{
+    // The report went out whole and what came back had no HTTP status line:
+    // the server is there, its answer is not one.
+    if (answer.reportSent
+        && (reply.error() == QNetworkReply::RemoteHostClosedError
+            || reply.error() == QNetworkReply::ContentReSendError))
+        return {PostFailure::Kind::other, 0, notHttp};
     switch (reply.error()) {
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::ConnectionRefusedError:
@@ -94,14 +129,19 @@ PostFailure transportFailure(const QNetworkReply& reply)
     }
 }
 
-std::optional<PostFailure> outcome(QNetworkReply& reply)
+std::optional<PostFailure> outcome(QNetworkReply& reply, Answer& answer)
 {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const int code = status.toInt();
         if (code >= 200 && code <= 299)
             return std::nullopt;
-        const QString body = strictUtf8(reply.readAll());
+        if (!answer.cut)
+            answer.body += reply.read(maxAnswerBytes - answer.body.size());
+        // Cut inside a character: the whole characters before it.
+        QString body = strictUtf8(answer.body);
+        for (int drop = 1; body.isEmpty() && answer.cut && drop <= 3 && drop < answer.body.size(); ++drop)
+            body = strictUtf8(answer.body.chopped(drop));
         // An HTML page says nothing the user can act on; for a 404 it means
         // the service is not deployed where the address points.
         QString detail = body;
@@ -110,13 +150,12 @@ std::optional<PostFailure> outcome(QNetworkReply& reply)
         return PostFailure{PostFailure::Kind::badStatus, code, detail};
     }
     if (reply.error() == QNetworkReply::NoError)
-        return PostFailure{
-            PostFailure::Kind::other, 0, QStringLiteral("the server's response was not an HTTP response")};
-    return transportFailure(reply);
+        return PostFailure{PostFailure::Kind::other, 0, notHttp};
+    return transportFailure(reply, answer);
 }
 
 void send(QNetworkAccessManager& network, std::chrono::milliseconds timeout, const QUrl& url, const QByteArray& json,
-    bool guarded, QPointer<QObject> guard, FeedbackPoster::Done done, int redirects)
+    bool guarded, const QPointer<QObject>& guard, FeedbackPoster::Done done, int redirects)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -129,10 +168,27 @@ void send(QNetworkAccessManager& network, std::chrono::milliseconds timeout, con
     auto* body = new OneShotBody(json);
     QNetworkReply* reply = network.post(request, body);
     body->setParent(reply);
+    auto answer = std::make_shared<Answer>();
+    // Qt keeps no more than this unread; what is read here goes no further
+    // than the cap, and the reply ends there.
+    reply->setReadBufferSize(maxAnswerBytes);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [answer](qint64 sent, qint64 total) {
+        if (total > 0 && sent == total)
+            answer->reportSent = true;
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, answer] {
+        if (answer->cut)
+            return;
+        answer->body += reply->read(maxAnswerBytes - answer->body.size());
+        if (answer->body.size() >= maxAnswerBytes) {
+            answer->cut = true;
+            reply->abort();
+        }
+    });
     // The reply belongs to the manager, which outlives the page: a report sent
     // before the page went away still completes, and only its outcome is lost.
     QObject::connect(reply, &QNetworkReply::finished, reply,
-        [&network, timeout, reply, json, guarded, guard, done = std::move(done), redirects]() mutable {
+        [&network, timeout, reply, json, guarded, guard, done = std::move(done), redirects, answer]() mutable {
             reply->deleteLater();
             if (redirects < maxRedirects) {
                 if (const auto next = followedRedirect(*reply)) {
@@ -140,7 +196,7 @@ void send(QNetworkAccessManager& network, std::chrono::milliseconds timeout, con
                     return;
                 }
             }
-            const auto failure = outcome(*reply);
+            const auto failure = outcome(*reply, *answer);
             if ((!guarded || guard) && done)
                 done(failure);
         });
@@ -154,7 +210,7 @@ QString errorText(const PostFailure& failure, const QString& host)
     case PostFailure::Kind::badStatus: {
         QString text
             = QStringLiteral("Server returned %1. Try again or use the email fallback below.").arg(failure.status);
-        const QString shown = firstUserCharacters(failure.detail, shownDetailCharacters);
+        const QString shown = firstUserCharacters(printable(failure.detail), shownDetailCharacters);
         if (!shown.isEmpty())
             text += QStringLiteral(" Server said: ") + shown;
         return text;
@@ -170,7 +226,8 @@ QString errorText(const PostFailure& failure, const QString& host)
     case PostFailure::Kind::other:
         break;
     }
-    return QStringLiteral("Couldn't send: ") + failure.detail + QStringLiteral(". Try again, or send by email.");
+    return QStringLiteral("Couldn't send: ") + firstUserCharacters(printable(failure.detail), shownDetailCharacters)
+        + QStringLiteral(". Try again, or send by email.");
 }
 
 FeedbackPoster::FeedbackPoster(QNetworkAccessManager& network, std::chrono::milliseconds timeout)

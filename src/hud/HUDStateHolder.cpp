@@ -59,6 +59,13 @@ void HUDStateHolder::startTypewriter(const QString& text)
         typeNext();
 }
 
+qsizetype HUDStateHolder::graphemeCount(const QString& text) { return graphemes(text).size(); }
+
+QString HUDStateHolder::firstGraphemes(const QString& text, qsizetype n)
+{
+    return graphemes(text).mid(0, n).join(QString());
+}
+
 std::chrono::milliseconds HUDStateHolder::typingTime(const QString& text)
 {
     const qsizetype count = graphemes(text).size();

@@ -38,6 +38,9 @@ public:
     void startTypewriter(const QString& text);
     // How long the typewriter takes from the first character to the last.
     static std::chrono::milliseconds typingTime(const QString& text);
+    // User-perceived characters: how many, and the first n of them.
+    static qsizetype graphemeCount(const QString& text);
+    static QString firstGraphemes(const QString& text, qsizetype n);
 
 signals:
     void stageChanged(const pm::HUDStage& stage);

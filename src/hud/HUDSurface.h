@@ -34,7 +34,8 @@ using HUDTextMeasure = std::function<qreal(const QString& text, bool compact)>;
 class AnimationClock;
 // The real panel, animated on `clock` (null: the default animation clock).
 // `translucentWindows`: see NotchHUDPanel.
-HUDSurfaceFactory notchHUDPanelFactory(AnimationClock* clock = nullptr, std::function<bool()> translucentWindows = {});
+HUDSurfaceFactory notchHUDPanelFactory(
+    AnimationClock* clock = nullptr, const std::function<bool()>& translucentWindows = {});
 class ScreenOverlay;
 // The real panel drawn into a surface of the desktop's shell (see NotchHUDPanel).
 HUDSurfaceFactory overlayHUDPanelFactory(std::shared_ptr<ScreenOverlay> overlay, AnimationClock* clock = nullptr);

@@ -113,6 +113,16 @@ QString NotchHUDController::failureText(const ActionError& error)
     return {};
 }
 
+QString NotchHUDController::shownFailure(const QString& text)
+{
+    // The first line only, and no more than fits: a traceback's first line
+    // is what the user can read in passing.
+    const QString line = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    return HUDStateHolder::graphemeCount(line) <= failureCharacters
+        ? line
+        : HUDStateHolder::firstGraphemes(line, failureCharacters - 1) + QStringLiteral("…");
+}
+
 void NotchHUDController::showResult(const ActionResult& result)
 {
     if (result.isSuccess()) {
@@ -123,10 +133,10 @@ void NotchHUDController::showResult(const ActionResult& result)
         setStage(HUDStage::success(stage().text()));
     } else {
         // The pill keeps its trigger's size and cuts a long text at its end.
-        const QString text = failureText(*result.error);
+        const QString text = shownFailure(failureText(*result.error));
         setStage(HUDStage::failure(text));
-        const std::chrono::milliseconds reading(
-            std::max<qint64>(readMinimum.count(), readPerCharacter.count() * text.size()));
+        const std::chrono::milliseconds reading(std::clamp<qint64>(
+            readPerCharacter.count() * HUDStateHolder::graphemeCount(text), readMinimum.count(), readMaximum.count()));
         scheduleCollapse(0ms, true, HUDStateHolder::typingTime(text) + reading);
         return;
     }

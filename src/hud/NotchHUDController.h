@@ -37,9 +37,13 @@ public:
     static constexpr std::chrono::milliseconds matchingDisplay{2500};
     static constexpr std::chrono::milliseconds closeDuration{520};
     // A failure stays until it is typed out and then long enough to read:
-    // at least readMinimum, and readPerCharacter for each character.
+    // at least readMinimum, and readPerCharacter for each character, at most
+    // readMaximum. Past failureCharacters (more than the pill shows) its
+    // text is cut, so that neither typing nor reading counts what is hidden.
     static constexpr std::chrono::milliseconds readMinimum{1000};
     static constexpr std::chrono::milliseconds readPerCharacter{40};
+    static constexpr std::chrono::milliseconds readMaximum{4000};
+    static constexpr qsizetype failureCharacters = 80;
 
     // The two preferences the display reads each time it needs them; the
     // application's table names them.
@@ -82,6 +86,8 @@ public:
 
     // The failure text shown for a result.
     static QString failureText(const ActionError& error);
+    // What the pill shows of a failure's text.
+    static QString shownFailure(const QString& text);
 
 private:
     void transientShow(const HUDStage& next, std::chrono::milliseconds display);

@@ -30,7 +30,7 @@ QRectF lerp(const QRectF& a, const QRectF& b, double t)
 
 } // namespace
 
-HUDSurfaceFactory notchHUDPanelFactory(AnimationClock* clock, std::function<bool()> translucentWindows)
+HUDSurfaceFactory notchHUDPanelFactory(AnimationClock* clock, const std::function<bool()>& translucentWindows)
 {
     return [clock, translucentWindows](HUDStateHolder& state, const HUDLayout&) -> std::unique_ptr<HUDSurface> {
         return std::make_unique<NotchHUDPanel>(state, clock, translucentWindows);

@@ -79,7 +79,7 @@ std::optional<MatchEvent> DefaultMatcher::evaluate(const RecognizedText& text)
     return holdOrFire(winner, text, now);
 }
 
-double DefaultMatcher::prefixHoldOff() const { return prefixHoldOffSeconds(m_preferences.value(m_holdOffKey.name())); }
+double DefaultMatcher::prefixHoldOff() const { return prefixHoldOffSeconds(m_preferences, m_holdOffKey); }
 
 bool DefaultMatcher::isCoolingDown(const Trigger& trigger, MonotonicTime now) const
 {

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QVariant>
+#include "platform/PreferenceKey.h"
 
 namespace pm {
 
-// The hold-off in seconds from the stored "prefixHoldOffMs" value: a number
-// of milliseconds capped at 2 s, negative meaning none; anything that is not
-// a number (absent, a text) gives 0.25 s.
-double prefixHoldOffSeconds(const QVariant& stored);
+// The hold-off in seconds, read through its typed key as the Advanced tab
+// reads it: the stored milliseconds, or the key's default while nothing of
+// its type is stored (absent, a text, a flag), capped at 2 s, negative
+// meaning none.
+double prefixHoldOffSeconds(const Preferences& preferences, const Pref<int>& key);
 
 } // namespace pm

@@ -207,6 +207,9 @@ public:
     void refresh();
     // What adding the starter phrases did; the page tells it as it was.
     void setSeedOutcome(const starter::SeedOutcome& outcome);
+    // Why the settings could not be written (the answers, onboarding being
+    // done): this start's choices will be asked again. Empty: saved.
+    void setSettingsProblem(const QString& problem);
     QString title() const;
     QString symbol() const;
     bool showsExamples() const;
@@ -221,6 +224,7 @@ private:
     QWidget* m_examples;
     QList<QWidget*> m_rows;
     std::optional<starter::SeedOutcome> m_seed;
+    QString m_settingsProblem;
 };
 
 } // namespace pm

@@ -88,12 +88,16 @@ OnboardingView::OnboardingView(const WindowContext& context, OnboardingOptions o
     m_welcome = new WelcomePage(*m_flow, shown.demoItems, m_options.makeDemo);
     // A damaged preferences file is why the program starts as new: say so,
     // and where the old one is.
-    if (const auto kept = m_context.preferences.keptAside())
+    if (const auto kept = m_context.preferences.keptAside()) {
         m_welcome->setNotice(QStringLiteral("Your settings couldn't be read, so Parlomatic starts as new. The old "
                                             "file was kept as %1.")
                                  .arg(QFileInfo(*kept).fileName()));
+    }
     m_permissions = new PermissionsPage(*m_flow, m_context.permissions);
     m_ready = new ReadyPage(*m_flow, shown.examples);
+    const auto tellSettingsProblem = [this] { m_ready->setSettingsProblem(m_context.preferences.saveProblem()); };
+    connect(&m_context.preferences, &Preferences::saveProblemChanged, this, tellSettingsProblem);
+    tellSettingsProblem();
     m_pages->addPage(m_welcome);
     m_pages->addPage(m_permissions);
     m_pages->addPage(m_ready);

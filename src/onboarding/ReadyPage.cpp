@@ -116,9 +116,18 @@ void ReadyPage::refresh()
                                             "Permissions when you're ready to grant access.");
     if (!granted && m_seed && m_seed->failed > 0)
         line += QStringLiteral(" ") + readyLine(m_seed);
+    if (!m_settingsProblem.isEmpty())
+        line += QStringLiteral(" Your settings could not be saved, so Parlomatic will ask again at its next start: ")
+            + m_settingsProblem;
     m_line->setText(line);
     // The examples are starters: shown only when they were saved.
     m_examples->setVisible(granted && seeded);
+}
+
+void ReadyPage::setSettingsProblem(const QString& problem)
+{
+    m_settingsProblem = problem;
+    refresh();
 }
 
 void ReadyPage::setSeedOutcome(const starter::SeedOutcome& outcome)

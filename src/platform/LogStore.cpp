@@ -54,6 +54,9 @@ struct Sink {
         file.setFileName(target);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             return false;
+        // The log names the user's phrases' apps and folders: for them alone,
+        // as every other file of the program is.
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         size = file.size();
         return true;
     }

@@ -395,7 +395,7 @@ QString Preferences::writeFileLocked(const QString& changedKey)
     const QByteArray bytes = writeJsonSettings(m_values);
     const Status written = replaceFile(m_path, bytes, copyInfix);
     if (!written)
-        return written.error();
+        return QStringLiteral("Could not write %1: %2").arg(m_path, written.error());
     m_known = digestOf(bytes);
     return {};
 }

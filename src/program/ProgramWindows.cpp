@@ -69,7 +69,6 @@ std::unique_ptr<AppDelegate> ProgramWindows::makeDelegate(AppCoordinator& coordi
 
     SettingsParts settings;
     settings.applications = applications();
-    settings.opener = opener();
 
     AppDelegate::Options windows;
     windows.trayAvailable = trayAvailable();
@@ -99,12 +98,13 @@ std::unique_ptr<AppDelegate> ProgramWindows::makeDelegate(AppCoordinator& coordi
     windows.opener = opener();
     windows.updates = m_updates;
     auto delegate = std::make_unique<AppDelegate>(coordinator, m_preferences, std::move(windows));
-    if (m_updates)
+    if (m_updates) {
         QObject::connect(m_updates, &UpdateController::checkFinished, delegate.get(),
             [shown = delegate.get()](const UpdateCheck& check, bool automatic) {
                 if (automatic)
                     shown->tellAboutUpdate(check);
             });
+    }
     return delegate;
 }
 

@@ -135,7 +135,7 @@ void LinkRow::paintEvent(QPaintEvent*)
         painter, QStringLiteral("arrow.up.right.square"), arrowFrame, 10, QFont::Normal, PMTheme::textTertiary);
 }
 
-AboutPage::AboutPage(Info info, DesktopOpener* opener, QWidget* parent)
+AboutPage::AboutPage(const Info& info, DesktopOpener* opener, QWidget* parent)
     : QWidget(parent)
     , m_opener(opener)
     , m_version(new PMText(versionLine(info.version, info.build), fonts::font(11, QFont::Medium, FontDesign::rounded),

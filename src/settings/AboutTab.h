@@ -60,7 +60,7 @@ public:
         QString website;
         QString supportAddress;
     };
-    AboutPage(Info info, DesktopOpener* opener, QWidget* parent = nullptr);
+    AboutPage(const Info& info, DesktopOpener* opener, QWidget* parent = nullptr);
 
     PMText* versionView() const { return m_version; }
     const std::array<LinkRow*, 4>& linkRows() const { return m_links; }

@@ -102,15 +102,16 @@ private:
 QString holdOffCaption(qint64 ms)
 {
     QString first;
-    if (ms == 0)
+    if (ms == 0) {
         first = QStringLiteral("Off — overlapping phrases fire as soon as the shorter one is heard. ");
-    else if (ms <= 100)
+    } else if (ms <= 100) {
         first = QStringLiteral("Snappy. May fire the shorter phrase before you finish saying a longer one. ");
-    else if (ms <= 499)
+    } else if (ms <= 499) {
         first = QStringLiteral(
             "Wait this long when a longer phrase could still complete. Only applies to overlapping phrases. ");
-    else
+    } else {
         first = QStringLiteral("Patient. Good if your overlapping phrases are long or you speak slowly. ");
+    }
     return first + QStringLiteral("Suggested 150–350 ms — about one word at a normal speaking pace.");
 }
 
@@ -408,7 +409,7 @@ void AdvancedPage::showHoldOff()
 {
     // The stored value as it is, also one the slider cannot offer; the
     // slider only points at the nearest of its own.
-    const qint64 ms = m_preferences.intValue(catalog::prefixHoldOffMs.name(), catalog::prefixHoldOffMs.defaultValue());
+    const int ms = catalog::prefixHoldOffMs.read(m_preferences);
     const QSignalBlocker blocker(m_slider);
     const double position = std::round((static_cast<double>(ms) - holdOffRange().minimum) / holdOffRange().step);
     m_slider->setValue(static_cast<int>(std::clamp(position, 0.0, double(holdOffPositions()))));

@@ -8,10 +8,9 @@
 
 namespace pm {
 
-FeedbackTab::FeedbackTab(const WindowContext& context, DesktopOpener* opener)
+FeedbackTab::FeedbackTab(const WindowContext& context)
     : FramedTab(
         PMSettingsTab::feedback, context, [this](const WindowContext&) { return new FeedbackPage(environment()); })
-    , m_opener(opener)
     , m_network(std::make_unique<QNetworkAccessManager>())
 {
 }
@@ -25,7 +24,7 @@ FeedbackEnvironment FeedbackTab::environment()
     env.serviceAddress = [preferences] { return catalog::feedbackServiceURL.read(*preferences); };
     env.supportAddress = [preferences] { return catalog::supportEmail.read(*preferences); };
     env.network = m_network.get();
-    env.opener = m_opener;
+    env.opener = context().opener;
     env.logs = programLogSource();
     env.info = ReportInfo::current();
     return env;

@@ -154,11 +154,12 @@ GeneralPage::GeneralPage(Preferences& preferences, LoginItem* loginItem, UpdateC
 
     m_checkNow->setEnabled(m_updates != nullptr);
     connect(m_checkNow, &QAbstractButton::clicked, this, &GeneralPage::checkForUpdates);
-    if (m_updates)
+    if (m_updates) {
         connect(m_updates, &UpdateController::checkFinished, this, [this](const UpdateCheck& check, bool) {
             showAnswer(m_updateAnswer, updateAnswerText(check),
                 check.outcome == UpdateCheck::Outcome::failed ? PMTheme::red : PMTheme::textSecondary);
         });
+    }
     page->addSection(QStringLiteral("arrow.down.circle"), QStringLiteral("Updates"),
         makeRowsCard(
             {withAnswer(new PMSettingsRow(QStringLiteral("Check for updates"), updateSummary(preferences), m_checkNow),

@@ -178,6 +178,7 @@ ListeningHeroCard::ListeningHeroCard(ListeningControl& listening, LevelSource* l
         m_look.setTarget(on ? 1.0 : 0.0);
         refresh();
     });
+    connect(&m_listening, &ListeningControl::problemChanged, this, &ListeningHeroCard::refresh);
     m_look.setOnFrame([this] { paintLook(); });
     refresh();
 }
@@ -199,6 +200,9 @@ QString ListeningHeroCard::statusText() const
 
 QString ListeningHeroCard::hintText() const
 {
+    // What stops or weakens listening, in a few words; the whole in the tip.
+    if (const ListeningProblem problem = m_listening.problem(); !problem.isEmpty())
+        return problem.title;
     return m_listening.isListening() ? QStringLiteral("Say a phrase") : QStringLiteral("Start to begin");
 }
 
@@ -207,6 +211,11 @@ void ListeningHeroCard::refresh()
     const bool on = m_listening.isListening();
     m_status->setText(statusText());
     m_hint->setText(hintText());
+    const ListeningProblem problem = m_listening.problem();
+    m_hint->setColor(problem.isEmpty() ? PMTheme::textSecondary : PMTheme::yellow);
+    m_hint->setToolTip(problem.detail);
+    m_hint->setAccessibleDescription(problem.detail);
+    m_hint->setAnnounced(!problem.isEmpty());
     m_button->setText(on ? QStringLiteral("Stop") : QStringLiteral("Start"));
     m_button->setAccessibleName(on ? QStringLiteral("Stop") : QStringLiteral("Start"));
     m_button->setToolTip(

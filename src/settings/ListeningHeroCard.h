@@ -60,6 +60,7 @@ public:
     ListeningToggleButton* button() const { return m_button; }
     SiriEqualizer* equalizer() const { return m_equalizer; }
     QWidget* statusPanel() const { return m_panel; }
+    PMText* hint() const { return m_hint; }
     // The level feed is subscribed while the card is shown.
     bool isFollowingLevels() const { return m_throttle.isRunning(); }
 

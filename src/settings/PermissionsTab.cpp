@@ -34,12 +34,28 @@ namespace pm {
 namespace {
 
 // What the card's button does, said on it. Where a refusal is our own stored
-// answer no settings page can undo it, so the button asks again.
-QString ctaLabel(PermissionStatus status, bool asksAgainAfterRefusal)
+// answer no settings page can undo it, so the button asks again; where
+// something is missing (a microphone, the model), it looks again.
+QString ctaLabel(PermissionStatus status, bool asksAgainAfterRefusal, bool missing = false)
 {
+    if (status == PermissionStatus::restricted && missing)
+        return QStringLiteral("Check again");
     const bool opensSettings
         = status == PermissionStatus::restricted || (status == PermissionStatus::denied && !asksAgainAfterRefusal);
     return opensSettings ? QStringLiteral("Open Settings") : QStringLiteral("Grant");
+}
+
+// The card's button: asks, or where something is missing looks again.
+std::function<void()> askOrLookAgain(PermissionManager& pm, PermissionKind kind)
+{
+    return [&pm, kind] {
+        if (!pm.unavailableReason(kind).isEmpty())
+            pm.refresh();
+        else if (kind == PermissionKind::microphone)
+            pm.requestMicrophone([](bool) {});
+        else
+            pm.requestSpeech([](bool) {});
+    };
 }
 
 } // namespace
@@ -95,16 +111,14 @@ PermissionsTabContent::PermissionsTabContent(Services services, QWidget* parent)
     column->addWidget(new PMSectionHeader(QStringLiteral("checkmark.shield"), QStringLiteral("Required access")));
     auto* cards = new QVBoxLayout;
     cards->setSpacing(10);
-    m_cards[0] = new PMPermissionCard(
-        QStringLiteral("mic.fill"), QStringLiteral("Microphone"),
+    m_cards[0] = new PMPermissionCard(QStringLiteral("mic.fill"), QStringLiteral("Microphone"),
         QStringLiteral("Captures your voice. Processed on-device by %1.").arg(hostWord(HostWord::speechEngine)), false,
         ctaLabel(pm.microphone(), asksAgain), QStringLiteral("checkmark.shield.fill"),
-        [&pm] { pm.requestMicrophone([](bool) {}); }, this);
-    m_cards[1] = new PMPermissionCard(
-        QStringLiteral("waveform"), QStringLiteral("Speech Recognition"),
-        QStringLiteral("Converts audio to text. Fully on-device when possible."), false,
+        askOrLookAgain(pm, PermissionKind::microphone), this);
+    m_cards[1] = new PMPermissionCard(QStringLiteral("waveform"), QStringLiteral("Speech Recognition"),
+        QStringLiteral("Converts audio to text on this computer; nothing is sent anywhere."), false,
         ctaLabel(pm.speech(), asksAgain), QStringLiteral("checkmark.shield.fill"),
-        [&pm] { pm.requestSpeech([](bool) {}); }, this);
+        askOrLookAgain(pm, PermissionKind::speech), this);
     m_cards[2] = new PMPermissionCard(
         QStringLiteral("accessibility"), QStringLiteral("Accessibility"),
         QStringLiteral("Lets Parlomatic press the keyboard shortcuts you bind. Does not read what's on screen."), false,
@@ -185,9 +199,16 @@ void PermissionsTabContent::showStatuses()
     PermissionManager& pm = m_services.permissions;
     const bool asksAgain = pm.host().asksAgainAfterRefusal();
     const PermissionStatus statuses[3] = {pm.microphone(), pm.speech(), pm.postEvent()};
+    const PermissionKind kinds[3] = {PermissionKind::microphone, PermissionKind::speech, PermissionKind::accessibility};
     for (int i = 0; i < 3; ++i) {
+        const QString missing = pm.unavailableReason(kinds[i]);
         m_cards[i]->setGranted(statuses[i] == PermissionStatus::granted);
-        m_cards[i]->ctaButton()->setText(ctaLabel(statuses[i], asksAgain));
+        m_cards[i]->ctaButton()->setText(ctaLabel(statuses[i], asksAgain, !missing.isEmpty()));
+        // What is missing stands where the card says what it is for.
+        if (m_subtitles[i].isEmpty())
+            m_subtitles[i] = m_cards[i]->subtitleView()->text();
+        m_cards[i]->subtitleView()->setText(missing.isEmpty() ? m_subtitles[i] : missing);
+        m_cards[i]->subtitleView()->setColor(missing.isEmpty() ? PMTheme::textSecondary : PMTheme::yellow);
     }
     const bool keysWork = pm.postEvent() == PermissionStatus::granted;
     const QString way = pm.host().postEventsWay();

@@ -67,6 +67,7 @@ private:
 
     Services m_services;
     PMPermissionCard* m_cards[3];
+    QString m_subtitles[3]; // what each card says it is for
     PMButton* m_send;
     PMText* m_crashAnswer;
     QWidget* m_note;

@@ -6,6 +6,7 @@
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMEmptyState.h"
+#include "design/PMNotSavedStrip.h"
 #include "design/PMSteppers.h"
 #include "design/PMText.h"
 #include "design/Shapes.h"
@@ -68,8 +69,7 @@ PhrasesPage::PhrasesPage(const WindowContext& context, const SettingsParts& part
     , m_add(new PMButton(ButtonStyle::primary, QStringLiteral("Add phrase")))
     , m_body(new QWidget)
     , m_bodyLayout(new QVBoxLayout(m_body))
-    , m_errorStrip(new QWidget)
-    , m_saveError(new PMText(QString(), fonts::font(12, QFont::Medium), PMTheme::red, m_errorStrip))
+    , m_notSaved(new PMNotSavedStrip)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -111,23 +111,8 @@ PhrasesPage::PhrasesPage(const WindowContext& context, const SettingsParts& part
     m_bodyLayout->setSpacing(0);
     // A change the store refused says so above the list, as the editor does,
     // until the next change is saved.
-    m_errorStrip->setParent(m_body);
-    // Red at 12 % over the window, as the editor's strip.
-    m_errorStrip->setAutoFillBackground(true);
-    const QColor red = PMTheme::red, under = PMTheme::windowBackground;
-    const auto over = [](int top, int bottom) { return qRound(top * 0.12 + bottom * 0.88); };
-    QPalette strip = m_errorStrip->palette();
-    strip.setColor(QPalette::Window,
-        QColor(over(red.red(), under.red()), over(red.green(), under.green()), over(red.blue(), under.blue())));
-    m_errorStrip->setPalette(strip);
-    auto* errorRow = new QHBoxLayout(m_errorStrip);
-    errorRow->setContentsMargins(22, 8, 22, 8);
-    m_saveError->setObjectName(QStringLiteral("saveError"));
-    m_saveError->setWrap(true);
-    m_saveError->setAccessibleName(QStringLiteral("Not saved"));
-    errorRow->addWidget(m_saveError, 1);
-    m_errorStrip->hide();
-    m_bodyLayout->addWidget(m_errorStrip);
+    m_notSaved->setParent(m_body);
+    m_bodyLayout->addWidget(m_notSaved);
     m_frame->setContent(m_body);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -319,11 +304,9 @@ Status PhrasesPage::save(const Phrase& phrase)
 
 void PhrasesPage::cancelEdit() { m_editing.reset(); }
 
-void PhrasesPage::showSaveError(const QString& error)
-{
-    m_saveError->setText(error.isEmpty() ? QString() : QStringLiteral("Not saved: ") + error);
-    m_errorStrip->setVisible(!error.isEmpty());
-}
+PMText* PhrasesPage::saveError() const { return m_notSaved->text(); }
+
+void PhrasesPage::showSaveError(const QString& error) { m_notSaved->setProblem(error); }
 
 void PhrasesPage::toggle(const Phrase& phrase, bool enabled)
 {

@@ -22,6 +22,7 @@ namespace pm {
 
 class PMButton;
 class PMEmptyState;
+class PMNotSavedStrip;
 class PMSymbolButton;
 class PMText;
 class SettingsPageFrame;
@@ -67,7 +68,7 @@ public:
     PMEmptyState* emptyState() const { return m_empty; }
     QScrollArea* list() const { return m_scroll; }
     // The strip that says a change was not saved, and why; hidden when none.
-    PMText* saveError() const { return m_saveError; }
+    PMText* saveError() const;
     // The rows shown, in their order.
     QList<PhraseRow*> rows() const;
 
@@ -100,8 +101,7 @@ private:
     PMButton* m_add;
     QWidget* m_body;
     QVBoxLayout* m_bodyLayout;
-    QWidget* m_errorStrip;
-    PMText* m_saveError;
+    PMNotSavedStrip* m_notSaved;
     PMEmptyState* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;

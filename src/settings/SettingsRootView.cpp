@@ -5,11 +5,13 @@
 #include "core/PhraseStore.h"
 #include "design/AppIconImage.h"
 #include "design/Fonts.h"
+#include "design/PMNotSavedStrip.h"
 #include "design/PMSidebarItem.h"
 #include "design/PMText.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 #include "platform/Clock.h"
+#include "platform/Preferences.h"
 #include "settings/ListeningHeroCard.h"
 #include "settings/SettingsTabs.h"
 
@@ -155,7 +157,18 @@ SettingsRootView::SettingsRootView(
             m_fade->setGeometry(m_pageArea->rect());
     };
     m_pageArea = area;
-    row->addWidget(m_pageArea, 1);
+    // A preference change that could not be written says so above every
+    // page, until one is written.
+    auto* pageColumn = new QVBoxLayout;
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    m_notSaved = new PMNotSavedStrip(this);
+    pageColumn->addWidget(m_notSaved);
+    pageColumn->addWidget(m_pageArea, 1);
+    row->addLayout(pageColumn, 1);
+    const auto showProblem = [this] { m_notSaved->setProblem(m_context.preferences.saveProblem()); };
+    connect(&m_context.preferences, &Preferences::saveProblemChanged, this, showProblem);
+    showProblem();
 
     // The badges follow the phrase list and the permissions while the window exists.
     m_context.phrases.subscribe(this, [this](const QList<Phrase>&) { refreshBadges(); });

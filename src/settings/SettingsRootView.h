@@ -17,6 +17,7 @@ namespace pm {
 class EngineLevelSource;
 class ListeningHeroCard;
 class PMSidebarItem;
+class PMNotSavedStrip;
 class PMText;
 
 // The settings window's whole content, 960 by 680: the sidebar (header,
@@ -44,6 +45,7 @@ public:
     const SettingsTabs& tabs() const { return m_tabs; }
     const std::vector<PMSidebarItem*>& sidebarItems() const { return m_items; }
     ListeningHeroCard* heroCard() const { return m_hero; }
+    PMNotSavedStrip* notSavedStrip() const { return m_notSaved; }
     QString versionText() const;
     // "v" and the short version, "1.0" when the program has none.
     static QString versionLabel(const QString& shortVersion);
@@ -60,6 +62,7 @@ private:
     std::vector<PMSidebarItem*> m_items;
     ListeningHeroCard* m_hero = nullptr;
     PMText* m_version = nullptr;
+    PMNotSavedStrip* m_notSaved = nullptr;
     QWidget* m_pageArea = nullptr;
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_fade;

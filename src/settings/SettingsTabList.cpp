@@ -18,7 +18,7 @@ SettingsTabs makeSettingsTabs(const WindowContext& context, const SettingsParts&
     tabs.push_back(std::make_unique<AdvancedTab>(context));
     tabs.push_back(std::make_unique<PermissionsTab>(context));
     tabs.push_back(std::make_unique<AboutTab>(context));
-    tabs.push_back(std::make_unique<FeedbackTab>(context, parts.opener.get()));
+    tabs.push_back(std::make_unique<FeedbackTab>(context));
     return tabs;
 }
 

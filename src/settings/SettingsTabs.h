@@ -11,8 +11,6 @@
 
 namespace pm {
 
-class DesktopOpener;
-
 class ApplicationCatalog;
 class PermissionManager;
 class PhraseStore;
@@ -38,9 +36,6 @@ struct SettingsParts {
     std::shared_ptr<const ApplicationCatalog> applications;
     // Opens the phrase editor; none: Add and Edit only say so (editorRequested).
     PhraseEditorOpener openPhraseEditor;
-    // Hands the feedback page's mail fallback to the mail program; none: the
-    // mail button does nothing.
-    std::shared_ptr<DesktopOpener> opener;
 };
 
 // The sidebar badge of a tab: the number of phrases (all of them, enabled or

@@ -57,9 +57,13 @@ AppDelegate::AppDelegate(AppCoordinator& coordinator, Preferences& preferences, 
     , m_preferences(preferences)
     , m_options(std::move(options))
     , m_shortcut(makeShortcut())
-    , m_context(pm::windowContext(coordinator, preferences, [this] { showSettingsWindow(); },
-          {m_options.loginItem.get(), m_options.updates, m_shortcut, m_options.mail.get(), m_options.opener.get()}))
+    , m_context(pm::windowContext(coordinator, preferences, [this] { showSettingsWindow(); }))
 {
+    m_context.loginItem = m_options.loginItem.get();
+    m_context.updates = m_options.updates;
+    m_context.globalPause = m_shortcut;
+    m_context.mail = m_options.mail.get();
+    m_context.opener = m_options.opener.get();
     // A window closed is a window hidden; only Quit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     connect(&m_coordinator, &AppCoordinator::settingsWindowRequested, this, &AppDelegate::showSettingsWindow);

@@ -31,9 +31,17 @@ CustomLanguageModel::CustomLanguageModel(SpeechRecognizer& recognizer, QString m
     , padding(commonEnglishWords())
     , m_recognizer(recognizer)
     , m_modelFile(modelFile.isEmpty() ? QDir(Paths::lmFolder()).filePath(QStringLiteral("triggers.bin")) : modelFile)
+    , m_retry(new QTimer(this))
     , m_generation(std::make_shared<std::atomic<quint64>>(0))
     , m_log(QStringLiteral("parlomatic.speech"), QStringLiteral("custom-lm"))
 {
+    // Space freed, a folder made writable: nothing tells us, so a failed
+    // build is simply tried again.
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        m_signature.clear();
+        refresh(m_triggers);
+    });
 }
 
 CustomLanguageModel::~CustomLanguageModel()
@@ -44,14 +52,17 @@ CustomLanguageModel::~CustomLanguageModel()
 
 void CustomLanguageModel::refresh(const QStringList& triggers)
 {
+    m_triggers = triggers;
     const QStringList cleaned = cleanTriggers(triggers);
     const QString signature = triggerSignature(cleaned);
     if (signature == m_signature)
         return;
     m_signature = signature;
+    m_retry->stop();
     const quint64 generation = ++*m_generation;
     if (cleaned.isEmpty()) {
         m_building = false; // the last model stays in use
+        setProblem({});
         return;
     }
     m_building = true;
@@ -92,12 +103,29 @@ void CustomLanguageModel::finish(quint64 generation, Result<std::shared_ptr<cons
     const bool ok = result.ok();
     if (ok) {
         m_config = result.value();
+        m_nextRetry = std::chrono::milliseconds(0);
+        setProblem({});
         emit installed();
     } else {
         m_log.error(QStringLiteral("Custom LM build failed: %1"), {pub(result.error())});
+        // The same triggers build again, at the retry or when handed again.
+        m_signature.clear();
+        m_nextRetry = m_nextRetry.count() == 0 ? retryDelay : std::min(m_nextRetry * 2, longestRetryDelay);
+        m_retry->start(m_nextRetry);
+        setProblem(QStringLiteral("Your phrases could not be prepared, so they are heard less well. %1 Parlomatic "
+                                  "tries again by itself.")
+                       .arg(result.error()));
     }
     if (onBuildFinished)
         onBuildFinished(ok);
+}
+
+void CustomLanguageModel::setProblem(const QString& problem)
+{
+    if (problem == m_problem)
+        return;
+    m_problem = problem;
+    emit problemChanged();
 }
 
 Result<std::shared_ptr<const CustomModelConfig>> CustomLanguageModel::build(SpeechRecognizer& recognizer,

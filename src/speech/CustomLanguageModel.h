@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -39,6 +41,12 @@ public:
     std::shared_ptr<const CustomModelConfig> config() const { return m_config; }
     const QString& signature() const { return m_signature; }
     bool isBuilding() const { return m_building; }
+    // Why the newest build failed, for the user; empty once one installed.
+    // A failed build is tried again after retryDelay (doubling up to
+    // longestRetryDelay), and with the next change of triggers.
+    const QString& problem() const { return m_problem; }
+    std::chrono::milliseconds retryDelay{30'000};
+    std::chrono::milliseconds longestRetryDelay{600'000};
 
     TriggerModelShape shape;
     QStringList padding; // defaults to commonEnglishWords()
@@ -55,13 +63,19 @@ public:
 signals:
     // A build installed its model (on the main thread, before onBuildFinished).
     void installed();
+    void problemChanged();
 
 private:
     void finish(quint64 generation, Result<std::shared_ptr<const CustomModelConfig>> result);
+    void setProblem(const QString& problem);
 
     SpeechRecognizer& m_recognizer;
     QString m_modelFile;
     QString m_signature;
+    QStringList m_triggers; // as last refreshed, for a retry
+    QString m_problem;
+    QTimer* m_retry;
+    std::chrono::milliseconds m_nextRetry{0};
     std::shared_ptr<const CustomModelConfig> m_config;
     // Bumped by every refresh that changes the signature; a build installs
     // only while its generation is the newest.

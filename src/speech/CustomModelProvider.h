@@ -23,8 +23,13 @@ public:
     // The model for the next session; absent until a build completed.
     virtual std::shared_ptr<const CustomModelConfig> config() const = 0;
 
+    // Why the newest build failed; empty once one succeeded.
+    virtual QString problem() const { return {}; }
+
     // Called on the main thread each time a build installed a new model.
     void setInstalledHandler(std::function<void()> handler) { m_onInstalled = std::move(handler); }
+    // Called on the main thread when problem() changed.
+    void setProblemHandler(std::function<void()> handler) { m_onProblem = std::move(handler); }
 
 protected:
     void notifyInstalled()
@@ -32,9 +37,15 @@ protected:
         if (m_onInstalled)
             m_onInstalled();
     }
+    void notifyProblem()
+    {
+        if (m_onProblem)
+            m_onProblem();
+    }
 
 private:
     std::function<void()> m_onInstalled;
+    std::function<void()> m_onProblem;
 };
 
 // The trigger model built from the triggers in the background.
@@ -46,6 +57,7 @@ public:
     void refresh(const QStringList& triggers) override;
     void cancelBuild() override;
     std::shared_ptr<const CustomModelConfig> config() const override;
+    QString problem() const override;
     CustomLanguageModel& model() { return *m_model; }
 
 private:

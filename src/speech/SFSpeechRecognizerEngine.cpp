@@ -26,8 +26,10 @@ SFSpeechRecognizerEngine::SFSpeechRecognizerEngine(std::shared_ptr<SpeechRecogni
     m_tap->setFirstBufferHandler([this] { emit firstAudioBuffer(); });
     m_tap->setConfigurationChangeHandler([this] { requestRotation(); });
     m_tap->setFatalReconfigureHandler([this] { handleFatalAudioReconfigure(); });
-    if (m_models)
+    if (m_models) {
         m_models->setInstalledHandler([this] { handleModelInstalled(); });
+        m_models->setProblemHandler([this] { emit modelProblemChanged(); });
+    }
 }
 
 SFSpeechRecognizerEngine::~SFSpeechRecognizerEngine()

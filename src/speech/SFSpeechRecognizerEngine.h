@@ -47,8 +47,9 @@ public:
     static inline const QString unavailableMessage = QStringLiteral("Speech recognizer unavailable");
     static inline const QString keepsFailingMessage
         = QStringLiteral("Speech recognition keeps failing. Check that no other app is holding the microphone.");
+    // Listening comes back by itself once capture opens again.
     static inline const QString reconnectFailedMessage
-        = QStringLiteral("Couldn't reconnect to mic. Toggle listening off and on.");
+        = QStringLiteral("Microphone unavailable — the sound server does not answer. Listening comes back by itself.");
 
     // `recognizer` absent: the engine publishes the unavailable state on
     // start. `models` may be null (no custom model).
@@ -64,6 +65,7 @@ public:
     void setContextualStrings(const QStringList& strings) override;
     void restart() override;
     void setCaptureMode(bool on) override;
+    QString modelProblem() const override { return m_models ? m_models->problem() : QString(); }
 
     bool isRunning() const { return m_running; }
     const QStringList& contextualStrings() const { return m_contextualStrings; }

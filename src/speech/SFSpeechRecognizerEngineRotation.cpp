@@ -186,7 +186,10 @@ void SFSpeechRecognizerEngine::silentRestart()
         m_rotationTimer.stop();
         m_running = false;
         cancelDeferredSteps();
-        publish(SpeechState::error(reconnectFailedMessage));
+        // A reason told in the user's words ("No microphone found — …")
+        // is shown as it is.
+        const bool told = started.error().contains(QStringLiteral(" — "));
+        publish(SpeechState::error(told ? started.error() : reconnectFailedMessage));
         retryCaptureLater();
         return;
     }

@@ -53,6 +53,9 @@ public:
     // it listens for the triggers again. A running engine switches at once,
     // with a fresh session; a stopped one starts in the mode set.
     virtual void setCaptureMode(bool on) { m_captureMode = on; }
+    // Why the triggers' own model could not be made (listening goes on with
+    // the general model, which hears them less well); empty when it was.
+    virtual QString modelProblem() const { return {}; }
     bool captureMode() const { return m_captureMode; }
 
     // Calls fn with the current state now and with each state after, for as
@@ -75,6 +78,7 @@ signals:
     void textRecognized(const pm::RecognizedText& text);
     void amplitudeChanged(float level);
     void firstAudioBuffer();
+    void modelProblemChanged();
 
 protected:
     bool m_captureMode = false;

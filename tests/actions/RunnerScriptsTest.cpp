@@ -182,6 +182,14 @@ TEST_F(RunnerScripts, AFailingScriptReportsItsErrorOutput)
         {QStringLiteral("exit 3"), unknown("Script failed with exit code 3")},
         {QStringLiteral("kill -KILL $$"), unknown("Script was killed by signal 9")},
         {QStringLiteral("if then"), unknown("script: 1: Syntax error: \"then\" unexpected")},
+        // A long complaint: its first two lines, as one.
+        {QStringLiteral("printf 'Traceback (most recent call last):\\n\\n  File \"x.py\", line 1\\n' >&2; "
+                        "for i in $(seq 40); do echo \"  frame $i\" >&2; done; exit 1"),
+            unknown("Traceback (most recent call last): File \"x.py\", line 1")},
+        // Bytes that are not text, terminal escapes, direction overrides.
+        {QStringLiteral("printf '\\377\\376\\000\\001' >&2; exit 5"), unknown("Script failed with exit code 5")},
+        {QStringLiteral("printf '\\033[31mred\\033[0m' >&2; exit 6"), unknown("Script failed with exit code 6")},
+        {QStringLiteral("printf 'abc\\342\\200\\256fed' >&2; exit 7"), unknown("Script failed with exit code 7")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source.toStdString());
@@ -210,9 +218,8 @@ TEST_F(RunnerScripts, AScriptPrintingMegabytesDoesNotHang)
     ASSERT_FALSE(result.isSuccess());
     const auto* error = result.error->as<action_errors::Unknown>();
     ASSERT_NE(error, nullptr);
-    // The end of the error output is kept, where a script's complaint is.
-    EXPECT_TRUE(error->message.endsWith(QLatin1String("error\nlast words"))) << error->message.right(40).toStdString();
-    EXPECT_LE(error->message.size(), 64 * 1024);
+    // What is told is a line, not the megabytes.
+    EXPECT_EQ(error->message, QStringLiteral("error error"));
 }
 
 TEST_F(RunnerScripts, TheShortcutsToolGetsRunAndTheNameAsOneArgumentEach)

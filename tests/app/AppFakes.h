@@ -48,6 +48,12 @@ public:
         m_log.push_back("engine.hints " + str(strings.join(QLatin1Char('|'))));
     }
     void restart() override { m_log.push_back("engine.restart"); }
+    QString modelProblem() const override { return m_modelProblem; }
+    void setModelProblem(const QString& problem)
+    {
+        m_modelProblem = problem;
+        emit modelProblemChanged();
+    }
 
     void publish(const SpeechState& state)
     {
@@ -66,6 +72,7 @@ public:
 private:
     CallLog& m_log;
     SpeechState m_state = SpeechState::idle();
+    QString m_modelProblem;
     EventStream<RecognizedText> m_text;
 };
 
@@ -198,6 +205,10 @@ struct FakePermissionState {
     std::vector<std::function<void(bool)>> openPrompts;
     std::vector<QList<PermissionKind>> questions; // what each prompt asked for
     std::vector<PermissionKind> panesOpened;
+    // What the host says is missing for a restricted permission; none: a
+    // setting restricts it.
+    QString microphoneMissing;
+    QString speechMissing;
     QString keysWay; // the host's postEventsWay()
     QString keysHelp; // its postEventsHelp()
     // When set, the desktop asks before keys may be posted: each question
@@ -232,6 +243,12 @@ public:
     void setSpeechConsent(bool agreed) override
     {
         m_s.speech = agreed ? PermissionStatus::granted : PermissionStatus::denied;
+    }
+    QString unavailableReason(PermissionKind kind) const override
+    {
+        return kind == PermissionKind::microphone ? m_s.microphoneMissing
+            : kind == PermissionKind::speech      ? m_s.speechMissing
+                                                  : QString();
     }
 
 private:

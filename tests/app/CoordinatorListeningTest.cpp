@@ -7,6 +7,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace pm::test {
 namespace {
@@ -44,8 +45,10 @@ TEST_F(Listening, StartNeedsBothPermissionsAndHappensOnce)
     make();
     coordinator->startListening();
     EXPECT_FALSE(coordinator->isListening());
-    EXPECT_THAT(take(), IsEmpty());
-    EXPECT_TRUE(logged(QStringLiteral("coordinator"), QStringLiteral("startListening blocked: permissions missing")));
+    EXPECT_THAT(take(), ElementsAre(StartsWith("hud.failure Allow the microphone and speech recognition")));
+    EXPECT_TRUE(logged(QStringLiteral("coordinator"),
+        QStringLiteral("startListening blocked: Allow the microphone and speech recognition in Settings → "
+                       "Permissions, then press Start.")));
 
     // Accessibility is not needed to listen.
     permissions.speech = PermissionStatus::granted;
@@ -55,6 +58,70 @@ TEST_F(Listening, StartNeedsBothPermissionsAndHappensOnce)
     EXPECT_TRUE(coordinator->isListening());
     EXPECT_THAT(take(), ElementsAre("engine.hints copy|paste", "engine.start", "watch.start"));
     EXPECT_TRUE(logged(QStringLiteral("coordinator"), QStringLiteral("startListening: already listening, no-op")));
+}
+
+// A Start that cannot listen says why, where the user pressed and on the
+// display; so does an engine that fails, and a trigger model that could not
+// be made. Each goes once what caused it is gone.
+TEST_F(Listening, WhatStopsOrWeakensListeningIsToldUntilItIsGone)
+{
+    struct Case {
+        const char* name;
+        PermissionStatus microphone;
+        PermissionStatus speech;
+        ListeningProblem told;
+    };
+    const Case cases[] = {
+        {"no microphone", PermissionStatus::restricted, PermissionStatus::granted,
+            {QStringLiteral("No microphone found"),
+                QStringLiteral("No microphone found — connect one, then press Start.")}},
+        {"no speech model", PermissionStatus::granted, PermissionStatus::restricted,
+            {QStringLiteral("Speech model not installed"),
+                QStringLiteral("Speech model not installed — install pocketsphinx-en-us")}},
+        {"not allowed", PermissionStatus::denied, PermissionStatus::granted,
+            {QStringLiteral("Permission needed"),
+                QStringLiteral("Allow the microphone and speech recognition in Settings → Permissions, then press "
+                               "Start.")}},
+    };
+    permissions.microphoneMissing = QStringLiteral("No microphone found — connect one, then press Start.");
+    permissions.speechMissing = QStringLiteral("Speech model not installed — install pocketsphinx-en-us");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        permissions.microphone = c.microphone;
+        permissions.speech = c.speech;
+        make();
+        coordinator->toggleListening();
+        EXPECT_FALSE(coordinator->isListening());
+        EXPECT_EQ(coordinator->problem(), c.told);
+        EXPECT_THAT(take(), Contains("hud.failure " + str(c.told.detail)));
+
+        // Put right (plugged in, installed, allowed): the next look clears it.
+        int changes = 0;
+        QObject::connect(coordinator.get(), &ListeningControl::problemChanged, [&] { ++changes; });
+        permissions.microphone = permissions.speech = PermissionStatus::granted;
+        coordinator->permissionManager().refresh();
+        EXPECT_TRUE(coordinator->problem().isEmpty());
+        EXPECT_EQ(changes, 1);
+        coordinator->startListening();
+        EXPECT_TRUE(coordinator->isListening());
+    }
+
+    // Listening, and then the engine cannot go on.
+    const QString damaged = QStringLiteral("Speech model damaged — reinstall pocketsphinx-en-us");
+    engine->publish(SpeechState::error(damaged));
+    EXPECT_EQ(coordinator->problem(), (ListeningProblem{QStringLiteral("Speech model damaged"), damaged}));
+    engine->publish(SpeechState::listening());
+    EXPECT_TRUE(coordinator->problem().isEmpty());
+
+    // The phrases' own model could not be written: listening goes on, told.
+    take();
+    const QString notBuilt = QStringLiteral("Your phrases could not be prepared, so they are heard less well.");
+    engine->setModelProblem(notBuilt);
+    EXPECT_EQ(coordinator->problem(), (ListeningProblem{QStringLiteral("Phrases not prepared"), notBuilt}));
+    EXPECT_THAT(take(), Contains("hud.failure " + str(notBuilt)));
+    EXPECT_TRUE(coordinator->isListening());
+    engine->setModelProblem({});
+    EXPECT_TRUE(coordinator->problem().isEmpty());
 }
 
 TEST_F(Listening, HintsAreTheEnabledTriggersOfThatMoment)
@@ -76,7 +143,10 @@ TEST_F(Listening, AnEngineThatFailsToStartLeavesListeningOffAndTheWatchAlone)
     engine->failStart = true;
     coordinator->startListening();
     EXPECT_FALSE(coordinator->isListening());
-    EXPECT_THAT(take(), ElementsAre("engine.hints copy|paste", "engine.start"));
+    // The sound server's words reach the user, not only the log.
+    EXPECT_THAT(take(), ElementsAre("engine.hints copy|paste", "engine.start", "hud.failure no capture source"));
+    EXPECT_EQ(coordinator->problem(),
+        (ListeningProblem{QStringLiteral("Couldn't start listening"), QStringLiteral("no capture source")}));
     EXPECT_TRUE(
         logged(QStringLiteral("coordinator"), QStringLiteral("Failed to start speech engine: no capture source")));
 }
@@ -94,10 +164,10 @@ TEST_F(Listening, ToggleSoundFollowsTheStateBeforeTheToggle)
 {
     permissions.microphone = PermissionStatus::notRequested;
     make();
-    // A refused start still sounds like "on".
+    // A refused start still sounds like "on", and says why.
     coordinator->toggleListening();
     EXPECT_FALSE(coordinator->isListening());
-    EXPECT_THAT(take(), ElementsAre("sound Glass"));
+    EXPECT_THAT(take(), ElementsAre(StartsWith("hud.failure Allow the microphone"), "sound Glass"));
 
     permissions.microphone = PermissionStatus::granted;
     coordinator->toggleListening();

@@ -81,6 +81,30 @@ TEST_F(Permissions, RefusedOrUnavailableOpensTheSettingsInsteadOfAsking)
 // Where the refusal is our own stored answer, a single request asks the user
 // again (nothing else could undo it); what the platform restricts still goes
 // to the settings, and activations (requestAll) never nag about a refusal.
+// A microphone to connect or a model to install is no setting: nothing opens,
+// and the reason is there for the windows.
+TEST_F(Permissions, WhatIsMissingHereOpensNoSettingsAndIsNamed)
+{
+    state.microphone = PermissionStatus::restricted;
+    state.speech = PermissionStatus::restricted;
+    state.microphoneMissing = QStringLiteral("No microphone found — connect one, then press Start.");
+    state.speechMissing = QStringLiteral("Speech model not installed — install pocketsphinx-en-us");
+    manager->refresh();
+    std::vector<bool> answers;
+    manager->requestMicrophone([&](bool ok) { answers.push_back(ok); });
+    manager->requestSpeech([&](bool ok) { answers.push_back(ok); });
+    EXPECT_THAT(answers, ElementsAre(false, false));
+    EXPECT_TRUE(state.panesOpened.empty());
+    EXPECT_EQ(state.promptsAsked, 0);
+    EXPECT_EQ(manager->unavailableReason(PermissionKind::microphone), state.microphoneMissing);
+    EXPECT_EQ(manager->unavailableReason(PermissionKind::speech), state.speechMissing);
+
+    // Granted, nothing is missing whatever the host would say.
+    state.microphone = PermissionStatus::granted;
+    manager->refresh();
+    EXPECT_TRUE(manager->unavailableReason(PermissionKind::microphone).isEmpty());
+}
+
 TEST_F(Permissions, AStoredRefusalIsAskedAgainOnlyByASingleRequest)
 {
     state.asksAgain = true;

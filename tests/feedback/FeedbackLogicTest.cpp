@@ -212,7 +212,8 @@ TEST(FeedbackErrorText, TheStatusDecidesBeforeTheTransport)
     const Case cases[] = {
         {{PostFailure::Kind::badStatus, 500, QStringLiteral("oops")}, opening.arg(500) + " Server said: oops"},
         {{PostFailure::Kind::badStatus, 503, QString()}, opening.arg(503)},
-        {{PostFailure::Kind::badStatus, 400, QStringLiteral("   ")}, opening.arg(400) + " Server said:    "},
+        // Spaces alone say nothing.
+        {{PostFailure::Kind::badStatus, 400, QStringLiteral("   ")}, opening.arg(400)},
         {{PostFailure::Kind::badStatus, 413, long200}, opening.arg(413) + " Server said: " + QString(160, u'x')},
         {{PostFailure::Kind::badStatus, 422, cutAtCharacter},
             opening.arg(422) + " Server said: " + emoji.repeated(159) + combiningE},

@@ -129,7 +129,7 @@ TEST_F(FeedbackPost, TransportFailuresHaveTheirOwnTexts)
     server.mode = LoopbackServer::Mode::close;
     const auto closed = post(endpoint());
     ASSERT_TRUE(closed);
-    EXPECT_EQ(closed->kind, PostFailure::Kind::offline) << "the connection was lost";
+    EXPECT_EQ(closed->kind, PostFailure::Kind::other) << "the server took the report and gave no HTTP answer";
     EXPECT_GE(server.requests().size(), 1) << "the server did read the request";
 
     server.mode = LoopbackServer::Mode::silent;
@@ -140,6 +140,50 @@ TEST_F(FeedbackPost, TransportFailuresHaveTheirOwnTexts)
     EXPECT_EQ(silent->kind, PostFailure::Kind::timedOut);
     EXPECT_EQ(errorText(*silent, {}), QStringLiteral("Timed out. Try again, or send by email."));
     EXPECT_LT(waited.elapsed(), 10'000) << "the injected time-out, not the default";
+}
+
+// What a server sends back is read only as far as the page can show it, and
+// shown only as text: a flood does not fill memory, an answer that is not HTTP
+// is not taken for being offline, and control codes never reach the page.
+TEST_F(FeedbackPost, TheServersAnswerIsCappedAndToldAsItIs)
+{
+    struct Case {
+        const char* name;
+        LoopbackServer::Mode mode;
+        int status;
+        QByteArray body;
+        std::optional<PostFailure::Kind> kind; // none: delivered
+        QString shown; // what errorText says, when it fails
+    };
+    const Case cases[] = {
+        {"a gigabyte after 200", LoopbackServer::Mode::flood, 200, {}, std::nullopt, {}},
+        {"a gigabyte after 500", LoopbackServer::Mode::flood, 500, {}, PostFailure::Kind::badStatus,
+            QStringLiteral("Server returned 500. Try again or use the email fallback below. Server said: ")
+                + QString(160, QLatin1Char('z'))},
+        {"not HTTP", LoopbackServer::Mode::raw, 0, "SSH-2.0-OpenSSH_9.2\r\n", PostFailure::Kind::other,
+            QStringLiteral("Couldn't send: the server's answer was not HTTP. Try again, or send by email.")},
+        {"escapes and overrides", LoopbackServer::Mode::reply, 503, "busy\x1b[2J\x1b[31m now\r\n\xe2\x80\xae\x07later",
+            PostFailure::Kind::badStatus,
+            QStringLiteral("Server returned 503. Try again or use the email fallback below. Server said: busy[2J[31m "
+                           "now later")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.mode = c.mode;
+        server.status = c.status;
+        server.body = c.body;
+        server.floodBytes = qint64(1) << 30;
+        QElapsedTimer took;
+        took.start();
+        const auto failure = post(endpoint());
+        EXPECT_LT(took.elapsed(), 10'000) << "read to the end";
+        ASSERT_EQ(failure.has_value(), c.kind.has_value()) << (failure ? failure->detail.toStdString() : "");
+        if (!failure)
+            continue;
+        EXPECT_EQ(failure->kind, *c.kind) << failure->detail.left(200).toStdString();
+        EXPECT_EQ(errorText(*failure, {}), c.shown);
+        EXPECT_LE(failure->detail.size(), 4096);
+    }
 }
 
 // A redirect keeps the report with the service it was sent to, or fails.
@@ -182,7 +226,8 @@ TEST_F(FeedbackPost, ARedirectIsFollowedOnlyToTheSameHostWithTheSameReport)
     EXPECT_EQ(elsewhere.requests().size(), 0);
 }
 
-// A connection that drops before the reply is whole sends the report once.
+// A connection that drops before the reply is whole sends the report once,
+// and is not told as being offline: the server was reached.
 TEST_F(FeedbackPost, ADroppedConnectionSendsTheReportOnce)
 {
     for (const auto mode : {LoopbackServer::Mode::close, LoopbackServer::Mode::closeInHeaders}) {
@@ -191,9 +236,10 @@ TEST_F(FeedbackPost, ADroppedConnectionSendsTheReportOnce)
         const auto before = server.requests().size();
         const auto lost = post(endpoint());
         ASSERT_TRUE(lost);
-        EXPECT_EQ(lost->kind, PostFailure::Kind::offline) << lost->detail.toStdString();
+        // The server read the report: it is there, not the user offline.
+        EXPECT_EQ(lost->kind, PostFailure::Kind::other) << lost->detail.toStdString();
         EXPECT_EQ(errorText(*lost, {}),
-            QStringLiteral("You're offline. Send by email instead, or try again when you're back online."));
+            QStringLiteral("Couldn't send: the server's answer was not HTTP. Try again, or send by email."));
         // Wait a moment for a late second copy.
         QElapsedTimer clock;
         clock.start();

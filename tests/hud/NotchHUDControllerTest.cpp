@@ -132,8 +132,7 @@ TEST_P(ResultTimingTest, AResultClosesAfterTheMinimumVisibleTimeButNotSoonerThan
 // long enough to be read, however long the trigger showed before.
 TEST_F(NotchHUDControllerTest, AFailureStaysUntilItsTextIsTypedAndCanBeRead)
 {
-    const QString notice = QStringLiteral(
-        "Couldn't read your phrases. Move config.json.corrupted-2025-01-31T09-15-02Z away to save changes.");
+    const QString notice = QStringLiteral("Couldn't read your phrases. Move config.json.corrupted-2025 away.");
     for (const QString& text : {QStringLiteral("App not found"), notice}) {
         for (const auto before : {0ms, 1400ms, 5000ms}) {
             SCOPED_TRACE(text.toStdString() + " after " + std::to_string(before.count()) + " ms");
@@ -158,6 +157,32 @@ TEST_F(NotchHUDControllerTest, AFailureStaysUntilItsTextIsTypedAndCanBeRead)
             clock.advance(NotchHUDController::closeDuration);
         }
     }
+}
+
+// A script's 40-line traceback or a 64 KB line once kept the pill up for
+// minutes: only what can be read in passing is typed and waited for.
+TEST_F(NotchHUDControllerTest, ALongFailureIsCutAndGoneInAFewSeconds)
+{
+    const QString traceback
+        = QStringLiteral("Traceback (most recent call last):\n") + QString(40 * 60, QLatin1Char('x'));
+    const QString line(64 * 1024, QLatin1Char('y'));
+    for (const QString& text : {traceback, line}) {
+        hud().show(QStringLiteral("open"), nullptr);
+        clock.advance(NotchHUDController::minVisible);
+        hud().showResult(ActionResult::failure(ActionError::unknown(text)));
+        std::chrono::milliseconds elapsed{0};
+        QString shown;
+        while (kind() == HUDStageKind::failure && elapsed < 60s) {
+            shown = hud().state().displayedText();
+            clock.advance(5ms);
+            elapsed += 5ms;
+        }
+        EXPECT_LE(elapsed, 8s);
+        EXPECT_LE(shown.size(), NotchHUDController::failureCharacters);
+        EXPECT_TRUE(text.startsWith(shown.chopped(1))) << shown.toStdString();
+        clock.advance(NotchHUDController::closeDuration);
+    }
+    EXPECT_EQ(NotchHUDController::shownFailure(traceback), QStringLiteral("Traceback (most recent call last):"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResultTimingTest,

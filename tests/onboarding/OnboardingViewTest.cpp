@@ -582,6 +582,32 @@ TEST_F(OnboardingViewTest, TheReadyPageSaysSoWhenTheStartersCouldNotBeSaved)
     }
 }
 
+// The answers given on the permissions page could not be written (the file
+// replaced by a folder): the next start asks again, and the ready page says so.
+TEST_F(OnboardingViewTest, TheReadyPageSaysSoWhenTheSettingsCouldNotBeSaved)
+{
+    const QString path = dir.filePath(QStringLiteral("unsaved/preferences.json"));
+    Preferences unsaved(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    windowPreferences = &unsaved;
+    make(PermissionStatus::granted, PermissionStatus::granted);
+    view->flow().pressPrimary();
+    unsaved.setValue(QStringLiteral("microphoneConsent"), true); // as the consent question stores it
+    view->flow().pressPrimary();
+    rest();
+    ReadyPage* ready = view->readyPage();
+    EXPECT_EQ(ready->title(), QStringLiteral("You're ready"));
+    EXPECT_TRUE(ready->line()->text().endsWith(
+        QStringLiteral("Your settings could not be saved, so Parlomatic will ask again at its next start: Could not "
+                       "write %1: it is a folder. Move it away, then try again.")
+            .arg(path)))
+        << ready->line()->text().toStdString();
+    render(*view, QStringLiteral("onboarding-ready-settings-not-saved"));
+    delete view;
+    view = nullptr;
+    windowPreferences = &preferences;
+}
+
 TEST_F(OnboardingViewTest, TheReadyPageShowsTheExamplesAndStartsListeningOnce)
 {
     make(PermissionStatus::granted, PermissionStatus::granted);

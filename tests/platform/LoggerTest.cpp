@@ -58,6 +58,7 @@ TEST_F(LoggerTest, WritesOneParsableLinePerEntry)
 
     const QStringList lines = fileLines(logPath());
     ASSERT_EQ(lines.size(), 2) << "the folder is created and each entry stays on one line";
+    EXPECT_EQ(QFileInfo(logPath()).permissions() & 0x00FF, 0) << "the log is the user's alone";
     const QRegularExpression shape(
         R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z notice parlomatic\.test/unit: Listening on after 250 ms$)");
     EXPECT_TRUE(shape.match(lines[0]).hasMatch()) << lines[0].toStdString();

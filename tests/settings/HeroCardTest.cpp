@@ -74,6 +74,32 @@ TEST_F(HeroCardTest, PausedAndListeningLooksFollowTheCoordinator)
     EXPECT_EQ(hero->button()->text(), "Start");
 }
 
+// Start pressed with the microphone gone: the card says so where the user
+// pressed, the whole reason in its tip and for the screen reader.
+TEST_F(HeroCardTest, AStartThatCannotListenSaysWhyOnTheCard)
+{
+    const auto view = open();
+    ListeningHeroCard* hero = view->heroCard();
+    permissions.microphone = PermissionStatus::restricted;
+    permissions.microphoneMissing = QStringLiteral("No microphone found — connect one, then press Start.");
+    QTest::mouseClick(hero->button(), Qt::LeftButton);
+    pump();
+    EXPECT_FALSE(coordinator->isListening());
+    EXPECT_EQ(hero->statusText(), "PAUSED");
+    EXPECT_EQ(hero->hintText(), "No microphone found");
+    EXPECT_EQ(hero->hint()->toolTip(), permissions.microphoneMissing);
+    EXPECT_EQ(hero->hint()->accessibleDescription(), permissions.microphoneMissing);
+    card(*view, QStringLiteral("settings-hero-no-microphone"));
+
+    // Plugged in: the next look clears it, and Start listens.
+    permissions.microphone = PermissionStatus::granted;
+    coordinator->permissionManager().refresh();
+    EXPECT_EQ(hero->hintText(), "Start to begin");
+    QTest::mouseClick(hero->button(), Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(coordinator->isListening());
+}
+
 TEST_F(HeroCardTest, EachShortcutWorksOnlyInItsState)
 {
     const auto view = open();

@@ -3,16 +3,22 @@
 
 #include "SettingsHarness.h"
 #include "design/AnimationClock.h"
+#include "design/PMInlineToggle.h"
+#include "design/PMNotSavedStrip.h"
 #include "design/PMSidebarItem.h"
 #include "design/PMText.h"
 #include "design/Theme.h"
+#include "feedback/FeedbackPage.h"
 #include "hud/SiriEqualizer.h"
+#include "settings/FeedbackTab.h"
 #include "settings/ListeningHeroCard.h"
 #include "settings/PMSettingsTab.h"
 #include "settings/SettingsPageFrame.h"
 #include "settings/SettingsRootView.h"
 #include "settings/SettingsTabs.h"
+#include "settings/TabFakes.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QtTest/QTest>
 
@@ -51,6 +57,55 @@ TEST_F(SettingsWindowTest, OpensAt960By680OnThePhrasesPageWithTheSixTabs)
     ASSERT_NE(view->currentPage(), nullptr);
     EXPECT_EQ(view->currentPage()->geometry(), QRect(0, 0, 719, 680)) << "the page takes the rest of the window";
     EXPECT_EQ(view->currentPage()->mapTo(view.get(), QPoint(0, 0)), QPoint(241, 0));
+}
+
+// A switch that moves but whose change never reaches the disk says so over
+// every page, until a change is written again.
+TEST_F(SettingsWindowTest, APreferenceThatCannotBeSavedSaysSoOverEveryPage)
+{
+    const auto view = open();
+    const PMNotSavedStrip* strip = view->notSavedStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(strip->isVisible());
+    view->select(1); // General
+    pump();
+    // The second switch: "Play sound on match" (the first starts at login).
+    const auto soundSwitch = [&] { return view->currentPage()->findChildren<PMInlineToggle*>().value(1); };
+    ASSERT_NE(soundSwitch(), nullptr);
+
+    const QString file = dir.filePath(QStringLiteral("preferences.json"));
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file)); // the file replaced by a folder
+    QTest::mouseClick(soundSwitch(), Qt::LeftButton);
+    pump();
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->text()->text(),
+        QStringLiteral("Not saved: Could not write %1: it is a folder. Move it away, then try again.").arg(file))
+        << strip->text()->text().toStdString();
+    view->select(3);
+    pump();
+    EXPECT_TRUE(strip->isVisible()) << "only the page changed, not what is on disk";
+    EXPECT_GT(view->currentPage()->mapTo(view.get(), QPoint(0, 0)).y(), 0) << "the page sits below it";
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    view->select(1);
+    pump();
+    QTest::mouseClick(soundSwitch(), Qt::LeftButton);
+    pump();
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
+TEST_F(SettingsWindowTest, TheFeedbackTabHandsItsMailFallbackToTheWindowsOpener)
+{
+    make({});
+    FakeOpener opener;
+    WindowContext withOpener = context();
+    withOpener.opener = &opener;
+    const SettingsTabs tabs = makeSettingsTabs(withOpener);
+    auto* feedback = dynamic_cast<FeedbackTab*>(tabs.back().get());
+    ASSERT_NE(feedback, nullptr) << "the feedback tab is the last";
+    EXPECT_EQ(feedback->environment().opener, &opener);
 }
 
 TEST_F(SettingsWindowTest, RendersTheSettingsPaletteAndTheSidebarsParts)

@@ -265,8 +265,8 @@ TEST_F(TabsTest, EachPageShowsItsTexts)
     const QStringList permissions = QStringList{QStringLiteral("REQUIRED ACCESS"), QStringLiteral("Microphone"),
         QStringLiteral("Granted"), QStringLiteral("Captures your voice. Processed on-device by PocketSphinx."),
         QStringLiteral("Speech Recognition"), QStringLiteral("Required"),
-        QStringLiteral("Converts audio to text. Fully on-device when possible."), QStringLiteral("Open Settings"),
-        QStringLiteral("Accessibility"), QStringLiteral("Required"),
+        QStringLiteral("Converts audio to text on this computer; nothing is sent anywhere."),
+        QStringLiteral("Open Settings"), QStringLiteral("Accessibility"), QStringLiteral("Required"),
         QStringLiteral("Lets Parlomatic press the keyboard shortcuts you bind. Does not read what's on screen."),
         QStringLiteral("Grant"), QStringLiteral("TROUBLE?"),
         QStringLiteral("Send the latest crash log if Parlomatic is misbehaving."), QStringLiteral("Send crash log"),
@@ -411,7 +411,7 @@ TEST_F(TabsTest, AdvancedShowsTheDefaultsAndItsSwitchesWriteTheirKeys)
     page->holdOffSlider()->setFocus();
     QTest::keyClick(page->holdOffSlider(), Qt::Key_Right);
     EXPECT_EQ(catalog::prefixHoldOffMs.stored(prefs()), 300);
-    EXPECT_DOUBLE_EQ(prefixHoldOffSeconds(prefs().value(catalog::prefixHoldOffMs.name())), 0.3);
+    EXPECT_DOUBLE_EQ(prefixHoldOffSeconds(prefs(), catalog::prefixHoldOffMs), 0.3);
     EXPECT_EQ(page->holdOffValue()->text(), QStringLiteral("300 ms"));
     QTest::keyClick(page->holdOffSlider(), Qt::Key_Home);
     EXPECT_EQ(catalog::prefixHoldOffMs.stored(prefs()), 0);
@@ -425,7 +425,7 @@ TEST_F(TabsTest, AStoredHoldOffTheSliderCannotOfferStaysUntilTheUserMovesIt)
         prefs().setValue(catalog::prefixHoldOffMs.name(), stored);
         Shown page(new AdvancedPage(prefs(), nullptr));
         EXPECT_EQ(prefs().stored(catalog::prefixHoldOffMs.name()), stored);
-        const qint64 shown = prefs().intValue(catalog::prefixHoldOffMs.name());
+        const int shown = catalog::prefixHoldOffMs.read(prefs());
         EXPECT_EQ(page->holdOffValue()->text(), QStringLiteral("%1 ms").arg(shown));
         EXPECT_EQ(page->holdOffRow()->subtitleView()->text(), holdOffCaption(shown));
     }
@@ -562,7 +562,8 @@ TEST_F(TabsTest, PermissionCardsFollowTheAnswersAndThePollingEndsWithThePage)
 
 // On this host a refusal is the program's own stored answer: no settings
 // page can undo it, so the card's button asks again and says so. Nothing to
-// record from or no model: "Open Settings" opens the help, and asks nothing.
+// record from or no model: the card says what is missing and what to do, and
+// its button looks again; nothing opens, nothing is asked.
 TEST_F(TabsTest, ARefusalOnThisHostIsAskedAgainUnderALabelThatSaysSo)
 {
     catalog::microphoneConsent.write(prefs(), false);
@@ -578,7 +579,8 @@ TEST_F(TabsTest, ARefusalOnThisHostIsAskedAgainUnderALabelThatSaysSo)
     ASSERT_EQ(manager.microphone(), PermissionStatus::denied);
     ASSERT_EQ(manager.speech(), PermissionStatus::restricted);
     EXPECT_EQ(page->microphoneCard()->ctaButton()->text(), QStringLiteral("Grant"));
-    EXPECT_EQ(page->speechCard()->ctaButton()->text(), QStringLiteral("Open Settings"));
+    EXPECT_EQ(page->speechCard()->ctaButton()->text(), QStringLiteral("Check again"));
+    EXPECT_EQ(page->speechCard()->subtitleView()->text(), QStringLiteral("Speech recognizer unavailable"));
     shown.render(QStringLiteral("settings-permissions-refused"));
 
     QTest::mouseClick(page->microphoneCard()->ctaButton(), Qt::LeftButton);
@@ -587,18 +589,27 @@ TEST_F(TabsTest, ARefusalOnThisHostIsAskedAgainUnderALabelThatSaysSo)
     EXPECT_TRUE(state.panesOpened.empty());
     state.openPrompts.back()(true);
     ASSERT_TRUE(test::spinUntil([&] { return page->microphoneCard()->isGranted(); }, 5000));
+    const QString microphoneText = page->microphoneCard()->subtitleView()->text();
 
     QTest::mouseClick(page->speechCard()->ctaButton(), Qt::LeftButton);
-    EXPECT_EQ(state.panesOpened, std::vector<PermissionKind>{PermissionKind::speech});
+    EXPECT_TRUE(state.panesOpened.empty()) << "no help box for a model to install";
     EXPECT_EQ(state.promptsAsked, 1);
 
-    // The microphone unplugged: nothing to ask for; the label and the help say so.
+    // The microphone unplugged: nothing to ask for; the card says so.
     microphonePresent = false;
     manager.refresh();
-    EXPECT_EQ(page->microphoneCard()->ctaButton()->text(), QStringLiteral("Open Settings"));
+    EXPECT_EQ(page->microphoneCard()->ctaButton()->text(), QStringLiteral("Check again"));
+    EXPECT_EQ(page->microphoneCard()->subtitleView()->text(),
+        QStringLiteral("No microphone found — connect one, then press Start."));
+    shown.render(QStringLiteral("settings-permissions-no-microphone"));
     QTest::mouseClick(page->microphoneCard()->ctaButton(), Qt::LeftButton);
-    EXPECT_EQ(state.panesOpened.back(), PermissionKind::microphone);
+    EXPECT_TRUE(state.panesOpened.empty());
     EXPECT_EQ(state.promptsAsked, 1);
+    // Plugged in again, Check again finds it.
+    microphonePresent = true;
+    QTest::mouseClick(page->microphoneCard()->ctaButton(), Qt::LeftButton);
+    EXPECT_TRUE(page->microphoneCard()->isGranted());
+    EXPECT_EQ(page->microphoneCard()->subtitleView()->text(), microphoneText);
 }
 
 TEST_F(TabsTest, TheNewestCrashReportGoesToTheMailProgramOrTheFolderOpens)

@@ -431,6 +431,20 @@ TEST_F(EngineFixture, AFailedReconnectEndsRunningAndGivesTheInputBack)
     EXPECT_EQ(input.starts, stoppedAt) << "stop() ends the tries";
 }
 
+// Capture reopened only on the speakers' sound (the microphone went): the
+// error says so in its own words, not as a lost sound server.
+TEST_F(EngineFixture, ACaptureRefusedForAReasonToldSaysThatReason)
+{
+    startEngine();
+    input.failure = QStringLiteral("No microphone found — only the speakers' sound (Monitor of Speakers) could be "
+                                   "recorded, and Parlomatic does not listen to that. Connect a microphone.");
+    breakCapture(input, clock, 1000);
+    advance(E::reconnectDelay);
+    EXPECT_EQ(engine->state(), S::error(input.failure));
+    EXPECT_FALSE(input.isRunning());
+    engine->stop();
+}
+
 // The sound server comes back after the reconnect gave up: listening
 // resumes by itself at the next try, as after a start.
 TEST_F(EngineFixture, AfterAFailedReconnectListeningResumesOnceCaptureOpens)

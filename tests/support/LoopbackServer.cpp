@@ -3,6 +3,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace pm::test {
 
 LoopbackServer::LoopbackServer(const QHostAddress& host)
@@ -26,7 +28,10 @@ void LoopbackServer::onConnection()
         m_pending.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_pending.remove(socket); });
+        connect(socket, &QObject::destroyed, this, [this, socket] {
+            m_pending.remove(socket);
+            m_flooded.remove(socket);
+        });
     }
 }
 
@@ -81,7 +86,35 @@ void LoopbackServer::onData(QTcpSocket* socket)
         break;
     case Mode::silent:
         break;
+    case Mode::raw:
+        socket->write(body);
+        socket->flush();
+        socket->disconnectFromHost();
+        break;
+    case Mode::flood:
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: " + contentType
+            + "\r\nConnection: close\r\n\r\n");
+        m_flooded.insert(socket, 0);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { floodMore(socket); });
+        floodMore(socket);
+        break;
     }
+}
+
+void LoopbackServer::floodMore(QTcpSocket* socket)
+{
+    // A little at a time, as the client takes it: bounded by floodBytes.
+    constexpr qint64 chunk = 256 * 1024;
+    if (!m_flooded.contains(socket) || socket->bytesToWrite() > chunk)
+        return;
+    qint64& sent = m_flooded[socket];
+    if (sent >= floodBytes) {
+        socket->disconnectFromHost();
+        return;
+    }
+    const qint64 n = std::min(chunk, floodBytes - sent);
+    socket->write(QByteArray(n, 'z'));
+    sent += n;
 }
 
 } // namespace pm::test

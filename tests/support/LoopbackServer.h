@@ -23,6 +23,8 @@ public:
         close, // closes the connection without answering
         closeInHeaders, // sends part of the status line and headers, then closes
         silent, // never answers
+        raw, // writes `body` as it is, no HTTP around it, and closes
+        flood, // answers `status` and then `floodBytes` of body, without a length
     };
     struct Request {
         QByteArray method;
@@ -44,6 +46,8 @@ public:
     // When set, a request anywhere but at this address's path is answered
     // with `status` and this Location; one at it with 200.
     QByteArray location;
+    // What flood sends after the headers; it stops early when the client goes.
+    qint64 floodBytes = 0;
 
     const QList<Request>& requests() const { return m_requests; }
     // Connections accepted, whether or not a request came.
@@ -52,9 +56,11 @@ public:
 private:
     void onConnection();
     void onData(QTcpSocket* socket);
+    void floodMore(QTcpSocket* socket);
 
     QTcpServer m_server;
     QMap<QTcpSocket*, QByteArray> m_pending;
+    QMap<QTcpSocket*, qint64> m_flooded; // body bytes a flood wrote so far
     QList<Request> m_requests;
     int m_connections = 0;
 };

@@ -49,8 +49,9 @@ TEST_F(PulseCaptureTest, SpeechPlayedIntoTheVirtualMicReachesTheTapAsLoudBuffers
     EXPECT_FALSE(input.isRunning());
 }
 
-// The virtual microphone goes away and comes back: capture follows the
-// server's changes, the engine rotates, and audio flows again from it.
+// The virtual microphone goes away and comes back: the server would move the
+// recording to a monitor of the speakers, so listening stops and says why;
+// once the microphone is back, audio flows again from it by itself.
 TEST_F(PulseCaptureTest, UnloadingAndReloadingTheSourceDrivesTheReconfigurePath)
 {
     const QString mic = pactl({"get-default-source"});
@@ -66,15 +67,23 @@ TEST_F(PulseCaptureTest, UnloadingAndReloadingTheSourceDrivesTheReconfigurePath)
     ASSERT_EQ(recognizer->sessions.size(), 1u);
 
     pactl({"unload-module", QString::number(module)});
-    // Capture moves off the vanished source and reopens on the new default.
-    EXPECT_TRUE(
-        eventually([&] { return recognizer->sessions.size() >= 2 && input.isRunning() && input.deviceName() != mic; }));
+    // Only monitors are left: nothing records, and the state says why.
+    EXPECT_TRUE(eventually([&] { return engine.state().is<speech_states::Error>(); }));
+    const auto* error = engine.state().as<speech_states::Error>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->message.startsWith(QStringLiteral("No microphone found — only the speakers' sound")))
+        << error->message.toStdString();
+    EXPECT_FALSE(input.isRunning());
+    const std::size_t sessionsWhileGone = recognizer->sessions.size();
+    speaker.play(speaker.say(QStringLiteral("volume up"), QStringLiteral("gone")));
+    QTest::qWait(500);
+    EXPECT_EQ(recognizer->sessions.size(), sessionsWhileGone) << "the speakers' sound was listened to";
 
     pactl(QStringList{"load-module", "module-remap-source"} + moduleArgs);
     pactl({"set-default-source", mic});
     EXPECT_TRUE(eventually([&] { return input.deviceName() == mic; }))
         << "recording from " << input.deviceName().toStdString();
-    EXPECT_EQ(engine.state(), SpeechState::listening());
+    EXPECT_TRUE(eventually([&] { return engine.state() == SpeechState::listening(); }));
     EXPECT_TRUE(engine.isRunning());
 
     const std::size_t before = recognizer->last().samples().size();
@@ -89,6 +98,29 @@ TEST_F(PulseCaptureTest, UnloadingAndReloadingTheSourceDrivesTheReconfigurePath)
                 return true;
         return false;
     })) << "no speech reached the session after the source came back";
+    engine.stop();
+}
+
+// The user, or the desktop, makes the speakers' monitor the default source
+// while listening: the recording does not follow it.
+TEST_F(PulseCaptureTest, ASourceThatBecomesAMonitorStopsListeningAndSaysWhy)
+{
+    const QString mic = pactl({"get-default-source"});
+    auto recognizer = std::make_shared<FakeRecognizer>();
+    SFSpeechRecognizerEngine engine(recognizer,
+        std::make_unique<AudioTap>(input, nullptr, SystemClock::instance(), QtScheduler::instance()), nullptr,
+        SystemClock::instance(), QtScheduler::instance());
+    engine.start();
+    ASSERT_TRUE(input.isRunning());
+    pactl({"set-default-source", QStringLiteral("pm_virtual_speaker.monitor")});
+    EXPECT_TRUE(eventually([&] { return engine.state().is<speech_states::Error>(); }));
+    EXPECT_FALSE(input.isRunning());
+    const auto* error = engine.state().as<speech_states::Error>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->message.contains(QStringLiteral("Virtual_Speaker"))) << error->message.toStdString();
+
+    pactl({"set-default-source", mic});
+    EXPECT_TRUE(eventually([&] { return input.isRunning() && input.deviceName() == mic; }));
     engine.stop();
 }
 

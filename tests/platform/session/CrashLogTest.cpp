@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -86,6 +87,10 @@ TEST_P(CrashKinds, OneReadableReportPerCrash)
                     .match(files[0])
                     .hasMatch())
         << files[0].toStdString();
+    // What crashed may name the user's phrases: for them alone.
+    const QFileDevice::Permissions mode = QFileInfo(m_folder + '/' + files[0]).permissions();
+    EXPECT_TRUE(mode.testFlag(QFileDevice::ReadOwner));
+    EXPECT_EQ(mode & 0x00FF, 0) << "readable by group or others";
     const QString text = readText(m_folder + '/' + files[0]);
     if (c.prefixOnly) {
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.text))) << text.toStdString();

@@ -7,6 +7,7 @@
 #include "speech/CustomLanguageModel.h"
 #include "speech/Fakes.h"
 #include "support/FakePhraseStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestRecordings.h"
 
 #include <QCoreApplication>
@@ -529,6 +530,35 @@ TEST_F(ModelBuilds, OnlyTheNewestBuildInstallsAndFailuresKeepTheOldModel)
     model.refresh({"  "});
     EXPECT_FALSE(model.isBuilding());
     EXPECT_EQ(model.config(), before);
+}
+
+// The disk is full when the phrases' model is written: the model says why
+// (the engine and the windows tell the user), and it is built by itself once
+// there is room again, with no change of phrases.
+TEST_F(ModelBuilds, AModelThatCannotBeWrittenSaysWhyAndIsBuiltOnceThereIsRoom)
+{
+    SphinxRecognizer recognizer(prefs, consentKey);
+    CustomLanguageModel model(recognizer, dir.filePath("lm/triggers.bin"));
+    model.retryDelay = std::chrono::milliseconds(300);
+    int problems = 0;
+    QObject::connect(&model, &CustomLanguageModel::problemChanged, [&] { ++problems; });
+    {
+        const test::FileSizeLimit full(512);
+        ASSERT_TRUE(full.applied());
+        model.refresh({"lock screen", "open mail"});
+        waitFor([&] { return !model.problem().isEmpty(); }, 20000);
+    }
+    EXPECT_TRUE(model.problem().startsWith("Your phrases could not be prepared, so they are heard less well."))
+        << model.problem().toStdString();
+    EXPECT_TRUE(model.problem().contains("the disk is full")) << model.problem().toStdString();
+    EXPECT_FALSE(model.config());
+    EXPECT_EQ(problems, 1);
+
+    waitFor([&] { return model.config() != nullptr; }, 20000);
+    ASSERT_TRUE(model.config()) << "not built again once there was room";
+    EXPECT_TRUE(model.problem().isEmpty());
+    EXPECT_EQ(problems, 2);
+    EXPECT_EQ(model.config()->triggers.size(), 2);
 }
 
 } // namespace

@@ -221,7 +221,7 @@ std::vector<DesktopEntry> visibleApplications()
             if (!entry || entry->hidden || entry->noDisplay || entry->name.isEmpty() || !showsOn(*entry, desktops)
                 || (!entry->tryExec.isEmpty() && !programExists(entry->tryExec)))
                 continue;
-            out.push_back(std::move(*entry));
+            out.push_back(std::move(entry.value()));
         }
     }
     std::sort(out.begin(), out.end(), [](const DesktopEntry& a, const DesktopEntry& b) {

@@ -60,7 +60,7 @@ Status runXdgOpen(const QUrl& url)
     r.killAtTimeout = false;
     r.keepBytes = 16 * 1024;
     const ChildProcessOutcome out = runChildProcess(r);
-    const Status status = desktopToolStatus(out, QStringLiteral("xdg-open"));
+    Status status = desktopToolStatus(out, QStringLiteral("xdg-open"));
     if (status)
         return status;
     openerLog().error("Opening a link failed: %1", {pub(status.error())});

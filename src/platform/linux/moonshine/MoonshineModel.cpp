@@ -139,11 +139,12 @@ std::unique_ptr<MoonshineModel> MoonshineModel::load(const ModelFiles& files, QS
         return nullptr;
     m->m_inputNames = {"input_ids", "encoder_hidden_states"};
     m->m_outputNames = {"logits"};
-    for (int l = 0; l < layers; ++l)
+    for (int l = 0; l < layers; ++l) {
         for (const char* part : {"decoder.key", "decoder.value", "encoder.key", "encoder.value"}) {
             m->m_inputNames.push_back(QByteArray("past_key_values.") + QByteArray::number(l) + '.' + part);
             m->m_outputNames.push_back(QByteArray("present.") + QByteArray::number(l) + '.' + part);
         }
+    }
     m->m_inputNames.push_back("use_cache_branch");
     // A model that loads but cannot run (a damaged file) fails here, not in the first utterance.
     std::vector<float> probe(SpeechRecognizer::sampleRate / 2, 0.0f);
@@ -184,11 +185,12 @@ std::vector<std::int64_t> MoonshineModel::tokens(const QString& text) const
             out.push_back(*it);
             continue;
         }
-        for (char byte : s.toUtf8()) // the tokenizer's byte fallback
+        for (char byte : s.toUtf8()) { // the tokenizer's byte fallback
             if (const auto b = m_ids.constFind(
                     QStringLiteral("<0x%1>").arg(QString::number(quint8(byte), 16).toUpper().rightJustified(2, '0')));
                 b != m_ids.cend())
                 out.push_back(*b);
+        }
     }
     return out;
 }
@@ -272,9 +274,9 @@ bool MoonshineModel::transcribe(std::span<const float> audio, QList<TranscribedW
     // After the first step only the decoder's own cache changes; the
     // encoder's part stays as the first step made it.
     std::vector<const char*> stepOut{"logits"};
-    for (int l = 0; l < layers; ++l) {
-        stepOut.push_back(m_outputNames[std::size_t(1 + 4 * l)].constData());
-        stepOut.push_back(m_outputNames[std::size_t(2 + 4 * l)].constData());
+    for (std::size_t l = 0; l < std::size_t(layers); ++l) {
+        stepOut.push_back(m_outputNames[1 + 4 * l].constData());
+        stepOut.push_back(m_outputNames[2 + 4 * l].constData());
     }
 
     const std::int64_t emptyShape[] = {1, heads, 0, headSize};
@@ -327,9 +329,9 @@ bool MoonshineModel::transcribe(std::span<const float> audio, QList<TranscribedW
             for (std::size_t i = 0; i < past.size(); ++i)
                 past[i] = std::move(out[i + 1]);
         } else {
-            for (int l = 0; l < layers; ++l) {
-                past[std::size_t(4 * l)] = std::move(out[std::size_t(1 + 2 * l)]);
-                past[std::size_t(4 * l + 1)] = std::move(out[std::size_t(2 + 2 * l)]);
+            for (std::size_t l = 0; l < std::size_t(layers); ++l) {
+                past[4 * l] = std::move(out[1 + 2 * l]);
+                past[4 * l + 1] = std::move(out[2 + 2 * l]);
             }
         }
         if (token == endToken)

@@ -232,10 +232,11 @@ std::unique_ptr<OnnxRuntime::Session> OnnxRuntime::openSession(const QString& mo
         && ok(m_api->at<Status (*)(void*, int)>(SetSessionGraphOptimizationLevel)(options, optimizeAll), error);
 
     void* session = nullptr;
-    if (good)
+    if (good) {
         good = ok(m_api->at<Status (*)(void*, const char*, void*, void**)>(CreateSession)(
                       m_env, QFile::encodeName(modelPath).constData(), options, &session),
             error);
+    }
     m_api->at<void (*)(void*)>(ReleaseSessionOptions)(options);
     if (!good)
         return nullptr;

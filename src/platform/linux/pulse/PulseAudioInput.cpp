@@ -1,5 +1,7 @@
 #include "platform/linux/pulse/PulseAudioInput.h"
 
+#include "platform/linux/pulse/PulseQueries.h"
+
 #include <QMetaObject>
 
 #include <pulse/introspect.h>
@@ -62,6 +64,15 @@ Status PulseAudioInput::start(BufferHandler onBuffer)
             }
             pa_threaded_mainloop_wait(m_connection->mainloop());
         }
+    }
+    // With the microphone gone the server hands the stream to a monitor of
+    // the speakers: what plays would be heard as speech.
+    if (const auto source = pulse::sourceInfo(*m_connection, deviceName()); source && source->isMonitor) {
+        const QString what = source->description;
+        stop();
+        return failed(QStringLiteral("No microphone found — only the speakers' sound (%1) could be recorded, and "
+                                     "Parlomatic does not listen to that. Connect a microphone.")
+                          .arg(what));
     }
 
     PulseConnection::Listener listener;

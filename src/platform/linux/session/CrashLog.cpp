@@ -157,7 +157,7 @@ int openReport()
         t.add(g_folder, g_folderLength);
         t.add("/");
         addFileName(t, now, suffix);
-        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST && errno != EINTR)

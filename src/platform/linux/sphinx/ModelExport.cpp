@@ -1,10 +1,13 @@
 #include "platform/linux/sphinx/ModelExport.h"
 
+#include "platform/FileReplace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <sphinxbase/err.h>
 #include <sphinxbase/logmath.h>
@@ -34,12 +37,15 @@ Status writeBinaryModel(const QString& arpa, const QString& path)
     if (!QDir().mkpath(target.absolutePath()))
         return failed(QStringLiteral("Could not create the folder %1").arg(target.absolutePath()));
 
+    const auto why = [&target] { return writeFailureReason(errno, target.absolutePath()); };
     QTemporaryFile arpaFile(target.absolutePath() + QStringLiteral("/.triggers-XXXXXX.arpa"));
+    errno = 0;
     if (!arpaFile.open())
-        return failed(QStringLiteral("Could not write a temporary file in %1").arg(target.absolutePath()));
+        return failed(QStringLiteral("Could not write a file in %1: %2").arg(target.absolutePath(), why()));
     const QByteArray bytes = arpa.toUtf8();
+    errno = 0;
     if (arpaFile.write(bytes) != bytes.size() || !arpaFile.flush())
-        return failed(QStringLiteral("Could not write the model text to %1").arg(arpaFile.fileName()));
+        return failed(QStringLiteral("Could not write the model text in %1: %2").arg(target.absolutePath(), why()));
 
     Model model;
     model.lm = ngram_model_read(nullptr, arpaFile.fileName().toUtf8().constData(), NGRAM_ARPA, model.lmath);
@@ -47,12 +53,14 @@ Status writeBinaryModel(const QString& arpa, const QString& path)
         return failed(QStringLiteral("The n-gram model text does not parse"));
 
     QTemporaryFile binFile(target.absolutePath() + QStringLiteral("/.triggers-XXXXXX.bin"));
+    errno = 0;
     if (!binFile.open())
-        return failed(QStringLiteral("Could not write a temporary file in %1").arg(target.absolutePath()));
+        return failed(QStringLiteral("Could not write a file in %1: %2").arg(target.absolutePath(), why()));
     binFile.close();
     const QByteArray binPath = binFile.fileName().toUtf8();
+    errno = 0;
     if (ngram_model_write(model.lm, binPath.constData(), NGRAM_BIN) != 0)
-        return failed(QStringLiteral("Could not write the binary model to %1").arg(binFile.fileName()));
+        return failed(QStringLiteral("Could not write the binary model in %1: %2").arg(target.absolutePath(), why()));
     // rename(2) replaces the old model atomically; a reader sees one or the other.
     if (std::rename(binPath.constData(), QFile::encodeName(path).constData()) != 0)
         return failed(QStringLiteral("Could not move the model into place at %1").arg(path));
