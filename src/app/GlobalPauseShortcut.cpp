@@ -33,6 +33,8 @@ GlobalPauseShortcut::~GlobalPauseShortcut() = default;
 
 std::optional<HotKey> GlobalPauseShortcut::registered() const { return m_grabber->current(); }
 
+QString GlobalPauseShortcut::registration() const { return m_grabber->registration(); }
+
 void GlobalPauseShortcut::registerStored()
 {
     const std::optional<HotKey> hotKey = catalog::globalPauseShortcut.read(m_preferences);
@@ -44,7 +46,8 @@ void GlobalPauseShortcut::registerStored()
     if (!m_status)
         appLog::coordinator().error("Global pause shortcut: %1", {pub(m_status.error())});
     else if (hotKey)
-        appLog::coordinator().info("Global pause shortcut registered: %1", {pub(hotKey->describe())});
+        appLog::coordinator().info(
+            "Global pause shortcut registered: %1 (%2)", {pub(hotKey->describe()), pub(m_grabber->registration())});
     // emit is an empty macro: the call after it reads as indented under the else.
     emit statusChanged(); // NOLINT(readability-misleading-indentation)
 }

@@ -30,6 +30,8 @@ public:
     // The outcome of the latest registration (a failure names why).
     const Status& status() const { return m_status; }
     std::optional<HotKey> registered() const;
+    // What holds it and where, for the settings; empty while none is set.
+    QString registration() const;
 
 signals:
     // After every registration, also one that failed.

@@ -5,6 +5,16 @@
 
 namespace pm {
 
+namespace {
+
+QString& displayLimitation()
+{
+    static QString why;
+    return why;
+}
+
+} // namespace
+
 QString hostWord(HostWord word)
 {
     switch (word) {
@@ -70,7 +80,8 @@ QString hostWord(HostWord word)
         return QStringLiteral("Pause listening when a call, a recorder or another app uses the mic.");
     case HostWord::hudDescription:
         // No screen here has a notch: the pill sits at the top of the screen.
-        return QStringLiteral("A pill at the top of the screen shows what was heard and what ran.");
+        return QStringLiteral("A pill at the top of the screen shows what was heard and what ran.")
+            + (displayLimitation().isEmpty() ? QString() : QLatin1Char(' ') + displayLimitation());
     case HostWord::shortcutNamePlaceholder:
         return QStringLiteral("Exact name, as the shortcuts tool lists it");
     case HostWord::microphoneUnavailable:
@@ -104,6 +115,8 @@ QString hostWord(HostWord word)
     }
     return {};
 }
+
+void setDisplayLimitation(const QString& why) { displayLimitation() = why; }
 
 QString systemSoundTitle(const QString& storedName)
 {

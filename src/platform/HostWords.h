@@ -68,4 +68,8 @@ QString systemSoundTitle(const QString& storedName);
 // environment; empty when neither is known.
 QString desktopSessionName();
 
+// Why this desktop cannot show the notch display as it should (empty where
+// it can); the settings add it to the display's description. Set at start.
+void setDisplayLimitation(const QString& why);
+
 } // namespace pm

@@ -4,6 +4,7 @@
 #include "platform/Result.h"
 
 #include <QObject>
+#include <QString>
 
 #include <optional>
 
@@ -20,6 +21,9 @@ public:
     // naming why (then nothing stays set).
     virtual Status set(std::optional<HotKey> hotKey) = 0;
     virtual std::optional<HotKey> current() const = 0;
+    // What holds the combination, in words for the settings ("Registered
+    // with the X server"); empty while none is set.
+    virtual QString registration() const = 0;
 
 signals:
     void pressed();

@@ -10,7 +10,10 @@ WindowRoute sessionWindowRoute()
         return WindowRoute::x11;
     if (!qEnvironmentVariableIsEmpty("SWAYSOCK"))
         return WindowRoute::sway;
-    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    if (desktop.contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+        return WindowRoute::kwin;
+    if (desktop.contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
         return WindowRoute::gnomeChords;
     return WindowRoute::none;
 }
@@ -22,6 +25,8 @@ QString windowRouteName(WindowRoute route)
         return QStringLiteral("the X11 window manager (EWMH)");
     case WindowRoute::sway:
         return QStringLiteral("sway's IPC");
+    case WindowRoute::kwin:
+        return QStringLiteral("KWin's scripting over D-Bus");
     case WindowRoute::gnomeChords:
         return QStringLiteral("GNOME's own shortcuts, where it has one");
     case WindowRoute::none:
@@ -35,6 +40,7 @@ QString windowsUnreachable(WindowRoute route)
     switch (route) {
     case WindowRoute::x11:
     case WindowRoute::sway:
+    case WindowRoute::kwin:
         return {};
     case WindowRoute::gnomeChords:
         return QStringLiteral("not available on GNOME Wayland");

@@ -16,15 +16,18 @@
 #include "app/PreferenceCatalog.h"
 #include "core/JSONPhraseStore.h"
 #include "hud/NotchHUDController.h"
+#include "platform/AppLog.h"
 #include "platform/Applications.h"
 #include "platform/Brightness.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
+#include "platform/HostWords.h"
 #include "platform/Keyboard.h"
 #include "platform/Paths.h"
 #include "platform/Screen.h"
 #include "platform/UserAccounts.h"
+#include "platform/WindowRoute.h"
 #include "platform/WindowSystem.h"
 #include "platform/linux/apps/DesktopSettingsPanes.h"
 #include "platform/linux/pulse/PulseAudioControl.h"
@@ -73,6 +76,37 @@ private:
     bool m_polling = false;
 };
 
+// A shell layer where the compositor has one; else a window that the X
+// server (Xorg or XWayland) keeps above and unfocused; else, on a Wayland
+// compositor with neither, an ordinary window the compositor places.
+HUDSurfaceFactory notchDisplaySurface()
+{
+    const Logger& log = appLog::hud();
+    if (std::shared_ptr<LayerShellOverlay> overlay = LayerShellOverlay::connect()) {
+        log.info(QStringLiteral("The notch display is a surface of the compositor's overlay layer"));
+        return overlayHUDPanelFactory(overlay);
+    }
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        log.info(QStringLiteral("The notch display is an X11 notification window%1"),
+            {pub(desktopSessionName() == QLatin1String("Wayland") ? " under XWayland" : "")});
+    else {
+        log.error(QStringLiteral("The notch display cannot be kept at the top, above other windows and out of the "
+                                 "focus here: this compositor has no layer shell and no XWayland runs"));
+        setDisplayLimitation(QStringLiteral("This desktop places it like any window: it may take the focus or be "
+                                            "covered (no layer shell here, and no XWayland)."));
+    }
+    return notchHUDPanelFactory(nullptr, &translucentWindows);
+}
+
+void logWindowRoute()
+{
+    const WindowRoute route = sessionWindowRoute();
+    if (route == WindowRoute::none)
+        appLog::coordinator().error(QStringLiteral("Window commands: %1"), {pub(windowRouteName(route))});
+    else
+        appLog::coordinator().info(QStringLiteral("Window commands go through %1"), {pub(windowRouteName(route))});
+}
+
 } // namespace
 
 bool translucentWindows()
@@ -104,6 +138,7 @@ std::unique_ptr<DefaultActionRunner> makeActionRunner(std::shared_ptr<RealCGEven
     std::shared_ptr<ApplicationCatalog> applications, std::shared_ptr<DesktopOpener> opener)
 {
     const QString desktop = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP"));
+    logWindowRoute();
     auto windows = std::make_shared<DefaultWindowCommands>(&makeWindowSystem, QtScheduler::instance(), poster, desktop);
     std::shared_ptr<ChildProcesses> processes = makeChildProcesses();
 
@@ -187,12 +222,7 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
 
     auto hud = NotchHUDController::systemServices(
         env.preferences, NotchHUDController::Keys{catalog::showNotchHUD, catalog::hudTarget});
-    // A shell layer where the compositor has one; else a window that the
-    // X server (Xorg or XWayland) keeps above and unfocused.
-    if (std::shared_ptr<LayerShellOverlay> overlay = LayerShellOverlay::connect())
-        hud.makeSurface = overlayHUDPanelFactory(overlay);
-    else
-        hud.makeSurface = notchHUDPanelFactory(nullptr, &translucentWindows);
+    hud.makeSurface = notchDisplaySurface();
     parts.hud = std::make_unique<NotchHUDPresenter>(std::make_unique<NotchHUDController>(std::move(hud)));
 
     Paths::ensureFolder(Paths::productFolder()); // best effort

@@ -7,12 +7,17 @@
 #include "editor/PhraseEditorWindow.h"
 #include "editor/SheetWiring.h"
 #include "onboarding/OnboardingView.h"
+#include "platform/AppLog.h"
 #include "platform/Applications.h"
 #include "platform/ChildProcess.h"
 #include "platform/DesktopServices.h"
+#include "platform/HostWords.h"
 #include "platform/LoginItem.h"
 #include "platform/MailComposer.h"
 #include "platform/Paths.h"
+#include "platform/linux/desktop/GnomeCustomShortcut.h"
+#include "platform/linux/portal/PortalGlobalShortcut.h"
+#include "platform/linux/shortcuts/UnheldShortcut.h"
 #include "platform/linux/x11/X11HotKeyGrabber.h"
 #include "program/ProductionParts.h"
 #include "settings/SettingsRootView.h"
@@ -107,7 +112,39 @@ bool ProgramWindows::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvail
 
 std::unique_ptr<HotKeyGrabber> ProgramWindows::makeHotKeyGrabber()
 {
-    return std::make_unique<X11HotKeyGrabber>(&keymap::evdevForMacKey);
+    // On Wayland an X11 grab fires only while an X11 window has the focus:
+    // the desktop's own ways, where it has one.
+    const Logger& log = appLog::coordinator();
+    if (desktopSessionName() != QLatin1String("Wayland")) {
+        log.info(QStringLiteral("The pause shortcut goes to the X server (XGrabKey)"));
+        return std::make_unique<X11HotKeyGrabber>(&keymap::evdevForMacKey);
+    }
+    if (portal::PortalGlobalShortcut::available()) {
+        log.info(QStringLiteral("The pause shortcut goes to the desktop's GlobalShortcuts portal"));
+        return std::make_unique<portal::PortalGlobalShortcut>(&keymap::evdevForMacKey);
+    }
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    if (desktop.contains(QLatin1String("GNOME"), Qt::CaseInsensitive)) {
+        log.info(QStringLiteral("The pause shortcut goes to GNOME's custom shortcuts, set when it is recorded"));
+        return std::make_unique<GnomeCustomShortcut>(&keymap::evdevForMacKey, QCoreApplication::applicationFilePath());
+    }
+    const QString program = QCoreApplication::applicationFilePath();
+    if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
+        log.info(QStringLiteral("The pause shortcut is sway's to bind: the settings say how"));
+        return std::make_unique<shortcuts::UnheldShortcut>([program](const HotKey& hotKey) {
+            const auto text = shortcuts::shortcutText(hotKey, &keymap::evdevForMacKey);
+            return QStringLiteral("sway lets no program take a shortcut. Add this line to your sway config and "
+                                  "reload it: bindsym %1 exec '%2' %3")
+                .arg(text ? text->swayBinding() : hotKey.describe(), program,
+                    QString::fromLatin1(GnomeCustomShortcut::toggleArgument));
+        });
+    }
+    log.error(QStringLiteral("The pause shortcut: this Wayland desktop offers programs no global shortcuts"));
+    return std::make_unique<shortcuts::UnheldShortcut>([program](const HotKey&) {
+        return QStringLiteral("This desktop lets no program take a global shortcut. Bind one in your desktop's "
+                              "keyboard settings to run: '%1' %2")
+            .arg(program, QString::fromLatin1(GnomeCustomShortcut::toggleArgument));
+    });
 }
 
 std::shared_ptr<ApplicationCatalog> ProgramWindows::makeApplications() { return makeApplicationCatalog(); }

@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     // Qt takes the launcher's startup ID from the environment when it
     // connects; a start that hands over has to end that startup itself.
     const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
-    const pm::wayland::Globals wayland = pm::wayland::probeGlobals();
+    const pm::wayland::CompositorGlobals wayland = pm::wayland::probeGlobals();
     if (const QByteArray platform = pm::wayland::chooseQtPlatform(
             wayland, !qEnvironmentVariableIsEmpty("DISPLAY"), !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
         !platform.isEmpty())
@@ -82,7 +82,10 @@ int main(int argc, char** argv)
         return refuseToStart(runtimeFolder.error());
     pm::SingleInstance instance(
         &pm::tryLockFile, runtimeFolder.value(), pm::SingleInstance::defaultKey(), pm::Paths::productFolder());
-    switch (instance.claim()) {
+    // A desktop's shortcut starts the program to mute or unmute the running one.
+    const bool toggle = QCoreApplication::arguments().contains(QStringLiteral("--toggle-listening"));
+    switch (
+        instance.claim(toggle ? pm::SingleInstance::toggleListeningRequest : pm::SingleInstance::openSettingsRequest)) {
     case pm::SingleInstance::Role::primary:
         break;
     case pm::SingleInstance::Role::handedOver:

@@ -444,7 +444,10 @@ void AdvancedPage::showRegistration()
         return;
     }
     const Status& status = m_globalPause->status();
-    showAnswer(m_shortcutAnswer, status ? QString() : status.error(), PMTheme::red);
+    if (status)
+        showAnswer(m_shortcutAnswer, m_globalPause->registration(), PMTheme::textTertiary);
+    else
+        showAnswer(m_shortcutAnswer, status.error(), PMTheme::red);
 }
 
 AdvancedTab::AdvancedTab(const WindowContext& context)

@@ -113,7 +113,9 @@ void AppDelegate::finishLaunching()
         showTrayIcon();
     }
     if (!m_options.trayAvailable)
-        appLog::coordinator().notice("No system tray on this desktop: opening the settings window");
+        appLog::coordinator().notice(
+            "No system tray on this desktop (no StatusNotifier host, no XEmbed tray; GNOME shows one with its "
+            "AppIndicator extension): opening the settings window");
 
     const bool onboarded = catalog::hasCompletedOnboarding.read(m_preferences);
     if (!onboarded)
@@ -144,6 +146,11 @@ void AppDelegate::logLaunchInfo()
 void AppDelegate::handleRequest(const QByteArray& request)
 {
     appLog::coordinator().info("Another start asked for %1", {pub(QString::fromUtf8(request))});
+    // A desktop's shortcut (GNOME's custom one) mutes or unmutes.
+    if (request == SingleInstance::toggleListeningRequest) {
+        m_coordinator.toggleListening();
+        return;
+    }
     if (request != SingleInstance::openSettingsRequest)
         return;
     // Until onboarding is done, its window is the way in: settings with no

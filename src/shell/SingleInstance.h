@@ -27,6 +27,8 @@ public:
     };
 
     static constexpr auto openSettingsRequest = "open-settings";
+    // A start with --toggle-listening (a desktop's shortcut) mutes or unmutes.
+    static constexpr auto toggleListeningRequest = "toggle-listening";
 
     // `folder` holds the lock and the socket; `key` names them; `dataFolder`,
     // when given, gets a lock of its own. The program's: defaultFolder(),

@@ -2,12 +2,14 @@
 
 #include "design/Chrome.h"
 #include "design/Symbols.h"
+#include "design/Theme.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -16,6 +18,17 @@ namespace pm {
 
 namespace {
 
+// The disc a state's symbol sits on, and the symbol's colour on it: seen on a
+// dark panel as on a light one.
+std::pair<QColor, QColor> trayColors(const QString& symbol)
+{
+    if (symbol.startsWith(QLatin1String("exclamationmark")))
+        return {Theme::red, Qt::white};
+    if (symbol.startsWith(QLatin1String("waveform.")))
+        return {Theme::amber, Theme::background}; // paused, muted or held back
+    return {Theme::indigo, Qt::white};
+}
+
 QIcon trayIconFor(const QString& symbol)
 {
     // Listening, the tray shows the application's own icon; the other states
@@ -23,10 +36,22 @@ QIcon trayIconFor(const QString& symbol)
     if (symbol == QLatin1String("waveform") && !QGuiApplication::windowIcon().isNull())
         return QGuiApplication::windowIcon();
     // Tray hosts ask for sizes from 16 to 48 pixels; draw each rather than scale.
-    const QColor color = QGuiApplication::palette().color(QPalette::WindowText);
+    const auto [disc, glyph] = trayColors(symbol);
     QIcon icon;
-    for (const double points : {12.0, 16.0, 18.0, 24.0, 36.0})
-        icon.addPixmap(symbols::pixmap(symbol, points, QFont::Medium, color));
+    for (const int side : {16, 22, 24, 32, 48}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(disc);
+        p.drawEllipse(QRectF(0.5, 0.5, side - 1, side - 1));
+        const qreal inset = side * 0.2;
+        symbols::paint(
+            p, symbol, QRectF(inset, inset, side - 2 * inset, side - 2 * inset), side * 0.45, QFont::DemiBold, glyph);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
     return icon;
 }
 

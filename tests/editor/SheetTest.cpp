@@ -383,7 +383,7 @@ TEST_F(SheetHarness, ATriggerTheMatcherHearsAsAStoredOneIsRefused)
 TEST_F(SheetHarness, AWindowStepStartsWithACommandThisDesktopHasAndAStoredOneKeepsIt)
 {
     PhraseEditorOptions openbox;
-    openbox.desktop = DesktopCommands{QStringLiteral("openbox"), true};
+    openbox.desktop = DesktopCommands{QStringLiteral("openbox"), true, {}};
     auto sheet = open(std::nullopt, openbox);
     typeTrigger(*sheet, QStringLiteral("tidy the windows"));
     clickButton(sheet->nextButton());
@@ -397,7 +397,7 @@ TEST_F(SheetHarness, AWindowStepStartsWithACommandThisDesktopHasAndAStoredOneKee
     test::render(*sheet, QStringLiteral("editor-sheet-window-step-openbox"));
 
     PhraseEditorOptions gnome;
-    gnome.desktop = DesktopCommands{QStringLiteral("GNOME"), true};
+    gnome.desktop = DesktopCommands{QStringLiteral("GNOME"), true, {}};
     sheet = open(std::nullopt, gnome);
     typeTrigger(*sheet, QStringLiteral("show my windows"));
     clickButton(sheet->nextButton());

@@ -44,7 +44,7 @@ QProcessEnvironment ProgramHome::environment() const
     return env;
 }
 
-ProgramRun::ProgramRun(const ProgramHome& home, const QProcessEnvironment& environment)
+ProgramRun::ProgramRun(const ProgramHome& home, const QProcessEnvironment& environment, const QStringList& arguments)
 {
     const QProcessEnvironment env = environment.isEmpty() ? home.environment() : environment;
     // The terminal gets warnings and errors only; the rest is in the log
@@ -53,7 +53,7 @@ ProgramRun::ProgramRun(const ProgramHome& home, const QProcessEnvironment& envir
     m_logRead = QFileInfo(m_logPath).size();
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(programPath(), {});
+    m_process.start(programPath(), arguments);
     m_process.waitForStarted();
 }
 
@@ -103,6 +103,12 @@ bool ProgramRun::hasLogged(const QString& needle)
 {
     read();
     return m_log.contains(needle) || m_terminal.contains(needle);
+}
+
+int ProgramRun::timesLogged(const QString& needle)
+{
+    read();
+    return int(m_log.count(needle) + m_terminal.count(needle));
 }
 
 bool ProgramRun::waitForLog(const QString& needle, int timeoutMs)

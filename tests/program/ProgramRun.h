@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -38,7 +39,8 @@ private:
 // One parlomatic process; ended when the object goes.
 class ProgramRun {
 public:
-    explicit ProgramRun(const ProgramHome& home, const QProcessEnvironment& environment = {});
+    explicit ProgramRun(
+        const ProgramHome& home, const QProcessEnvironment& environment = {}, const QStringList& arguments = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -47,6 +49,8 @@ public:
     // file (from this run's start on) or to the terminal.
     bool waitForLog(const QString& needle, int timeoutMs = 20'000);
     bool hasLogged(const QString& needle);
+    // How many times a line with `needle` was written so far.
+    int timesLogged(const QString& needle);
     bool waitForExit(int timeoutMs = 10'000);
     int exitCode() const;
     bool running() const { return m_process.state() != QProcess::NotRunning; }

@@ -50,6 +50,33 @@ TEST(Program, ASecondLaunchHandsOverToTheFirstAndExits)
     EXPECT_TRUE(first.running());
 }
 
+// What a desktop's own shortcut runs (GNOME's custom shortcut): the running
+// program mutes, then unmutes, and no window opens.
+TEST(Program, ASecondLaunchWithToggleListeningMutesAndUnmutesTheFirst)
+{
+    REQUIRE_DESKTOP();
+    ProgramHome home;
+    home.completeSetUp();
+    ProgramRun first(home);
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Listening started OK"))) << first.output().toStdString();
+
+    const QString asked = QStringLiteral("Another start asked for toggle-listening");
+    int times = 0;
+    for (const QString after : {QStringLiteral("Listening stopped"), QStringLiteral("Listening started OK")}) {
+        SCOPED_TRACE(after.toStdString());
+        ++times;
+        const int before = first.timesLogged(after);
+        ProgramRun toggle(home, {}, {QStringLiteral("--toggle-listening")});
+        ASSERT_TRUE(toggle.waitForExit()) << toggle.output().toStdString();
+        EXPECT_EQ(toggle.exitCode(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first.timesLogged(asked) == times; }, 10'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first.timesLogged(after) > before; }, 10'000))
+            << first.output().toStdString();
+    }
+    EXPECT_FALSE(findWindow(settingsTitle));
+    EXPECT_TRUE(first.running());
+}
+
 // A start that must not run says why where a user who started it from a menu
 // looks, and stops before building anything.
 void expectRefusal(ProgramRun& run, const QString& reason)

@@ -204,7 +204,8 @@ TEST_F(TabsIntegrationTest, TheRecordedGlobalPauseShortcutTogglesListeningAtOnce
     const HotKey ctrlAltP{35, HotKey::controlFlag | HotKey::optionFlag};
     EXPECT_EQ(catalog::globalPauseShortcut.read(m_prefs), ctrlAltP);
     EXPECT_EQ(shortcut.registered(), ctrlAltP);
-    EXPECT_TRUE(page->shortcutAnswer()->isHidden());
+    EXPECT_EQ(page->shortcutAnswer()->text(), QStringLiteral("Registered with the X server."))
+        << "the page says what holds it";
 
     // The recorder's keyboard grab ends when the program's event loop next
     // turns, as it does before any user could press again; a chord sent

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -191,6 +192,19 @@ TEST_F(TabsTest, LaunchAtLoginShowsWhatTheSystemSaysAndReportsAFailure)
     login.enabled = false;
     Shown again(new GeneralPage(prefs(), &login, nullptr));
     EXPECT_FALSE(again->launchAtLoginSwitch()->isChecked());
+}
+
+// Where the desktop cannot keep the pill above other windows (GNOME without
+// XWayland), the display's row says so.
+TEST_F(TabsTest, TheDisplaysRowSaysWhatThisDesktopCannotDo)
+{
+    const auto reset = qScopeGuard([] { setDisplayLimitation({}); });
+    setDisplayLimitation(QStringLiteral("This desktop places it like any window."));
+    Shown page(new GeneralPage(prefs(), nullptr, nullptr));
+    const QStringList texts = pageTexts(page.get());
+    EXPECT_TRUE(texts.contains(QStringLiteral("A pill at the top of the screen shows what was heard and what ran. "
+                                              "This desktop places it like any window.")))
+        << texts.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(TabsTest, CheckNowShowsTheAnswerEachTime)

@@ -70,6 +70,7 @@ public:
         return succeeded();
     }
     std::optional<HotKey> current() const override { return m_current; }
+    QString registration() const override { return m_current ? QStringLiteral("Held by the fake.") : QString(); }
     void press() { emit pressed(); }
 
 private:
@@ -279,6 +280,21 @@ TEST_F(AppDelegateTest, TheStoredGlobalPauseShortcutIsHeldFromLaunchAndTogglesLi
     catalog::globalPauseShortcut.write(preferences, f5);
     catalog::globalPauseShortcut.remove(preferences);
     EXPECT_EQ(sets, (QList<std::optional<HotKey>>{ctrlAltP, f5, std::nullopt}));
+}
+
+// A desktop's own shortcut (GNOME's, sway's bindsym) starts the program with
+// --toggle-listening: that start hands the running one this request.
+TEST_F(AppDelegateTest, ASecondStartsToggleRequestMutesAndUnmutes)
+{
+    launch(true, true);
+    listen();
+    delegate->handleRequest(SingleInstance::toggleListeningRequest);
+    settle();
+    EXPECT_FALSE(coordinator->isListening());
+    delegate->handleRequest(SingleInstance::toggleListeningRequest);
+    settle();
+    EXPECT_TRUE(coordinator->isListening());
+    EXPECT_TRUE(visibleWindows().isEmpty()) << "no window opens for it";
 }
 
 TEST_F(AppDelegateTest, HideMenuBarIconHidesTheTrayIconFromLaunchAndBringsItBack)

@@ -56,6 +56,47 @@ TEST(StatusMenu, TheIconFollowsTheSpeechState)
     }
 }
 
+// Each state's icon is coloured, so it shows on a dark panel as on a light
+// one: most of its pixels stand apart from both black and white.
+TEST(StatusMenu, EveryStatesIconIsColouredAndShowsOnDarkAndLightPanels)
+{
+    const QColor amber(255, 181, 51), red(241, 80, 80);
+    struct Case {
+        const char* name;
+        SpeechState state;
+        QColor disc;
+        QColor glyph;
+    };
+    const QColor dark(10, 10, 12);
+    for (const Case& c : {Case{"idle", SpeechState::idle(), amber, dark},
+             Case{"paused", SpeechState::paused(PauseReason::user), amber, dark},
+             Case{"held back", SpeechState::paused(PauseReason::rateLimited), amber, dark},
+             Case{"error", SpeechState::error(QStringLiteral("x")), red, Qt::white}}) {
+        StatusMenu menu;
+        menu.setState(c.state);
+        for (const int side : {16, 24, 48}) {
+            const QImage image = menu.trayIcon().icon().pixmap(side).toImage();
+            if (side == 48)
+                test::saveRender(image, QStringLiteral("tray-%1").arg(QString::fromUtf8(c.name).replace(' ', '-')));
+            ASSERT_EQ(image.width(), side) << c.name;
+            int coloured = 0, discLike = 0, glyphLike = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const QColor p = image.pixelColor(x, y);
+                    if (p.alpha() < 250)
+                        continue;
+                    coloured += p.hsvSaturation() > 100 && p.value() > 100;
+                    discLike += test::colorDistance(p, c.disc) < 30;
+                    // Towards the glyph's colour, most of the way from the disc's.
+                    glyphLike += test::colorDistance(p, c.glyph) < test::colorDistance(p, c.disc);
+                }
+            EXPECT_GT(coloured, side * side / 3) << c.name << " at " << side;
+            EXPECT_GT(discLike, side * side / 4) << c.name << " at " << side;
+            EXPECT_GT(glyphLike, side * side / 30) << c.name << " at " << side << ": the symbol on its disc";
+        }
+    }
+}
+
 TEST(StatusMenu, ItemsAskWithoutActing)
 {
     StatusMenu menu;

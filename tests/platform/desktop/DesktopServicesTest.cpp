@@ -1,4 +1,5 @@
 #include "FakeDBusService.h"
+#include "GSettingsKeyfile.h"
 #include "PrivateBus.h"
 #include "actions/ActionErrorText.h"
 #include "actions/SystemControls.h"
@@ -350,30 +351,10 @@ TEST_F(DesktopServices, AFailedOpenSaysWhatIsMissingInOneSentence)
     qunsetenv("CODE");
 }
 
-class GSettingsKeyfile {
-public:
-    explicit GSettingsKeyfile(const char* backend = "keyfile")
-    {
-        for (const char* name : {"XDG_CONFIG_HOME", "GSETTINGS_BACKEND", "XDG_CURRENT_DESKTOP"})
-            m_saved.emplace_back(name, qgetenv(name));
-        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
-        qputenv("GSETTINGS_BACKEND", backend);
-    }
-    ~GSettingsKeyfile()
-    {
-        for (const auto& [name, value] : m_saved)
-            value.isNull() ? qunsetenv(name) : qputenv(name, value);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    std::vector<std::pair<const char*, QByteArray>> m_saved;
-};
-
 TEST_F(DesktopServices, DarkModeFlipsTheColorSchemeSettingBackAndForth)
 {
     linkTool(QStringLiteral("gsettings"));
-    GSettingsKeyfile settings;
+    test::GSettingsKeyfile settings;
     SystemControlServices services;
     services.settings = makeDesktopSettings();
     auto desktop = services.settings;
@@ -387,7 +368,7 @@ TEST_F(DesktopServices, DarkModeFlipsTheColorSchemeSettingBackAndForth)
 TEST_F(DesktopServices, DarkModeThatTheDesktopDoesNotKeepIsAFailure)
 {
     linkTool(QStringLiteral("gsettings"));
-    GSettingsKeyfile settings("memory");
+    test::GSettingsKeyfile settings("memory");
     SystemControlServices services;
     services.settings = makeDesktopSettings();
     EXPECT_EQ(perform(SystemAction::darkModeToggle, services),
@@ -417,7 +398,7 @@ TEST_F(DesktopServices, DarkModeIsReadFromThePortalWhereGSettingsIsMissing)
 TEST_F(DesktopServices, DoNotDisturbHoldsBannersBackOnGnome)
 {
     linkTool(QStringLiteral("gsettings"));
-    GSettingsKeyfile settings;
+    test::GSettingsKeyfile settings;
     qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
     SystemControlServices services;
     services.settings = makeDesktopSettings();
@@ -430,7 +411,7 @@ TEST_F(DesktopServices, DoNotDisturbHoldsBannersBackOnGnome)
 
 TEST_F(DesktopServices, DoNotDisturbElsewhereInhibitsTheNotificationServer)
 {
-    GSettingsKeyfile settings;
+    test::GSettingsKeyfile settings;
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
     SystemControlServices services;
     services.settings = makeDesktopSettings();

@@ -1,5 +1,6 @@
 #include "actions/WindowSystemCommands.h"
 #include "platform/linux/wayland/SwayWindowSystem.h"
+#include "platform/linux/wayland/WaylandGlobals.h"
 #include "support/SwaySession.h"
 
 #include <QJsonArray>
@@ -112,6 +113,17 @@ TEST_F(SwayWindowsTest, MinimiseRestoreCloseAndWorkspacesThroughTheCommands)
 
     EXPECT_EQ(commands.perform(WindowAction::showDesktop).result,
         ActionResult::failure(ActionError::unknown(QStringLiteral("Show Desktop is not available on this desktop"))));
+}
+
+// The start's probe of the compositor finds sway's layer shell, so the
+// notch display is a layer of its own there and Qt stays native.
+TEST(SwayProbe, FindsTheLayerShellAndKeepsQtNative)
+{
+    ASSERT_TRUE(g_onSway) << "needs the headless sway of scripts/ci-services (PARLOMATIC_CI_WAYLAND=1)";
+    const wayland::CompositorGlobals globals = wayland::probeGlobals();
+    ASSERT_TRUE(globals.connected);
+    EXPECT_TRUE(globals.has(wayland::layerShell)) << globals.interfaces.join(' ').toStdString();
+    EXPECT_TRUE(wayland::chooseQtPlatform(globals, true, false).isEmpty());
 }
 
 } // namespace

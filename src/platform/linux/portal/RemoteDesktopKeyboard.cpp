@@ -1,6 +1,7 @@
 #include "platform/linux/portal/RemoteDesktopKeyboard.h"
 
 #include "platform/AppLog.h"
+#include "platform/linux/portal/PortalRequest.h"
 #include "platform/linux/portal/PortalSignals.h"
 #include "platform/linux/uinput/UInputKeyInjector.h"
 
@@ -17,28 +18,9 @@
 namespace pm::portal {
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString remoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
-const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 constexpr uint keyboardDevice = 1;
 constexpr int probeTimeoutMs = 5000;
-
-enum class Answer { granted, refused, failed };
-
-struct Reply {
-    Answer answer = Answer::failed;
-    QVariantMap results;
-    QString error; // for Answer::failed
-};
-
-QString pathOf(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<QDBusObjectPath>())
-        return v.value<QDBusObjectPath>().path();
-    return v.toString();
-}
 
 class PortalKeyboard final : public KeyInjector {
 public:
@@ -196,56 +178,9 @@ private:
 
     QString token() { return QStringLiteral("parlomatic%1").arg(++m_tokens); }
 
-    // Calls a portal method that answers through a Request object and waits
-    // for that answer. The handle_token option names the request's path in
-    // advance, so the answer is listened for before the call is made.
     Reply request(const QString& method, QVariantList args, QVariantMap options)
     {
-        const QString handle = token();
-        options.insert(QStringLiteral("handle_token"), handle);
-        QString sender = m_bus.baseService().mid(1);
-        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, handle);
-        RequestAnswer answer;
-        QEventLoop loop;
-        QObject::connect(&answer, &RequestAnswer::arrived, &loop, &QEventLoop::quit);
-        const QString signal = QStringLiteral("Response");
-        m_bus.connect(service, path, requestInterface, signal, &answer, SLOT(onResponse(uint, QVariantMap)));
-        QDBusMessage call = QDBusMessage::createMethodCall(service, desktopPath, remoteDesktop, method);
-        args << options;
-        call.setArguments(args);
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, probeTimeoutMs);
-        Reply out;
-        if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty()) {
-            m_bus.disconnect(service, path, requestInterface, signal, &answer, SLOT(onResponse(uint, QVariantMap)));
-            out.error
-                = reply.errorMessage().isEmpty() ? QStringLiteral("no answer to %1").arg(method) : reply.errorMessage();
-            return out;
-        }
-        const QString given = pathOf(reply.arguments().constFirst());
-        if (given != path) {
-            // An older portal picks its own path.
-            m_bus.disconnect(service, path, requestInterface, signal, &answer, SLOT(onResponse(uint, QVariantMap)));
-            path = given;
-            m_bus.connect(service, path, requestInterface, signal, &answer, SLOT(onResponse(uint, QVariantMap)));
-        }
-        if (!answer.answered) {
-            QTimer::singleShot(m_timeout, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        m_bus.disconnect(service, path, requestInterface, signal, &answer, SLOT(onResponse(uint, QVariantMap)));
-        if (!answer.answered) {
-            m_bus.call(QDBusMessage::createMethodCall(service, path, requestInterface, QStringLiteral("Close")),
-                QDBus::NoBlock);
-            out.answer = Answer::refused;
-            out.error = QStringLiteral("no answer came");
-            return out;
-        }
-        out.results = answer.results;
-        out.answer = answer.response == 0 ? Answer::granted : answer.response == 1 ? Answer::refused : Answer::failed;
-        if (out.answer == Answer::failed)
-            out.error = QStringLiteral("%1 ended with code %2").arg(method).arg(answer.response);
-        return out;
+        return portal::request(m_bus, remoteDesktop, method, std::move(args), std::move(options), token(), m_timeout);
     }
 
     QDBusConnection m_bus;

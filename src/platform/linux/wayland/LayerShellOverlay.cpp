@@ -20,11 +20,15 @@
 namespace pm {
 namespace {
 
-const Logger& log()
+const Logger& overlayLog()
 {
     static const Logger logger(QString::fromLatin1(appLog::subsystem), QStringLiteral("hud"));
     return logger;
 }
+
+} // namespace
+
+namespace layer_overlay {
 
 struct Output {
     wl_output* output = nullptr;
@@ -46,9 +50,13 @@ struct Frame {
     QString screen;
 };
 
-} // namespace
+} // namespace layer_overlay
 
 struct LayerShellOverlay::Impl {
+    using Output = layer_overlay::Output;
+    using Buffer = layer_overlay::Buffer;
+    using Frame = layer_overlay::Frame;
+
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
@@ -238,7 +246,7 @@ struct LayerShellOverlay::Impl {
             return;
         broken = true;
         notifier->setEnabled(false);
-        log().error(QStringLiteral("The notch display lost its Wayland connection (error %1)"),
+        overlayLog().error(QStringLiteral("The notch display lost its Wayland connection (error %1)"),
             {pub(wl_display_get_error(display))});
     }
 
@@ -344,7 +352,7 @@ void LayerShellOverlay::present(const QImage& frame, QPoint offset, const QStrin
 {
     if (d->broken || frame.isNull())
         return;
-    d->pending = Frame{frame, offset, screen};
+    d->pending = Impl::Frame{frame, offset, screen};
     if (d->surface && screen != d->surfaceScreen)
         d->destroySurface();
     if (!d->surface)

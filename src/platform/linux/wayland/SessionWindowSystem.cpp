@@ -1,5 +1,6 @@
 #include "platform/WindowRoute.h"
 #include "platform/WindowSystem.h"
+#include "platform/linux/desktop/KWinWindowSystem.h"
 #include "platform/linux/wayland/SwayWindowSystem.h"
 
 namespace pm {
@@ -41,6 +42,8 @@ std::unique_ptr<WindowSystem> makeWindowSystem()
         return makeX11WindowSystem();
     if (route == WindowRoute::sway)
         return std::make_unique<SwayWindowSystem>(qEnvironmentVariable("SWAYSOCK"));
+    if (route == WindowRoute::kwin)
+        return std::make_unique<KWinWindowSystem>();
     // XWayland's windows are not the user's native ones: no window list at all
     // is better than a wrong one.
     return std::make_unique<UnreachableWindows>(windowsUnreachable(route));

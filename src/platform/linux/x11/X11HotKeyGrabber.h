@@ -39,6 +39,10 @@ public:
     // holds (then nothing stays grabbed).
     Status set(std::optional<HotKey> hotKey) override;
     std::optional<HotKey> current() const override { return m_hotKey; }
+    QString registration() const override
+    {
+        return m_hotKey ? QStringLiteral("Registered with the X server.") : QString();
+    }
 
 private:
     struct Grab {

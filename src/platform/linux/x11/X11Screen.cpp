@@ -1,4 +1,6 @@
+#include "platform/HostWords.h"
 #include "platform/Screen.h"
+#include "platform/linux/portal/PortalScreenshot.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/Xlib.h"
 
@@ -105,6 +107,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScreenControl> makeScreenControl() { return std::make_unique<X11ScreenControl>(); }
+std::unique_ptr<ScreenControl> makeScreenControl()
+{
+    // A Wayland program sees the screen only through the desktop's portal;
+    // XWayland's root window shows X11 windows alone.
+    if (desktopSessionName() == QLatin1String("Wayland"))
+        return portal::makePortalScreenControl(std::make_unique<X11ScreenControl>());
+    return std::make_unique<X11ScreenControl>();
+}
 
 } // namespace pm
