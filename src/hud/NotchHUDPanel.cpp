@@ -39,9 +39,10 @@ HUDSurfaceFactory notchHUDPanelFactory(AnimationClock* clock, const std::functio
 
 HUDSurfaceFactory overlayHUDPanelFactory(std::shared_ptr<ScreenOverlay> overlay, AnimationClock* clock)
 {
-    return [overlay, clock](HUDStateHolder& state, const HUDLayout&) -> std::unique_ptr<HUDSurface> {
-        return std::make_unique<NotchHUDPanel>(state, overlay, clock);
-    };
+    return
+        [overlay = std::move(overlay), clock](HUDStateHolder& state, const HUDLayout&) -> std::unique_ptr<HUDSurface> {
+            return std::make_unique<NotchHUDPanel>(state, overlay, clock);
+        };
 }
 
 NotchHUDPanel::NotchHUDPanel(HUDStateHolder& state, std::shared_ptr<ScreenOverlay> overlay, AnimationClock* clock)

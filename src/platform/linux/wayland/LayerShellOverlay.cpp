@@ -333,8 +333,10 @@ std::unique_ptr<LayerShellOverlay> LayerShellOverlay::connect()
     d->registry = wl_display_get_registry(d->display);
     wl_registry_add_listener(d->registry, &Impl::registryListener, d.get());
     // The globals, then the outputs' names.
-    if (wl_display_roundtrip(d->display) < 0 || wl_display_roundtrip(d->display) < 0)
-        return nullptr;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (wl_display_roundtrip(d->display) < 0)
+            return nullptr;
+    }
     if (!d->compositor || !d->shm || !d->layerShell)
         return nullptr;
     return std::unique_ptr<LayerShellOverlay>(new LayerShellOverlay(std::move(d)));

@@ -50,7 +50,7 @@ void collect(const QJsonObject& node, bool inScratchpad, int desktop, std::vecto
         out.push_back(std::move(w));
     }
     for (const char* key : {"nodes", "floating_nodes"})
-        for (const QJsonValue& child : node.value(QLatin1String(key)).toArray())
+        for (const auto& child : node.value(QLatin1String(key)).toArray())
             collect(child.toObject(), inScratchpad, desktop, out, focused);
 }
 
@@ -109,7 +109,7 @@ Status SwayWindowSystem::run(const QString& command)
     auto reply = request(runCommand, command.toUtf8());
     if (!reply)
         return failed(reply.error());
-    for (const QJsonValue& r : reply->array()) {
+    for (const auto& r : reply->array()) {
         const QJsonObject o = r.toObject();
         if (!o.value(QStringLiteral("success")).toBool())
             return failed(QStringLiteral("sway: %1").arg(o.value(QStringLiteral("error")).toString()));
@@ -144,7 +144,7 @@ Result<std::vector<ClientWindow>> SwayWindowSystem::clientWindows()
     auto workspaces = request(getWorkspaces);
     if (workspaces) {
         QList<int> numbers;
-        for (const QJsonValue& ws : workspaces->array())
+        for (const auto& ws : workspaces->array())
             numbers.append(ws.toObject().value(QStringLiteral("num")).toInt(-1));
         for (ClientWindow& w : out)
             w.desktop = w.desktop < 0 ? -1 : int(numbers.indexOf(w.desktop));
