@@ -162,8 +162,13 @@ class MergeReportsTest(TempFiles):
 
 
 def read_cases(corpus):
-    with open(os.path.join(corpus, "cases.tsv"), encoding="utf-8") as f:
-        return [tuple(line.partition("\t")[::2]) for line in f.read().splitlines()]
+    """cases.tsv, or the cases-PART.tsv of parts built alone"""
+    cases = []
+    for name in sorted(os.listdir(corpus)):
+        if name == "cases.tsv" or name.startswith("cases-") and name.endswith(".tsv"):
+            with open(os.path.join(corpus, name), encoding="utf-8") as f:
+                cases += [tuple(line.partition("\t")[::2]) for line in f.read().splitlines()]
+    return cases
 
 
 class BuiltCorporaTest(unittest.TestCase):
