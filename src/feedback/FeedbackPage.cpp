@@ -525,7 +525,7 @@ void FeedbackPage::refresh()
     m_errorBox->setText(m_form.errorMessage.value_or(QString()));
     // The error and its way out sit at the form's end, below the fold of a
     // settings window: scrolled into view once laid out.
-    if (errorAppears)
+    if (errorAppears) {
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -536,6 +536,7 @@ void FeedbackPage::refresh()
                 m_scroll->ensureWidgetVisible(m_errorWrap, 0, 0);
             },
             Qt::QueuedConnection);
+    }
     const bool canSend = m_form.canSend();
     m_send->setSending(m_form.sendState == SendState::sending);
     m_send->setEnabled(canSend);

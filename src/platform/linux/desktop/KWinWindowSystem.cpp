@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/KWinWindowSystem.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QEventLoop>
@@ -234,7 +235,7 @@ Result<std::vector<ClientWindow>> KWinWindowSystem::clientWindows()
     if (!r)
         return R::failure(r.error());
     std::vector<ClientWindow> out;
-    for (const QJsonValue& v : r->toObject().value(QStringLiteral("windows")).toArray()) {
+    for (const auto& v : r->toObject().value(QStringLiteral("windows")).toArray()) {
         const QJsonObject o = v.toObject();
         ClientWindow w;
         w.id = idFor(o.value(QStringLiteral("id")).toString());

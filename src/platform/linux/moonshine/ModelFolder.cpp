@@ -9,7 +9,7 @@ namespace pm {
 QString findModelFolder(const char* variable, const QString& name, const QString& buildFolder,
     const std::function<bool(const QString&)>& holds)
 {
-    const QString named = qEnvironmentVariable(variable);
+    QString named = qEnvironmentVariable(variable);
     if (!named.isEmpty())
         return named;
     QStringList candidates;

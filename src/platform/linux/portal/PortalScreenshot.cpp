@@ -32,13 +32,15 @@ public:
         const QString token = QStringLiteral("parlomatic_shot%1").arg(++tokens);
         const Reply reply = request(m_bus, screenshotInterface, QStringLiteral("Screenshot"), {QString()},
             {{QStringLiteral("interactive"), false}, {QStringLiteral("modal"), false}}, token, m_timeout);
-        if (reply.answer == Answer::refused)
+        if (reply.answer == Answer::refused) {
             return R::failure(reply.error == QLatin1String("no answer came")
                     ? QStringLiteral("The desktop did not answer the screenshot request")
                     : QStringLiteral("The desktop did not allow the screenshot"));
-        if (reply.noPortal)
+        }
+        if (reply.noPortal) {
             return R::failure(QStringLiteral("This desktop has no screenshot portal (the xdg-desktop-portal package "
                                              "and the one for the desktop: -gnome, -kde or -wlr)"));
+        }
         if (reply.answer == Answer::failed)
             return R::failure(QStringLiteral("The desktop's screenshot portal failed: %1").arg(reply.error));
         const QUrl uri(reply.results.value(QStringLiteral("uri")).toString());

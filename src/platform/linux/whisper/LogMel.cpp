@@ -65,13 +65,14 @@ void transform(const Complex* in, Complex* out, int n, int stride, int step, Com
     for (int j = 0; j < radix; ++j)
         transform(in + j * stride, out + j * m, m, stride * radix, step * radix, scratch);
     const std::vector<Complex>& twiddles = tables().twiddles;
-    for (int k = 0; k < m; ++k)
+    for (int k = 0; k < m; ++k) {
         for (int q = 0; q < radix; ++q) {
             Complex sum = 0;
             for (int j = 0; j < radix; ++j)
                 sum += out[j * m + k] * twiddles[std::size_t((step * j * (k + q * m)) % fftSize)];
             scratch[k + q * m] = sum;
         }
+    }
     std::copy_n(scratch, n, out);
 }
 

@@ -44,10 +44,11 @@ QList<int> Decider::proposals(const QString& text) const
 {
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QList<int> out;
-    for (int i = 0; i < m_triggers.size(); ++i)
+    for (int i = 0; i < m_triggers.size(); ++i) {
         if (holdsRun(words, m_triggers[i].written.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             || holdsRun(words, m_triggers[i].spokenWords))
             out << i;
+    }
     return out;
 }
 
@@ -60,11 +61,12 @@ QString Decider::promptFor(const QList<int>& proposed) const
         for (const QString& w : m_triggers[i].spokenWords)
             shared.insert(w);
     QList<int> order = proposed;
-    for (int i = 0; i < m_triggers.size(); ++i)
+    for (int i = 0; i < m_triggers.size(); ++i) {
         if (!order.contains(i)
             && std::any_of(m_triggers[i].spokenWords.begin(), m_triggers[i].spokenWords.end(),
                 [&](const QString& w) { return shared.contains(w); }))
             order << i;
+    }
     QStringList phrases;
     for (int i : order) {
         phrases << m_triggers[i].written;
@@ -112,10 +114,11 @@ bool Decider::transcribe(std::span<const float> audio, Transcript& out, QString*
         if (w.text.size() >= 3)
             heard.insert(w.text);
     QList<int> near;
-    for (int i = 0; i < m_triggers.size(); ++i)
+    for (int i = 0; i < m_triggers.size(); ++i) {
         if (std::any_of(m_triggers[i].spokenWords.begin(), m_triggers[i].spokenWords.end(),
                 [&](const QString& w) { return heard.contains(w); }))
             near << i;
+    }
     if (near.isEmpty())
         return true;
     return m_model->transcribe(audio, promptFor(near), out, error);

@@ -48,11 +48,11 @@ ModelFiles ModelFiles::find()
 
 QString ModelFiles::module()
 {
-    const QString named = qEnvironmentVariable("PARLOMATIC_WHISPER_MODULE");
+    QString named = qEnvironmentVariable("PARLOMATIC_WHISPER_MODULE");
     if (!named.isEmpty())
         return named;
     if (QCoreApplication::instance()) {
-        const QString installed
+        QString installed
             = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/parlomatic/libparlomatic-whisper.so");
         if (QFileInfo(installed).isFile())
             return installed;
@@ -90,11 +90,12 @@ WhisperModel::~WhisperModel() = default;
 
 std::unique_ptr<WhisperModel> WhisperModel::load(const ModelFiles& files, QString* error)
 {
-    for (const QString& needed : {files.model(), files.tokenizer(), files.runtime()})
+    for (const QString& needed : {files.model(), files.tokenizer(), files.runtime()}) {
         if (!QFileInfo(needed).isFile()) {
             *error = QStringLiteral("%1 is missing").arg(needed);
             return nullptr;
         }
+    }
     std::optional<WhisperTokenizer> tokenizer = WhisperTokenizer::load(files.tokenizer(), error);
     if (!tokenizer)
         return nullptr;
