@@ -811,5 +811,36 @@ TEST_F(OnboardingViewTest, OnboardingIsCompletedWithTheKeyboardAlone)
     EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
 }
 
+// The Grant button the keyboard was on goes away once its permission is
+// granted: the keyboard moves on to what is left to do, never to Back.
+TEST_F(OnboardingViewTest, AGrantedPermissionHandsTheKeyboardToWhatIsLeftToDo)
+{
+    for (const bool keysAllowed : {false, true}) {
+        SCOPED_TRACE(keysAllowed ? "keys allowed" : "keys not allowed");
+        make(PermissionStatus::notRequested, PermissionStatus::notRequested, keysAllowed);
+        ASSERT_TRUE(focus(*view));
+        typeAtFocus(Qt::Key_Return);
+        rest();
+        ASSERT_EQ(view->flow().step(), 1);
+        PermissionsPage* page = view->permissionsPage();
+        ASSERT_EQ(QApplication::focusWidget(), page->row(0)->grantButton());
+        // The page asks for each required permission in turn; the user allows each.
+        ASSERT_FALSE(permissions.openPrompts.empty());
+        for (std::size_t answered = 0; answered < permissions.openPrompts.size(); ++answered) {
+            permissions.openPrompts[answered](true);
+            rest();
+        }
+        ASSERT_EQ(page->row(1)->statusText(), QStringLiteral("Granted"));
+        QWidget* expected = keysAllowed ? static_cast<QWidget*>(view->primaryButton()) : page->row(2)->grantButton();
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "nowhere");
+        if (keysAllowed) {
+            typeAtFocus(Qt::Key_Return);
+            rest();
+            EXPECT_EQ(view->flow().step(), 2) << "Return goes on, not back";
+        }
+    }
+}
+
 } // namespace
 } // namespace pm::test
