@@ -102,7 +102,7 @@ PermissionsTabContent::PermissionsTabContent(Services services, QWidget* parent)
         [&pm] { pm.requestMicrophone([](bool) {}); }, this);
     m_cards[1] = new PMPermissionCard(
         QStringLiteral("waveform"), QStringLiteral("Speech Recognition"),
-        QStringLiteral("Converts audio to text. Fully on-device when possible."), false,
+        QStringLiteral("Converts audio to text, here on this computer: nothing is sent anywhere."), false,
         ctaLabel(pm.speech(), asksAgain), QStringLiteral("checkmark.shield.fill"),
         [&pm] { pm.requestSpeech([](bool) {}); }, this);
     m_cards[2] = new PMPermissionCard(
