@@ -668,6 +668,20 @@ TEST_F(OnboardingViewTest, EveryPageUsesTheWordsOfThisDesktop)
     rest();
     seen << shownTexts(view);
     EXPECT_EQ(otherHostWords(seen), QStringList{});
+
+    // On Wayland the note names every way keys can go, not uinput alone.
+    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    make(PermissionStatus::notRequested, PermissionStatus::notRequested);
+    if (session.isNull())
+        qunsetenv("XDG_SESSION_TYPE");
+    else
+        qputenv("XDG_SESSION_TYPE", session);
+    view->flow().pressPrimary();
+    rest();
+    const QString note = shownTexts(view).filter(QStringLiteral("keyboard shortcuts (e.g.")).join(u'|');
+    for (const char* way : {"/dev/uinput", "virtual keyboard", "RemoteDesktop portal"})
+        EXPECT_TRUE(note.contains(QLatin1String(way))) << way << " in: " << note.toStdString();
 }
 
 TEST_F(OnboardingViewTest, FinishingRecordsCompletionRegistersTheLoginItemAndHandsOver)
