@@ -99,7 +99,9 @@ QString describe(const ActionError& error)
         return QStringLiteral("launchTimeout(bundleID: %1)").arg(quoted(e->bundleID));
     if (const auto* e = error.as<action_errors::Unknown>())
         return QStringLiteral("unknown(%1)").arg(quoted(e->message));
-    return QStringLiteral("postEventDenied");
+    const auto& denied = std::get<action_errors::PostEventDenied>(error.value);
+    return denied.reason.isEmpty() ? QStringLiteral("postEventDenied")
+                                   : QStringLiteral("postEventDenied(reason: %1)").arg(quoted(denied.reason));
 }
 
 QString userText(const ActionError& error)
@@ -110,6 +112,9 @@ QString userText(const ActionError& error)
         return QStringLiteral("%1 did not start in time.").arg(named(e->bundleID));
     if (const auto* e = error.as<action_errors::Unknown>())
         return escaped(e->message, false);
+    const auto& denied = std::get<action_errors::PostEventDenied>(error.value);
+    if (!denied.reason.isEmpty())
+        return QStringLiteral("%1 (see Settings → Permissions).").arg(escaped(denied.reason, false));
     return QStringLiteral("keys cannot be sent until Accessibility is granted (Settings → Permissions).");
 }
 

@@ -23,6 +23,9 @@ public:
     // Events can be posted on this session: XTest on X11, a writable
     // /dev/uinput on Wayland.
     virtual bool isTrusted() = 0;
+    // While not trusted, why, in a few words the display can show whole
+    // ("Desktop refused keyboard control"); empty where the poster cannot tell.
+    virtual QString deniedReason() { return {}; }
 
     // Presses the modifiers (control, option, shift, command), the key down,
     // 3 ms, the key up, then releases the modifiers in reverse. Every key is

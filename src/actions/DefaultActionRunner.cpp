@@ -233,7 +233,7 @@ void DefaultActionRunner::runShortcut(Shortcut shortcut, const Done& done)
     whenDone(workers::run<ActionResult>(workers::hostCalls(),
                  [poster, shortcut] {
                      if (!poster->isTrusted())
-                         return ActionResult::failure(ActionError::postEventDenied());
+                         return ActionResult::failure(ActionError::postEventDenied(poster->deniedReason()));
                      return poster->post(shortcut.keyCode, shortcut.modifiers);
                  }),
         done);

@@ -21,6 +21,7 @@ class KeyChordPosting {
 public:
     virtual ~KeyChordPosting() = default;
     virtual bool isTrusted() = 0;
+    virtual QString deniedReason() { return {}; } // as CGEventPosting's
     virtual ActionResult postChord(const QString& chord) = 0;
 };
 

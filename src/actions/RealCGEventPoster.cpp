@@ -38,7 +38,8 @@ RealCGEventPoster::~RealCGEventPoster() = default;
 
 void RealCGEventPoster::noteState()
 {
-    State now{m_injector->canPostEvents(), m_injector->way(), m_injector->unavailableReason()};
+    State now{m_injector->canPostEvents(), m_injector->way(), m_injector->unavailableReason(),
+        m_injector->unavailableBrief()};
     std::lock_guard lock(m_stateMutex);
     m_state = std::move(now);
 }
@@ -56,6 +57,12 @@ bool RealCGEventPoster::isTrusted() { return state().trusted; }
 QString RealCGEventPoster::way() { return state().way; }
 
 QString RealCGEventPoster::unavailableReason() { return state().reason; }
+
+QString RealCGEventPoster::deniedReason()
+{
+    const State s = state();
+    return s.trusted ? QString() : s.brief;
+}
 
 bool RealCGEventPoster::askAgain()
 {

@@ -29,6 +29,7 @@ public:
     // Which way the keys go, and why they cannot (empty while they can).
     QString way();
     QString unavailableReason();
+    QString deniedReason() override;
     // Asks the desktop again where it asks before keys may be posted; may
     // wait for the user's answer, so not on the GUI thread.
     bool askAgain();
@@ -40,6 +41,7 @@ private:
         bool trusted = false;
         QString way;
         QString reason;
+        QString brief;
     };
     // The injector's answers, asked now when no post runs, else as last asked.
     State state();

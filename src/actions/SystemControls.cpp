@@ -206,7 +206,7 @@ ActionResult SystemControls::postChord(SystemAction action, const QString& chord
     if (!m_services.keys)
         return notAvailable(action);
     if (!m_services.keys->isTrusted())
-        return ActionResult::failure(ActionError::postEventDenied());
+        return ActionResult::failure(ActionError::postEventDenied(m_services.keys->deniedReason()));
     return m_services.keys->postChord(chord);
 }
 

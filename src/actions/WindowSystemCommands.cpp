@@ -83,7 +83,7 @@ ActionResult WindowSystemCommands::overview(WindowAction action)
     if (chord.isEmpty() || !m_keys)
         return unavailable(action);
     if (!m_keys->isTrusted())
-        return ActionResult::failure(ActionError::postEventDenied());
+        return ActionResult::failure(ActionError::postEventDenied(m_keys->deniedReason()));
     return m_keys->postChord(chord);
 }
 
@@ -93,7 +93,7 @@ ActionResult WindowSystemCommands::byShellChord(WindowAction action, const QStri
     if (chord.isEmpty() || !m_keys)
         return unavailable(action, unreachable);
     if (!m_keys->isTrusted())
-        return ActionResult::failure(ActionError::postEventDenied());
+        return ActionResult::failure(ActionError::postEventDenied(m_keys->deniedReason()));
     return m_keys->postChord(chord);
 }
 

@@ -19,7 +19,7 @@ namespace action_errors {
 bool operator==(const AppNotInstalled& a, const AppNotInstalled& b) { return textEquals(a.bundleID, b.bundleID); }
 bool operator==(const LaunchTimeout& a, const LaunchTimeout& b) { return textEquals(a.bundleID, b.bundleID); }
 bool operator==(const Unknown& a, const Unknown& b) { return textEquals(a.message, b.message); }
-bool operator==(const PostEventDenied&, const PostEventDenied&) { return true; }
+bool operator==(const PostEventDenied& a, const PostEventDenied& b) { return textEquals(a.reason, b.reason); }
 } // namespace action_errors
 
 } // namespace pm

@@ -100,7 +100,11 @@ struct LaunchTimeout {
 struct Unknown {
     QString message;
 };
-struct PostEventDenied {};
+// The keys could not be posted; `reason` is the key poster's short why, fit
+// for the display (empty where it gave none).
+struct PostEventDenied {
+    QString reason;
+};
 bool operator==(const AppNotInstalled& a, const AppNotInstalled& b);
 bool operator==(const LaunchTimeout& a, const LaunchTimeout& b);
 bool operator==(const Unknown& a, const Unknown& b);
@@ -116,7 +120,10 @@ struct ActionError {
     static ActionError appNotInstalled(QString id) { return {action_errors::AppNotInstalled{std::move(id)}}; }
     static ActionError launchTimeout(QString id) { return {action_errors::LaunchTimeout{std::move(id)}}; }
     static ActionError unknown(QString message) { return {action_errors::Unknown{std::move(message)}}; }
-    static ActionError postEventDenied() { return {action_errors::PostEventDenied{}}; }
+    static ActionError postEventDenied(QString reason = {})
+    {
+        return {action_errors::PostEventDenied{std::move(reason)}};
+    }
     template <typename T>
     const T* as() const
     {

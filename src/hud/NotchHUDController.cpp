@@ -106,8 +106,8 @@ QString NotchHUDController::failureText(const ActionError& error)
         return QStringLiteral("App not found");
     if (error.as<action_errors::LaunchTimeout>())
         return QStringLiteral("App didn't launch");
-    if (error.as<action_errors::PostEventDenied>())
-        return QStringLiteral("Enable in Accessibility");
+    if (const auto* denied = error.as<action_errors::PostEventDenied>())
+        return denied->reason.isEmpty() ? QStringLiteral("Enable in Accessibility") : denied->reason;
     if (const auto* unknown = error.as<action_errors::Unknown>())
         return unknown->message;
     return {};

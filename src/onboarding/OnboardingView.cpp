@@ -170,6 +170,7 @@ QMessageBox* OnboardingView::openConfirmation() const
 
 void OnboardingView::refresh()
 {
+    QWidget* const focused = focusWidget();
     m_back->setVisible(m_flow->showsBack());
     m_skip->setVisible(m_flow->showsSkip());
     m_primary->setText(m_flow->primaryTitle());
@@ -179,6 +180,18 @@ void OnboardingView::refresh()
     m_ready->refresh();
     placeFooter();
     syncConfirmations();
+    // A Grant button gone with its grant leaves the keyboard on the next
+    // Grant still shown, else on the primary button: Qt would hand it on to
+    // Back, which a Return then takes back a page.
+    if (focused && focused->isHidden() && m_permissions->isAncestorOf(focused)) {
+        QWidget* next = m_primary;
+        for (int i = 0; PermissionRow* row = m_permissions->row(i); ++i)
+            if (!row->grantButton()->isHidden()) {
+                next = row->grantButton();
+                break;
+            }
+        next->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void OnboardingView::placeFooter()

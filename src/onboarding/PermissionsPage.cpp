@@ -96,7 +96,8 @@ QString noteText()
 QString keyPostingNeed(const QString& sessionType)
 {
     if (sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("On Wayland it needs write access to /dev/uinput.");
+        return QStringLiteral("On Wayland it needs write access to /dev/uinput, the compositor's virtual keyboard or "
+                              "your desktop's RemoteDesktop portal.");
     return QStringLiteral("On X11 it needs the XTest extension of the display.");
 }
 

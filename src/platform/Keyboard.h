@@ -21,6 +21,9 @@ public:
     // Why events cannot be posted, in words the user can act on (empty when
     // they can).
     virtual QString unavailableReason() = 0;
+    // The same in a few words the display can show whole ("No access to
+    // /dev/uinput"); empty where there are none.
+    virtual QString unavailableBrief() { return {}; }
     // Which way the keys go, as a phrase for the log and Settings ("the
     // kernel's uinput device").
     virtual QString way() { return {}; }

@@ -128,6 +128,13 @@ std::vector<DispatchCase> dispatchCases()
             0},
         {"shortcut without trust posts nothing", Action::shortcut(cmdS), 0, untrusted,
             ActionResult::failure(ActionError::postEventDenied()), {"trusted?"}, 0},
+        {"shortcut without trust says the poster's reason", Action::shortcut(cmdS), 0,
+            [](RunnerWorld& w) {
+                w.poster->trusted = false;
+                w.poster->reason = QStringLiteral("No access to /dev/uinput");
+            },
+            ActionResult::failure(ActionError::postEventDenied(QStringLiteral("No access to /dev/uinput"))),
+            {"trusted?"}, 0},
         {"shortcut passes the poster's failure on", Action::shortcut(cmdS), 0,
             [](RunnerWorld& w) { w.poster->result = unknown("XTest refused keycode 9"); },
             unknown("XTest refused keycode 9"), {"trusted?", post}, 0},

@@ -86,8 +86,10 @@ public:
         m_log.add(QStringLiteral("chord ") + chord);
         return result;
     }
+    QString deniedReason() override { return reason; }
 
     std::atomic<bool> trusted = true;
+    QString reason; // while not trusted
     bool throwOnPost = false;
     ActionResult result = ActionResult::success();
 

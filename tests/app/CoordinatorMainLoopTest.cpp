@@ -37,10 +37,11 @@ TEST_F(MainLoop, FailurePlaysTheFailureSoundAndSuccessWithoutCompletionPlaysNoth
     say(QStringLiteral("copy"));
     wait(350);
     take();
-    finishAction(ActionResult::failure(ActionError::postEventDenied()));
+    finishAction(ActionResult::failure(ActionError::postEventDenied(QStringLiteral("No access to /dev/uinput"))));
     EXPECT_THAT(take(), ElementsAre("hud.result failure", "sound Funk", "engine.restart"));
+    EXPECT_TRUE(logged(QStringLiteral("coordinator"), QStringLiteral("Action failed: <private>")));
     EXPECT_TRUE(logged(QStringLiteral("permissions"),
-        QStringLiteral("Post Event denied per ensureAccess; HUD shown, not opening %1.")
+        QStringLiteral("Keys could not be sent (No access to /dev/uinput); the pill says so, %1 stays closed.")
             .arg(hostWord(HostWord::settingsApp))));
 
     say(QStringLiteral("paste"));

@@ -89,6 +89,8 @@ TEST(TestRunResult, LinePerOutcome)
             failure("Folder not found: ~/x")},
         {ActionResult::failure(ActionError::postEventDenied()),
             failure("keys cannot be sent until Accessibility is granted (Settings → Permissions).")},
+        {ActionResult::failure(ActionError::postEventDenied(QStringLiteral("Desktop refused keyboard control"))),
+            failure("Desktop refused keyboard control (see Settings → Permissions).")},
     };
     for (const Case& c : cases) {
         const TestOutcome outcome = testOutcome(c.result);

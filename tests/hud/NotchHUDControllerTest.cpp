@@ -195,6 +195,9 @@ TEST_F(NotchHUDControllerTest, FailureTexts)
         {ActionError::appNotInstalled(QStringLiteral("org.gnome.Nautilus")), QStringLiteral("App not found")},
         {ActionError::launchTimeout(QStringLiteral("org.gnome.Nautilus")), QStringLiteral("App didn't launch")},
         {ActionError::postEventDenied(), QStringLiteral("Enable in Accessibility")},
+        // The key poster's own reason where it gives one: the desktop's refusal is not a missing grant.
+        {ActionError::postEventDenied(QStringLiteral("Desktop refused keyboard control")),
+            QStringLiteral("Desktop refused keyboard control")},
         {ActionError::unknown(QStringLiteral("Script exited with status 2")),
             QStringLiteral("Script exited with status 2")},
     };

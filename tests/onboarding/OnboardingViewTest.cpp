@@ -694,6 +694,20 @@ TEST_F(OnboardingViewTest, EveryPageUsesTheWordsOfThisDesktop)
     rest();
     seen << shownTexts(view);
     EXPECT_EQ(otherHostWords(seen), QStringList{});
+
+    // On Wayland the note names every way keys can go, not uinput alone.
+    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    make(PermissionStatus::notRequested, PermissionStatus::notRequested);
+    if (session.isNull())
+        qunsetenv("XDG_SESSION_TYPE");
+    else
+        qputenv("XDG_SESSION_TYPE", session);
+    view->flow().pressPrimary();
+    rest();
+    const QString note = shownTexts(view).filter(QStringLiteral("keyboard shortcuts (e.g.")).join(u'|');
+    for (const char* way : {"/dev/uinput", "virtual keyboard", "RemoteDesktop portal"})
+        EXPECT_TRUE(note.contains(QLatin1String(way))) << way << " in: " << note.toStdString();
 }
 
 TEST_F(OnboardingViewTest, FinishingRecordsCompletionRegistersTheLoginItemAndHandsOver)
@@ -835,6 +849,37 @@ TEST_F(OnboardingViewTest, OnboardingIsCompletedWithTheKeyboardAlone)
     EXPECT_EQ(view->flow().step(), 2);
     typeAtFocus(Qt::Key_Return);
     EXPECT_TRUE(catalog::hasCompletedOnboarding.read(preferences));
+}
+
+// The Grant button the keyboard was on goes away once its permission is
+// granted: the keyboard moves on to what is left to do, never to Back.
+TEST_F(OnboardingViewTest, AGrantedPermissionHandsTheKeyboardToWhatIsLeftToDo)
+{
+    for (const bool keysAllowed : {false, true}) {
+        SCOPED_TRACE(keysAllowed ? "keys allowed" : "keys not allowed");
+        make(PermissionStatus::notRequested, PermissionStatus::notRequested, keysAllowed);
+        ASSERT_TRUE(focus(*view));
+        typeAtFocus(Qt::Key_Return);
+        rest();
+        ASSERT_EQ(view->flow().step(), 1);
+        PermissionsPage* page = view->permissionsPage();
+        ASSERT_EQ(QApplication::focusWidget(), page->row(0)->grantButton());
+        // The page asks for each required permission in turn; the user allows each.
+        ASSERT_FALSE(permissions.openPrompts.empty());
+        for (std::size_t answered = 0; answered < permissions.openPrompts.size(); ++answered) {
+            permissions.openPrompts[answered](true);
+            rest();
+        }
+        ASSERT_EQ(page->row(1)->statusText(), QStringLiteral("Granted"));
+        QWidget* expected = keysAllowed ? static_cast<QWidget*>(view->primaryButton()) : page->row(2)->grantButton();
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "nowhere");
+        if (keysAllowed) {
+            typeAtFocus(Qt::Key_Return);
+            rest();
+            EXPECT_EQ(view->flow().step(), 2) << "Return goes on, not back";
+        }
+    }
 }
 
 } // namespace

@@ -131,6 +131,7 @@ TEST_F(PortalKeys, ARefusalTypesNothingAndIsNotAskedAgainUntilTheUserAsks)
     EXPECT_TRUE(portal.keys().isEmpty());
     EXPECT_FALSE(m_poster->isTrusted());
     EXPECT_TRUE(m_injector->unavailableReason().contains(QLatin1String("did not allow")));
+    EXPECT_EQ(m_poster->deniedReason(), QLatin1String("Desktop refused keyboard control")) << "what the display says";
 
     EXPECT_FALSE(ctrlZChord().isSuccess());
     EXPECT_EQ(portal.count(QStringLiteral("CreateSession")), 1) << "a refusal is not asked again by each chord";
@@ -140,6 +141,7 @@ TEST_F(PortalKeys, ARefusalTypesNothingAndIsNotAskedAgainUntilTheUserAsks)
     EXPECT_TRUE(offMainThread([&] { return m_injector->askAgain(); }));
     EXPECT_EQ(portal.count(QStringLiteral("CreateSession")), 2);
     EXPECT_TRUE(m_poster->isTrusted());
+    EXPECT_TRUE(m_poster->deniedReason().isEmpty());
     ASSERT_TRUE(ctrlZChord().isSuccess());
     EXPECT_EQ(portal.keys(), ctrlZ);
 }

@@ -32,6 +32,7 @@ TEST(UInputKeyboard, WithoutAWritableDeviceNothingIsTrustedOrPosted)
     EXPECT_TRUE(injector->unavailableReason().contains(QLatin1String("udev rule")));
     RealCGEventPoster poster(std::move(injector));
     EXPECT_FALSE(poster.isTrusted());
+    EXPECT_EQ(poster.deniedReason(), QStringLiteral("No access to %1").arg(path)) << "what the display says";
     const ActionResult r = poster.post(0, ModifierSet::command());
     EXPECT_TRUE(errorText(r).contains(path)) << errorText(r).toStdString();
     EXPECT_FALSE(poster.postChord(QStringLiteral("Super+L")).isSuccess());

@@ -5,10 +5,11 @@ namespace {
 
 class UnavailableKeyInjector final : public KeyInjector {
 public:
-    explicit UnavailableKeyInjector(QString why) : m_why(std::move(why)) {}
+    UnavailableKeyInjector(QString why, QString brief) : m_why(std::move(why)), m_brief(std::move(brief)) {}
 
     bool canPostEvents() override { return false; }
     QString unavailableReason() override { return m_why; }
+    QString unavailableBrief() override { return m_brief; }
     QString way() override { return QStringLiteral("none"); }
     Result<int> codeForKeysym(const QString&) override { return Result<int>::failure(m_why); }
     Status checkCode(int) override { return failed(m_why); }
@@ -18,6 +19,7 @@ public:
 
 private:
     QString m_why;
+    QString m_brief;
 };
 
 class X11FocusedOnly final : public KeyInjector {
@@ -30,6 +32,7 @@ public:
 
     bool canPostEvents() override { return m_xtest->canPostEvents(); }
     QString unavailableReason() override { return m_xtest->unavailableReason(); }
+    QString unavailableBrief() override { return m_xtest->unavailableBrief(); }
     QString way() override
     {
         return QStringLiteral("XTest through XWayland, to X11 windows only (with /dev/uinput they would reach "
@@ -100,9 +103,9 @@ std::unique_ptr<KeyInjector> onlyWhileX11Focused(std::unique_ptr<KeyInjector> xt
     return std::make_unique<X11FocusedOnly>(std::move(xtest), std::move(focused));
 }
 
-std::unique_ptr<KeyInjector> unavailable(QString why)
+std::unique_ptr<KeyInjector> unavailable(QString why, QString brief)
 {
-    return std::make_unique<UnavailableKeyInjector>(std::move(why));
+    return std::make_unique<UnavailableKeyInjector>(std::move(why), std::move(brief));
 }
 
 Choice choose(const SessionProbes& probes)
@@ -118,11 +121,13 @@ Choice choose(const SessionProbes& probes)
         if (take(probes.xtest, QStringLiteral("XTest")) || take(probes.uinput, QStringLiteral("uinput")))
             return choice;
         choice.injector = unavailable(QStringLiteral("This X server cannot take synthetic keys (%1). %2")
-                                          .arg(choice.notTaken.join(QStringLiteral("; ")), uinputAdvice()));
+                                          .arg(choice.notTaken.join(QStringLiteral("; ")), uinputAdvice()),
+            QStringLiteral("The X server takes no keys"));
         return choice;
     }
     if (!probes.waylandCompositor && probes.xServer == XServer::none) {
-        choice.injector = unavailable(QStringLiteral("No X11 or Wayland display was found, so keys cannot be typed."));
+        choice.injector = unavailable(QStringLiteral("No X11 or Wayland display was found, so keys cannot be typed."),
+            QStringLiteral("No display to type keys into"));
         return choice;
     }
     if (take(probes.uinput, QStringLiteral("uinput")))
@@ -142,7 +147,8 @@ Choice choose(const SessionProbes& probes)
     choice.injector = unavailable(QStringLiteral("Keys cannot reach your apps on this Wayland desktop: it offers no "
                                                  "virtual keyboard and no RemoteDesktop portal, and /dev/uinput "
                                                  "cannot be used. %1")
-                                      .arg(uinputAdvice()));
+                                      .arg(uinputAdvice()),
+        QStringLiteral("No way to type keys here"));
     return choice;
 }
 

@@ -55,8 +55,9 @@ Choice choose(const SessionProbes& probes);
 // otherwise, also when that cannot be told.
 std::unique_ptr<KeyInjector> onlyWhileX11Focused(std::unique_ptr<KeyInjector> xtest, X11FocusProbe focused);
 
-// An injector that posts nothing and gives `why` as its reason.
-std::unique_ptr<KeyInjector> unavailable(QString why);
+// An injector that posts nothing and gives `why` as its reason, `brief` as
+// its few words.
+std::unique_ptr<KeyInjector> unavailable(QString why, QString brief = {});
 
 // How the user gets /dev/uinput, as a sentence.
 QString uinputAdvice();

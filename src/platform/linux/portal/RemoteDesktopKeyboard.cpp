@@ -51,6 +51,11 @@ public:
             .arg(m_refusal.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_refusal));
     }
 
+    QString unavailableBrief() override
+    {
+        return m_refused ? QStringLiteral("Desktop refused keyboard control") : QString();
+    }
+
     QString way() override
     {
         return QStringLiteral("your desktop's RemoteDesktop portal (it asks you once each time Parlomatic starts)");

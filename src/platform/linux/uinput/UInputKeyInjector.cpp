@@ -75,6 +75,11 @@ public:
             .arg(m_path, keys::uinputAdvice());
     }
 
+    QString unavailableBrief() override
+    {
+        return canPostEvents() ? QString() : QStringLiteral("No access to %1").arg(m_path);
+    }
+
     QString way() override { return QStringLiteral("the kernel's uinput device (%1)").arg(m_path); }
 
     Result<int> codeForKeysym(const QString& name) override { return evdevCodeForKeysym(name); }

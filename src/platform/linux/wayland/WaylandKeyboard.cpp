@@ -140,6 +140,11 @@ public:
         return canPostEvents() ? QString() : displayError(m_display) + QStringLiteral("; start Parlomatic again.");
     }
 
+    QString unavailableBrief() override
+    {
+        return canPostEvents() ? QString() : QStringLiteral("Keyboard lost: restart Parlomatic");
+    }
+
     QString way() override { return QStringLiteral("the compositor's virtual keyboard (Wayland)"); }
 
     Result<int> codeForKeysym(const QString& name) override

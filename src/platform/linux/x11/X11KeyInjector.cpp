@@ -39,6 +39,8 @@ public:
 
     QString unavailableReason() override { return usable() ? QString() : m_reason; }
 
+    QString unavailableBrief() override { return usable() ? QString() : QStringLiteral("The X server takes no keys"); }
+
     QString way() override { return QStringLiteral("the X server's XTest extension"); }
 
     // The keyboard mapping is asked of the server each time rather than
