@@ -1,8 +1,8 @@
 // One evaluation of a partial result against 1,000 enabled phrases.
+#include "base/Clock.h"
+#include "base/Logger.h"
+#include "base/Preferences.h"
 #include "matcher/DefaultMatcher.h"
-#include "platform/Clock.h"
-#include "platform/Logger.h"
-#include "platform/Preferences.h"
 #include "support/FakePhraseStore.h"
 
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "BenchEngine.h"
 
+#include "base/Clock.h"
+#include "base/Preferences.h"
 #include "matcher/DefaultMatcher.h"
 #include "platform/AudioInput.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "platform/linux/moonshine/MoonshineDecoder.h"
 #include "platform/linux/sphinx/ModelExport.h"
 #include "platform/linux/sphinx/Pronouncer.h"

@@ -3,9 +3,9 @@
 // and reports detection, false triggers, latency, speed and memory.
 #include "BenchEngine.h"
 #include "Wav.h"
+#include "base/Logger.h"
 #include "core/PhraseJson.h"
 #include "matcher/WordList.h"
-#include "platform/Logger.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

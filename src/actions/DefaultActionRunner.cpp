@@ -8,10 +8,10 @@
 #include "actions/SystemControls.h"
 #include "actions/WindowCommands.h"
 #include "actions/Workers.h"
+#include "base/Clock.h"
+#include "base/Logger.h"
 #include "platform/ChildProcess.h"
-#include "platform/Clock.h"
 #include "platform/DesktopServices.h"
-#include "platform/Logger.h"
 #include "platform/UserAccounts.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "actions/DefaultWindowCommands.h"
 
 #include "actions/WindowSystemCommands.h"
-#include "platform/Clock.h"
+#include "base/Clock.h"
 #include "platform/WindowSystem.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Result.h"
 #include "core/Commands.h"
 #include "core/EngineTypes.h"
-#include "platform/Result.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -7,12 +7,12 @@
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
 #include "app/SoundPlaying.h"
+#include "base/AppLog.h"
+#include "base/Clock.h"
+#include "base/Preferences.h"
 #include "core/PhraseStore.h"
 #include "matcher/DefaultMatcher.h"
-#include "platform/AppLog.h"
-#include "platform/Clock.h"
 #include "platform/HostWords.h"
-#include "platform/Preferences.h"
 #include "speech/SpeechEngine.h"
 
 #include <QFileInfo>

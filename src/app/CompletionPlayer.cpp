@@ -1,6 +1,6 @@
 #include "app/CompletionPlayer.h"
 
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
 #include "app/SoundPlaying.h"
+#include "base/AppLog.h"
+#include "base/Preferences.h"
 #include "core/PhraseStore.h"
-#include "platform/AppLog.h"
-#include "platform/Preferences.h"
 #include "speech/SpeechEngine.h"
 
 #include <exception>

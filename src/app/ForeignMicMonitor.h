@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MicUseWatch.h"
-#include "platform/Clock.h"
+#include "base/Clock.h"
 #include "platform/RecordingScan.h"
 
 #include <chrono>

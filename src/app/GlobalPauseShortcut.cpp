@@ -2,10 +2,10 @@
 
 #include "actions/KeyMap.h"
 #include "app/PreferenceCatalog.h"
+#include "base/AppLog.h"
+#include "base/Preferences.h"
 #include "core/KeyTable.h"
-#include "platform/AppLog.h"
 #include "platform/HotKeyGrabber.h"
-#include "platform/Preferences.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/HotKey.h"
+#include "base/Result.h"
 #include "core/ModifierSet.h"
-#include "platform/HotKey.h"
-#include "platform/Result.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/HostPermissions.h"
 
 #include "app/PreferenceCatalog.h"
-#include "platform/Preferences.h"
+#include "base/Preferences.h"
 #include "platform/SpeechRecognizer.h"
 
 namespace pm {

@@ -1,6 +1,6 @@
 #include "app/PermissionManager.h"
 
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 
 #include <QGuiApplication>
 #include <QPointer>

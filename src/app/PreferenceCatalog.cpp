@@ -1,6 +1,6 @@
 #include "app/PreferenceCatalog.h"
 
-#include "platform/Preferences.h"
+#include "base/Preferences.h"
 
 namespace pm::catalog {
 

@@ -1,8 +1,8 @@
 #include "app/UpdateController.h"
 
 #include "app/PreferenceCatalog.h"
-#include "platform/AppLog.h"
-#include "platform/Preferences.h"
+#include "base/AppLog.h"
+#include "base/Preferences.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "core/JSONPhraseStore.h"
 
+#include "base/FileRead.h"
+#include "base/FileReplace.h"
 #include "core/PhraseJson.h"
-#include "platform/FileRead.h"
-#include "platform/FileReplace.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
 #include "core/Phrase.h"
-#include "platform/Result.h"
 
 #include <QList>
 #include <QObject>

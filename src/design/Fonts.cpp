@@ -1,6 +1,6 @@
 #include "design/Fonts.h"
 
-#include "platform/Logger.h"
+#include "base/Logger.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PreferenceKey.h"
+#include "base/PreferenceKey.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "design/Symbols.h"
 
+#include "base/Logger.h"
 #include "design/SymbolGlyphs.h"
-#include "platform/Logger.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,6 +1,7 @@
 #include "editor/PhraseEditSheet.h"
 
 #include "app/WindowContext.h"
+#include "base/Clock.h"
 #include "core/PhraseStore.h"
 #include "design/Accessibility.h"
 #include "design/Chrome.h"
@@ -18,7 +19,6 @@
 #include "editor/SheetPieces.h"
 #include "editor/TestRun.h"
 #include "hud/LevelThrottle.h"
-#include "platform/Clock.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Clock.h"
 #include "design/AnimationClock.h"
 #include "design/Animator.h"
 #include "editor/ActionFormState.h"
-#include "platform/Clock.h"
 
 #include <QWidget>
 

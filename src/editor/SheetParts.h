@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Result.h"
 #include "core/Phrase.h"
 #include "editor/ActionSteps.h"
 #include "editor/DesktopCommands.h"
-#include "platform/Result.h"
 
 #include <QObject>
 #include <QString>

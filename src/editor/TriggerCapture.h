@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Clock.h"
 #include "core/EngineTypes.h"
-#include "platform/Clock.h"
 
 #include <QMetaObject>
 #include <QObject>

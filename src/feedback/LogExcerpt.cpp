@@ -1,7 +1,7 @@
 #include "feedback/LogExcerpt.h"
 
-#include "platform/AppLog.h"
-#include "platform/LogQuery.h"
+#include "base/AppLog.h"
+#include "base/LogQuery.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Logger.h"
-#include "platform/Result.h"
+#include "base/Logger.h"
+#include "base/Result.h"
 
 #include <QDateTime>
 #include <QList>

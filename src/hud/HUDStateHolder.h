@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Clock.h"
 #include "hud/HUDStage.h"
-#include "platform/Clock.h"
 
 #include <QObject>
 #include <QStringList>

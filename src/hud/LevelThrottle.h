@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Clock.h"
 #include "hud/LevelSource.h"
-#include "platform/Clock.h"
 
 #include <chrono>
 #include <functional>

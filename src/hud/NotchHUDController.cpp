@@ -1,6 +1,6 @@
 #include "hud/NotchHUDController.h"
 
-#include "platform/Preferences.h"
+#include "base/Preferences.h"
 
 #include <algorithm>
 

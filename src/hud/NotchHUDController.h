@@ -1,13 +1,13 @@
 #pragma once
 
+#include "base/Clock.h"
+#include "base/Logger.h"
+#include "base/PreferenceKey.h"
 #include "core/EngineTypes.h"
 #include "hud/HUDScreen.h"
 #include "hud/HUDStateHolder.h"
 #include "hud/HUDSurface.h"
 #include "hud/LevelThrottle.h"
-#include "platform/Clock.h"
-#include "platform/Logger.h"
-#include "platform/PreferenceKey.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 #include "matcher/DefaultMatcher.h"
 
+#include "base/Logger.h"
 #include "core/PhraseStore.h"
 #include "core/Text.h"
 #include "matcher/HoldOff.h"
-#include "platform/Logger.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/Clock.h"
+#include "base/PreferenceKey.h"
+#include "base/Preferences.h"
 #include "matcher/MatchClock.h"
 #include "matcher/Matcher.h"
 #include "matcher/TriggerIndex.h"
 #include "matcher/WordList.h"
-#include "platform/Clock.h"
-#include "platform/PreferenceKey.h"
-#include "platform/Preferences.h"
 
 #include <QHash>
 #include <QUuid>

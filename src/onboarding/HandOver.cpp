@@ -4,7 +4,7 @@
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
 #include "app/WindowContext.h"
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 
 #include <QApplication>
 #include <QEvent>

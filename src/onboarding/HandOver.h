@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/Result.h"
+#include "base/Clock.h"
+#include "base/Result.h"
 
 #include <QList>
 #include <QString>

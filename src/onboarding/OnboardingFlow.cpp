@@ -2,7 +2,7 @@
 
 #include "app/ListeningControl.h"
 #include "app/PermissionManager.h"
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 
 #include <QPointer>
 

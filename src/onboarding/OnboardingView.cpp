@@ -2,6 +2,7 @@
 
 #include "app/ListeningControl.h"
 #include "app/PermissionManager.h"
+#include "base/Preferences.h"
 #include "design/Accessibility.h"
 #include "design/Chrome.h"
 #include "design/PMButton.h"
@@ -10,7 +11,6 @@
 #include "onboarding/HandOver.h"
 #include "onboarding/OnboardingFlow.h"
 #include "onboarding/OnboardingPages.h"
-#include "platform/Preferences.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

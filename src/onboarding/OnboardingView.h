@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/WindowContext.h"
+#include "base/Result.h"
 #include "onboarding/StarterPhrases.h"
-#include "platform/Result.h"
 
 #include <QWidget>
 

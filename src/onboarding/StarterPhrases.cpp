@@ -1,8 +1,8 @@
 #include "onboarding/StarterPhrases.h"
 
+#include "base/AppLog.h"
+#include "base/Clock.h"
 #include "core/PhraseStore.h"
-#include "platform/AppLog.h"
-#include "platform/Clock.h"
 #include "platform/HostWords.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/HotKey.h"
-#include "platform/Result.h"
+#include "base/HotKey.h"
+#include "base/Result.h"
 
 #include <QObject>
 #include <QString>

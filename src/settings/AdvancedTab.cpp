@@ -2,6 +2,7 @@
 
 #include "app/GlobalPauseShortcut.h"
 #include "app/PreferenceCatalog.h"
+#include "base/Preferences.h"
 #include "design/Accessibility.h"
 #include "design/Fonts.h"
 #include "design/PMCard.h"
@@ -13,7 +14,6 @@
 #include "design/Theme.h"
 #include "editor/KeyNames.h"
 #include "platform/HostWords.h"
-#include "platform/Preferences.h"
 #include "settings/PageSections.h"
 
 #include <QFocusEvent>

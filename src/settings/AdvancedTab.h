@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HotKey.h"
+#include "base/HotKey.h"
 #include "settings/PageSections.h"
 
 #include <QWidget>

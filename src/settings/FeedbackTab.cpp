@@ -1,8 +1,8 @@
 #include "settings/FeedbackTab.h"
 
 #include "app/PreferenceCatalog.h"
+#include "base/Preferences.h"
 #include "feedback/FeedbackPage.h"
-#include "platform/Preferences.h"
 
 #include <QNetworkAccessManager>
 

@@ -2,6 +2,7 @@
 
 #include "app/PreferenceCatalog.h"
 #include "app/UpdateController.h"
+#include "base/AppLog.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMCard.h"
@@ -10,7 +11,6 @@
 #include "design/PMText.h"
 #include "design/PreferenceBinding.h"
 #include "design/Theme.h"
-#include "platform/AppLog.h"
 #include "platform/HostWords.h"
 #include "platform/LoginItem.h"
 #include "settings/PageSections.h"

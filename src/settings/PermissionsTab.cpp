@@ -2,6 +2,8 @@
 
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
+#include "base/AppLog.h"
+#include "base/Paths.h"
 #include "design/Fonts.h"
 #include "design/PMButton.h"
 #include "design/PMCard.h"
@@ -10,11 +12,9 @@
 #include "design/PMText.h"
 #include "design/SymbolView.h"
 #include "design/Theme.h"
-#include "platform/AppLog.h"
 #include "platform/DesktopServices.h"
 #include "platform/HostWords.h"
 #include "platform/MailComposer.h"
-#include "platform/Paths.h"
 #include "settings/PageSections.h"
 
 #include <QDir>

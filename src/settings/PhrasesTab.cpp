@@ -1,6 +1,7 @@
 #include "settings/PhrasesTab.h"
 
 #include "actions/ActionRunner.h"
+#include "base/AppLog.h"
 #include "core/PhraseStore.h"
 #include "design/Chrome.h"
 #include "design/Fonts.h"
@@ -12,7 +13,6 @@
 #include "design/Shapes.h"
 #include "design/SymbolView.h"
 #include "design/Theme.h"
-#include "platform/AppLog.h"
 #include "platform/HostWords.h"
 #include "settings/PhraseList.h"
 #include "settings/PhraseRow.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/WindowContext.h"
+#include "base/Result.h"
 #include "core/Phrase.h"
 #include "editor/ActionFormState.h"
-#include "platform/Result.h"
 #include "settings/PhraseRow.h"
 #include "settings/SettingsTabs.h"
 

@@ -2,6 +2,8 @@
 
 #include "app/EngineLevelSource.h"
 #include "app/PermissionManager.h"
+#include "base/Clock.h"
+#include "base/Preferences.h"
 #include "core/PhraseStore.h"
 #include "design/AppIconImage.h"
 #include "design/Fonts.h"
@@ -10,8 +12,6 @@
 #include "design/PMText.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "settings/ListeningHeroCard.h"
 #include "settings/SettingsTabs.h"
 

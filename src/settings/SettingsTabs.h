@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/WindowContext.h"
+#include "base/Result.h"
 #include "core/Phrase.h"
-#include "platform/Result.h"
 #include "settings/PMSettingsTab.h"
 #include "settings/SettingsTab.h"
 

@@ -5,11 +5,11 @@
 #include "app/PermissionManager.h"
 #include "app/PreferenceCatalog.h"
 #include "app/UpdateController.h"
+#include "base/AppLog.h"
+#include "base/Preferences.h"
 #include "design/Chrome.h"
-#include "platform/AppLog.h"
 #include "platform/HostWords.h"
 #include "platform/HotKeyGrabber.h"
-#include "platform/Preferences.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusMenu.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Clock.h"
+#include "base/Result.h"
 #include "platform/AudioInput.h"
-#include "platform/Clock.h"
-#include "platform/Result.h"
 #include "speech/AmplitudeThrottle.h"
 #include "speech/BufferHub.h"
 

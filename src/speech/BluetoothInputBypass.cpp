@@ -1,6 +1,6 @@
 #include "speech/BluetoothInputBypass.h"
 
-#include "platform/Preferences.h"
+#include "base/Preferences.h"
 
 #include <QMetaType>
 

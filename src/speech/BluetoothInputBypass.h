@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Clock.h"
+#include "base/Logger.h"
+#include "base/PreferenceKey.h"
 #include "platform/AudioInputRoute.h"
-#include "platform/Clock.h"
-#include "platform/Logger.h"
-#include "platform/PreferenceKey.h"
 
 #include <QObject>
 #include <QString>

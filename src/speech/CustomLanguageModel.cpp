@@ -1,6 +1,6 @@
 #include "speech/CustomLanguageModel.h"
 
-#include "platform/Paths.h"
+#include "base/Paths.h"
 #include "speech/CommonWords.h"
 #include "speech/TriggerSet.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/Logger.h"
+#include "base/Clock.h"
+#include "base/Logger.h"
 #include "platform/SpeechRecognizer.h"
 #include "speech/AudioTap.h"
 #include "speech/CustomModelProvider.h"

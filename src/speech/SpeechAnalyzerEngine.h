@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Clock.h"
+#include "base/Clock.h"
 #include "platform/SpeechRecognizer.h"
 #include "speech/AudioTap.h"
 #include "speech/SessionSlot.h"

@@ -2,8 +2,8 @@
 #include "actions/ActionErrorText.h"
 #include "actions/DefaultActionRunner.h"
 #include "actions/SystemControls.h"
-#include "platform/Clock.h"
-#include "platform/Logger.h"
+#include "base/Clock.h"
+#include "base/Logger.h"
 #include "support/QtTestApp.h"
 
 #include <QDeadlineTimer>

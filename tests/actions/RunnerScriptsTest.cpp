@@ -1,7 +1,7 @@
 #include "actions/ActionErrorText.h"
 #include "actions/DefaultActionRunner.h"
+#include "base/Clock.h"
 #include "platform/ChildProcess.h"
-#include "platform/Clock.h"
 #include "support/ProcessGone.h"
 #include "support/QtTestApp.h"
 

@@ -2,10 +2,10 @@
 
 #include "AppFakes.h"
 #include "app/AppCoordinator.h"
+#include "base/Clock.h"
+#include "base/Logger.h"
+#include "base/Preferences.h"
 #include "matcher/DefaultMatcher.h"
-#include "platform/Clock.h"
-#include "platform/Logger.h"
-#include "platform/Preferences.h"
 #include "support/FakePhraseStore.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/HostPermissions.h"
 #include "app/PreferenceCatalog.h"
-#include "platform/Preferences.h"
+#include "base/Preferences.h"
 #include "platform/linux/apps/DesktopSettingsPanes.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "app/ForeignMicMonitor.h"
 #include "app/PreferenceCatalog.h"
-#include "platform/Preferences.h"
+#include "base/Preferences.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "app/PreferenceCatalog.h"
-#include "platform/Preferences.h"
+#include "base/Preferences.h"
 
 #include <QFile>
 #include <QJsonDocument>

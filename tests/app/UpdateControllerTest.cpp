@@ -1,6 +1,6 @@
 #include "app/PreferenceCatalog.h"
 #include "app/UpdateController.h"
-#include "platform/Preferences.h"
+#include "base/Preferences.h"
 #include "support/LoopbackServer.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
+#include "base/Logger.h"
 #include "core/Commands.h"
 #include "design/RenderSupport.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
-#include "platform/Logger.h"
 
 #include <QPainter>
 #include <QTemporaryDir>

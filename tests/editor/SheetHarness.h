@@ -5,11 +5,11 @@
 #include "app/AppFakes.h"
 #include "app/ListeningControl.h"
 #include "app/WindowContext.h"
+#include "base/Preferences.h"
 #include "core/JSONPhraseStore.h"
 #include "design/AnimationClock.h"
 #include "editor/PhraseEditSheet.h"
 #include "editor/SheetParts.h"
-#include "platform/Preferences.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

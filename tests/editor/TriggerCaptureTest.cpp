@@ -1,6 +1,6 @@
 #include "app/ListeningControl.h"
+#include "base/Clock.h"
 #include "editor/TriggerCapture.h"
-#include "platform/Clock.h"
 #include "speech/SpeechEngine.h"
 
 #include <QCoreApplication>

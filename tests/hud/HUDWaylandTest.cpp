@@ -1,7 +1,7 @@
 #include "HUDFakes.h"
 #include "WaitFor.h"
+#include "base/Preferences.h"
 #include "hud/NotchHUDController.h"
-#include "platform/Preferences.h"
 #include "platform/linux/wayland/LayerShellOverlay.h"
 #include "support/SwaySession.h"
 

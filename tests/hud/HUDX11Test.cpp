@@ -1,11 +1,11 @@
 #include "HUDFakes.h"
 #include "WaitFor.h"
 #include "X11Probe.h"
+#include "base/Preferences.h"
 #include "design/Theme.h"
 #include "hud/HUDStyle.h"
 #include "hud/NotchHUDController.h"
 #include "hud/NotchHUDPanel.h"
-#include "platform/Preferences.h"
 #include "support/X11TestMain.h"
 
 #include <QApplication>

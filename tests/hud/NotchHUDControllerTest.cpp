@@ -1,6 +1,6 @@
 #include "HUDFakes.h"
+#include "base/Preferences.h"
 #include "hud/NotchHUDController.h"
-#include "platform/Preferences.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The matcher on the program's own clock, scheduler and event loop, with
 // consumers as the coordinator sets them.
 #include "CoreApplication.h"
+#include "base/Logger.h"
 #include "matcher/DefaultMatcher.h"
-#include "platform/Logger.h"
 #include "support/FakePhraseStore.h"
 
 #include <QDeadlineTimer>

@@ -3,6 +3,8 @@
 // and the hand-over at the end.
 
 #include "app/PreferenceCatalog.h"
+#include "base/Logger.h"
+#include "base/Preferences.h"
 #include "core/JSONPhraseStore.h"
 #include "design/AccessibleWalk.h"
 #include "design/AnimationClock.h"
@@ -18,8 +20,6 @@
 #include "onboarding/OnboardingPages.h"
 #include "onboarding/OnboardingParts.h"
 #include "onboarding/OnboardingView.h"
-#include "platform/Logger.h"
-#include "platform/Preferences.h"
 #include "support/FakePhraseStore.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/SmallDisk.h"

@@ -1,12 +1,12 @@
 // The starter phrases: what an empty list receives on each host's table,
 // with some of the applications installed in a private XDG data folder.
 
+#include "base/Clock.h"
+#include "base/Logger.h"
 #include "core/PhraseStore.h"
 #include "editor/DesktopCommands.h"
 #include "onboarding/StarterPhrases.h"
 #include "platform/Applications.h"
-#include "platform/Clock.h"
-#include "platform/Logger.h"
 #include "support/AppsSandbox.h"
 #include "support/FakePhraseStore.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Preferences.h"
 #include "core/Phrase.h"
-#include "platform/Preferences.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -1,6 +1,6 @@
 #include "Fakes.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "base/Clock.h"
+#include "base/Preferences.h"
 #include "speech/AudioTap.h"
 #include "speech/BluetoothInputBypass.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Fakes.h"
-#include "platform/Clock.h"
-#include "platform/Logger.h"
-#include "platform/Preferences.h"
+#include "base/Clock.h"
+#include "base/Logger.h"
+#include "base/Preferences.h"
 #include "speech/AudioTap.h"
 #include "speech/BluetoothInputBypass.h"
 #include "speech/SFSpeechRecognizerEngine.h"

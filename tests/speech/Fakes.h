@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/PreferenceKey.h"
 #include "core/EngineTypes.h"
 #include "platform/AudioInput.h"
 #include "platform/AudioInputRoute.h"
-#include "platform/PreferenceKey.h"
 #include "platform/SpeechRecognizer.h"
 #include "speech/CustomModelProvider.h"
 

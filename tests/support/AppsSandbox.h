@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/XdgSandbox.h"
+#include "base/XdgSandbox.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 
 #include "actions/KeyMap.h"
 #include "actions/RealCGEventPoster.h"
-#include "platform/Logger.h"
+#include "base/Logger.h"
 #include "platform/linux/session/CrashLog.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11KeyInjector.h"

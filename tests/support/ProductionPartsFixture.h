@@ -2,9 +2,9 @@
 
 #include "app/AppCoordinator.h"
 #include "app/PreferenceCatalog.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
-#include "platform/XdgSandbox.h"
+#include "base/Clock.h"
+#include "base/Preferences.h"
+#include "base/XdgSandbox.h"
 #include "platform/pulse/PulseSupport.h"
 #include "program/ProductionParts.h"
 

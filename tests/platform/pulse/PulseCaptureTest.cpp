@@ -1,4 +1,4 @@
-#include "platform/Clock.h"
+#include "base/Clock.h"
 #include "platform/linux/pulse/PulseAudioInput.h"
 #include "platform/pulse/PulseSupport.h"
 #include "speech/AudioTap.h"

@@ -2,7 +2,7 @@
 // real recorders in other processes, our own stream, level meters, monitors.
 
 #include "app/ForeignMicMonitor.h"
-#include "platform/Preferences.h"
+#include "base/Preferences.h"
 #include "platform/linux/pulse/PulseConnection.h"
 #include "platform/linux/pulse/PulseRecordingScan.h"
 

@@ -1,4 +1,4 @@
-#include "platform/Preferences.h"
+#include "base/Preferences.h"
 #include "platform/linux/pulse/PulseInputRoute.h"
 #include "platform/pulse/PulseSupport.h"
 #include "speech/BluetoothInputBypass.h"

@@ -2,8 +2,8 @@
 // fails quietly on other. Either way the program keeps running, the user is
 // told what to reinstall, and the model is not loaded again until it changes.
 
-#include "platform/PreferenceKey.h"
-#include "platform/Preferences.h"
+#include "base/PreferenceKey.h"
+#include "base/Preferences.h"
 #include "platform/linux/sphinx/SphinxRecognizer.h"
 #include "support/TestRecordings.h"
 

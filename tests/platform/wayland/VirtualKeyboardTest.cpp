@@ -1,5 +1,5 @@
 #include "actions/RealCGEventPoster.h"
-#include "platform/Logger.h"
+#include "base/Logger.h"
 #include "platform/linux/keys/KeyWays.h"
 #include "platform/linux/uinput/UInputKeyInjector.h"
 #include "platform/linux/wayland/WaylandKeyboard.h"

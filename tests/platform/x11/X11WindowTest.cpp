@@ -1,6 +1,6 @@
 #include "actions/DefaultWindowCommands.h"
 #include "actions/RealCGEventPoster.h"
-#include "platform/Clock.h"
+#include "base/Clock.h"
 #include "platform/Keyboard.h"
 #include "platform/WindowSystem.h"
 #include "support/KeyRecorder.h"

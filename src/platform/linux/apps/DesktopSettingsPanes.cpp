@@ -1,6 +1,6 @@
 #include "platform/linux/apps/DesktopSettingsPanes.h"
 
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 #include "platform/Applications.h"
 #include "platform/linux/keys/KeyWays.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
 #include "platform/ChildProcess.h"
-#include "platform/Result.h"
 
 #include <QString>
 

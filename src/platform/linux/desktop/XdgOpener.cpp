@@ -1,10 +1,10 @@
 #include "DBusCall.h"
 #include "ToolOutcome.h"
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
+#include "base/Logger.h"
 #include "platform/ChildProcess.h"
 #include "platform/DesktopServices.h"
 #include "platform/HostWords.h"
-#include "platform/Logger.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 #include "platform/HostWords.h"
 #include "platform/Keyboard.h"
 #include "platform/linux/keys/KeyWays.h"

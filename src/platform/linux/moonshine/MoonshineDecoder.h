@@ -3,7 +3,7 @@
 #include "platform/SpeechRecognizer.h"
 #include "platform/linux/moonshine/MoonshineModel.h"
 #include "platform/linux/moonshine/VoiceDetector.h"
-#include "platform/linux/sphinx/TriggerGate.h"
+#include "platform/linux/speech/TriggerGate.h"
 
 #include <QString>
 

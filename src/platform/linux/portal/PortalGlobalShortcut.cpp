@@ -1,6 +1,6 @@
 #include "platform/linux/portal/PortalGlobalShortcut.h"
 
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 #include "platform/linux/portal/PortalRequest.h"
 
 #include <QDBusArgument>

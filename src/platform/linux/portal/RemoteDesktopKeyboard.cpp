@@ -1,6 +1,6 @@
 #include "platform/linux/portal/RemoteDesktopKeyboard.h"
 
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 #include "platform/linux/portal/PortalRequest.h"
 #include "platform/linux/portal/PortalSignals.h"
 #include "platform/linux/uinput/UInputKeyInjector.h"

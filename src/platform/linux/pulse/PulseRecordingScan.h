@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
 #include "platform/RecordingScan.h"
-#include "platform/Result.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "platform/linux/pulse/PulseSoundOutput.h"
 
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 #include "platform/linux/pulse/PulseConnection.h"
 #include "platform/linux/sound/SoundFile.h"
 

@@ -1,6 +1,6 @@
 #include "platform/linux/session/CrashLog.h"
 
-#include "platform/Paths.h"
+#include "base/Paths.h"
 
 #include <atomic>
 #include <cstring>

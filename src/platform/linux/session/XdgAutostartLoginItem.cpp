@@ -1,6 +1,6 @@
 #include "platform/linux/session/XdgAutostartLoginItem.h"
 
-#include "platform/Paths.h"
+#include "base/Paths.h"
 #include "session/LauncherEntry.h"
 
 #include <QCoreApplication>

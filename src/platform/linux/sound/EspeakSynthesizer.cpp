@@ -1,6 +1,6 @@
 #include "platform/linux/sound/EspeakSynthesizer.h"
 
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #include "platform/linux/sphinx/ModelExport.h"
 
-#include "platform/FileReplace.h"
+#include "base/FileReplace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/SpeechRecognizer.h"
-#include "platform/linux/sphinx/TriggerGate.h"
+#include "platform/linux/speech/TriggerGate.h"
 
 #include <QString>
 #include <QStringList>

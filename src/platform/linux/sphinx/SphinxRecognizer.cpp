@@ -1,8 +1,8 @@
 #include "platform/linux/sphinx/SphinxRecognizer.h"
 
+#include "base/Logger.h"
+#include "base/Preferences.h"
 #include "platform/AudioInput.h"
-#include "platform/Logger.h"
-#include "platform/Preferences.h"
 #include "platform/linux/sphinx/ModelExport.h"
 #include "platform/linux/sphinx/ModelTrial.h"
 #include "platform/linux/sphinx/Pronouncer.h"

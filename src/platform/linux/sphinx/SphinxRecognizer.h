@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/PreferenceKey.h"
+#include "base/Clock.h"
+#include "base/PreferenceKey.h"
 #include "platform/SpeechRecognizer.h"
 #include "platform/linux/sphinx/SphinxDecoder.h"
 #include "platform/linux/whisper/WhisperModel.h"

@@ -1,6 +1,6 @@
 #include "platform/linux/wayland/LayerShellOverlay.h"
 
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
 #include "platform/linux/x11/X11Connection.h"
 
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/HotKey.h"
+#include "base/HotKey.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

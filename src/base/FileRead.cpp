@@ -1,4 +1,4 @@
-#include "platform/FileRead.h"
+#include "base/FileRead.h"
 
 #include <QFile>
 #include <QFileInfo>

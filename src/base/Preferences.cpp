@@ -1,11 +1,11 @@
-#include "platform/Preferences.h"
+#include "base/Preferences.h"
 
-#include "platform/FileRead.h"
-#include "platform/FileReplace.h"
-#include "platform/JsonSettingsFormat.h"
-#include "platform/Logger.h"
-#include "platform/Paths.h"
-#include "platform/PreferenceKey.h"
+#include "base/FileRead.h"
+#include "base/FileReplace.h"
+#include "base/JsonSettingsFormat.h"
+#include "base/Logger.h"
+#include "base/Paths.h"
+#include "base/PreferenceKey.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

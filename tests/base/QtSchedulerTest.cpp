@@ -1,4 +1,4 @@
-#include "platform/Clock.h"
+#include "base/Clock.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -25,7 +25,7 @@ protected:
     {
         if (!QCoreApplication::instance()) {
             static int argc = 1;
-            static char name[] = "platform_clock_test";
+            static char name[] = "base_clock_test";
             static char* argv[] = {name, nullptr};
             static QCoreApplication app(argc, argv);
         }

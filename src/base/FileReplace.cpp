@@ -1,6 +1,6 @@
-#include "platform/FileReplace.h"
+#include "base/FileReplace.h"
 
-#include "platform/FileRead.h"
+#include "base/FileRead.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "platform/Paths.h"
-#include "platform/XdgSandbox.h"
+#include "base/Paths.h"
+#include "base/XdgSandbox.h"
 
 #include <QDir>
 #include <QFile>

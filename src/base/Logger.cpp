@@ -1,6 +1,6 @@
-#include "platform/Logger.h"
+#include "base/Logger.h"
 
-#include "platform/LogLine.h"
+#include "base/LogLine.h"
 
 #include <QDateTime>
 

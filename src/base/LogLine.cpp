@@ -1,4 +1,4 @@
-#include "platform/LogLine.h"
+#include "base/LogLine.h"
 
 #include <QDateTime>
 

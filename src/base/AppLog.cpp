@@ -1,4 +1,4 @@
-#include "platform/AppLog.h"
+#include "base/AppLog.h"
 
 namespace pm::appLog {
 

@@ -1,4 +1,4 @@
-#include "platform/JsonSettingsFormat.h"
+#include "base/JsonSettingsFormat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

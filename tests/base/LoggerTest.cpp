@@ -1,7 +1,7 @@
-#include "platform/LogLine.h"
-#include "platform/LogQuery.h"
-#include "platform/Logger.h"
-#include "platform/XdgSandbox.h"
+#include "base/LogLine.h"
+#include "base/LogQuery.h"
+#include "base/Logger.h"
+#include "base/XdgSandbox.h"
 
 #include <QDir>
 #include <QFile>

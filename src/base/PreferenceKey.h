@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/HotKey.h"
-#include "platform/Preferences.h"
+#include "base/HotKey.h"
+#include "base/Preferences.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "platform/linux/sphinx/TriggerGate.h"
+#include "platform/linux/speech/TriggerGate.h"
 
 #include <algorithm>
 

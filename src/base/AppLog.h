@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Logger.h"
+#include "base/Logger.h"
 
 namespace pm::appLog {
 
