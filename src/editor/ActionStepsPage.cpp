@@ -7,7 +7,7 @@
 #include "design/Theme.h"
 #include "editor/KindCard.h"
 #include "editor/SheetModel.h"
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>

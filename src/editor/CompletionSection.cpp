@@ -13,7 +13,7 @@
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 #include "platform/HostWords.h"
 
 #include <QFileDialog>

@@ -7,7 +7,7 @@
 #include "design/Theme.h"
 #include "editor/ActionSteps.h"
 #include "editor/DesktopCommands.h"
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>

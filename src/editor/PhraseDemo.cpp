@@ -7,7 +7,7 @@
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 #include "hud/SiriEqualizer.h"
 
 #include <QFontMetricsF>

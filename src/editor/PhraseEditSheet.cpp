@@ -16,7 +16,7 @@
 #include "editor/ActionStepsPage.h"
 #include "editor/PhraseStepPage.h"
 #include "editor/ReviewPage.h"
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 #include "editor/TestRun.h"
 #include "hud/LevelThrottle.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "design/Animator.h"
+#include "editor/PhraseEditorOptions.h"
 #include "editor/SheetModel.h"
-#include "editor/SheetParts.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/SheetParts.h"
+#include "editor/PhraseEditorOptions.h"
 
 #include <QDialog>
 #include <QImage>

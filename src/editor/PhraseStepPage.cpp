@@ -10,9 +10,9 @@
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
+#include "editor/PhraseEditorOptions.h"
 #include "editor/SheetModel.h"
-#include "editor/SheetParts.h"
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 #include "hud/SiriEqualizer.h"
 #include "platform/HostWords.h"
 

@@ -5,7 +5,7 @@
 #include "design/Symbols.h"
 #include "design/Theme.h"
 #include "editor/SheetModel.h"
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 #include "editor/TestRun.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "design/Symbols.h"
 #include "design/Theme.h"
 #include "editor/KeyNames.h"
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 #include "platform/HostWords.h"
 
 #include <QFontMetricsF>

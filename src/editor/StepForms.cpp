@@ -11,7 +11,7 @@
 #include "editor/AppPicker.h"
 #include "editor/OptionGrid.h"
 #include "editor/SheetModel.h"
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 #include "editor/ShortcutPicker.h"
 #include "platform/HostWords.h"
 

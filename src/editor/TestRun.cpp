@@ -7,7 +7,7 @@
 #include "design/PMText.h"
 #include "design/Symbols.h"
 #include "design/Theme.h"
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -6,8 +6,8 @@
 #include "app/UpdateController.h"
 #include "base/AppLog.h"
 #include "base/Paths.h"
+#include "editor/CaptureAndConfirmation.h"
 #include "editor/PhraseEditorWindow.h"
-#include "editor/SheetWiring.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/Applications.h"
 #include "platform/ChildProcess.h"
@@ -20,8 +20,8 @@
 #include "platform/linux/shortcuts/UnheldShortcut.h"
 #include "platform/linux/x11/X11HotKeyGrabber.h"
 #include "program/ProductionParts.h"
+#include "settings/BasicSettingsTab.h"
 #include "settings/SettingsRootView.h"
-#include "settings/SettingsTabs.h"
 
 #include <QGuiApplication>
 #include <QSystemTrayIcon>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/HotKey.h"
-#include "settings/PageSections.h"
+#include "settings/FramedTab.h"
 
 #include <QWidget>
 

@@ -7,7 +7,6 @@
 #include "design/PMSectionHeader.h"
 #include "design/PMText.h"
 #include "design/Theme.h"
-#include "settings/SettingsPageFrame.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -38,19 +37,6 @@ private:
 };
 
 } // namespace
-
-FramedTab::FramedTab(PMSettingsTab tab, const WindowContext& context, Content makeContent)
-    : BasicSettingsTab(tab, context)
-    , m_makeContent(std::move(makeContent))
-{
-}
-
-QWidget* FramedTab::buildPage(QWidget* parent)
-{
-    auto* frame = new SettingsPageFrame(settingsTab::pageTitle(tab()), settingsTab::description(tab()), parent);
-    frame->setContent(m_makeContent(context()));
-    return frame;
-}
 
 PageColumn::PageColumn(int maxWidth, bool centred, QWidget* parent)
     : QScrollArea(parent)

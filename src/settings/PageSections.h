@@ -1,7 +1,5 @@
 #pragma once
 
-#include "settings/SettingsTabs.h"
-
 #include <QColor>
 #include <QScrollArea>
 #include <QWidget>
@@ -16,18 +14,6 @@ namespace pm {
 class PMCard;
 class PMInlineToggle;
 class PMText;
-
-// A tab whose page is the page frame around the content `makeContent`
-// builds with the window's context, afresh for each selection.
-class FramedTab : public BasicSettingsTab {
-public:
-    using Content = std::function<QWidget*(const WindowContext& context)>;
-    FramedTab(PMSettingsTab tab, const WindowContext& context, Content makeContent);
-    QWidget* buildPage(QWidget* parent) override;
-
-private:
-    Content m_makeContent;
-};
 
 // The scrolling body of a settings page: a column inset 22 points, its
 // sections 20 apart, at most `maxWidth` wide, at the leading edge (or centred).

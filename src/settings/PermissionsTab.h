@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/PageSections.h"
+#include "settings/FramedTab.h"
 
 #include <QString>
 #include <QWidget>

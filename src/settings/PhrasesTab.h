@@ -4,8 +4,8 @@
 #include "base/Result.h"
 #include "core/Phrase.h"
 #include "editor/ActionFormState.h"
+#include "settings/BasicSettingsTab.h"
 #include "settings/PhraseRow.h"
-#include "settings/SettingsTabs.h"
 
 #include <QHash>
 #include <QPointer>

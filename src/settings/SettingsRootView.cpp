@@ -12,8 +12,8 @@
 #include "design/PMText.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
+#include "settings/BasicSettingsTab.h"
 #include "settings/ListeningHeroCard.h"
-#include "settings/SettingsTabs.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "app/WindowContext.h"
 #include "design/Animator.h"
-#include "settings/SettingsTab.h"
+#include "settings/SettingsTabInterface.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include "design/Theme.h"
 #include "editor/PhraseDemo.h"
 #include "editor/SaveConfirmation.h"
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 
 #include <QCoreApplication>
 #include <QPainter>

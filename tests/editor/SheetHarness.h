@@ -9,7 +9,7 @@
 #include "core/JSONPhraseStore.h"
 #include "design/AnimationClock.h"
 #include "editor/PhraseEditSheet.h"
-#include "editor/SheetParts.h"
+#include "editor/PhraseEditorOptions.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

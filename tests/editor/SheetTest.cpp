@@ -10,6 +10,7 @@
 #include "design/Theme.h"
 #include "editor/ActionStepsPage.h"
 #include "editor/AppPicker.h"
+#include "editor/CaptureAndConfirmation.h"
 #include "editor/CompletionSection.h"
 #include "editor/DesktopCommands.h"
 #include "editor/KindCard.h"
@@ -18,7 +19,6 @@
 #include "editor/PhraseEditorWindow.h"
 #include "editor/PhraseStepPage.h"
 #include "editor/ReviewPage.h"
-#include "editor/SheetWiring.h"
 #include "editor/ShortcutPicker.h"
 #include "editor/TriggerCapture.h"
 

@@ -10,12 +10,12 @@
 #include "design/Theme.h"
 #include "feedback/FeedbackPage.h"
 #include "hud/SiriEqualizer.h"
+#include "settings/BasicSettingsTab.h"
 #include "settings/FeedbackTab.h"
 #include "settings/ListeningHeroCard.h"
 #include "settings/PMSettingsTab.h"
 #include "settings/SettingsPageFrame.h"
 #include "settings/SettingsRootView.h"
-#include "settings/SettingsTabs.h"
 #include "settings/TabFakes.h"
 
 #include <QDir>

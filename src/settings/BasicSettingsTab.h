@@ -4,7 +4,7 @@
 #include "base/Result.h"
 #include "core/Phrase.h"
 #include "settings/PMSettingsTab.h"
-#include "settings/SettingsTab.h"
+#include "settings/SettingsTabInterface.h"
 
 #include <functional>
 #include <memory>
@@ -62,7 +62,7 @@ private:
     WindowContext m_context;
 };
 
-// The window's tabs in the sidebar's order (SettingsTabList.cpp).
+// The window's tabs in the sidebar's order (SettingsTabOrder.cpp).
 SettingsTabs makeSettingsTabs(const WindowContext& context, const SettingsParts& parts = {});
 
 } // namespace pm

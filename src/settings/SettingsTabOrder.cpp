@@ -2,11 +2,11 @@
 
 #include "settings/AboutTab.h"
 #include "settings/AdvancedTab.h"
+#include "settings/BasicSettingsTab.h"
 #include "settings/FeedbackTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/PermissionsTab.h"
 #include "settings/PhrasesTab.h"
-#include "settings/SettingsTabs.h"
 
 namespace pm {
 

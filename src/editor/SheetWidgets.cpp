@@ -1,4 +1,4 @@
-#include "editor/SheetPieces.h"
+#include "editor/SheetWidgets.h"
 
 #include "design/Accessibility.h"
 #include "design/AppIconImage.h"

@@ -1,4 +1,4 @@
-#include "settings/SettingsTabs.h"
+#include "settings/BasicSettingsTab.h"
 
 #include "app/PermissionManager.h"
 #include "core/PhraseStore.h"

@@ -1,4 +1,4 @@
-#include "editor/SheetWiring.h"
+#include "editor/CaptureAndConfirmation.h"
 
 #include "editor/SaveConfirmation.h"
 #include "editor/TriggerCapture.h"
