@@ -287,11 +287,12 @@ void AppCoordinator::finishMatch(const MatchEvent& event, const ActionResult& re
             m_parts.sounds->playEventSound(QString::fromLatin1(eventSounds::failure));
         // The pill shows the failure for a moment; the log keeps that there was one.
         appLog::coordinator().error(QStringLiteral("Action failed: %1"), {priv(pm::describe(*result.error))});
-        if (const auto* denied = result.error->as<action_errors::PostEventDenied>())
+        if (const auto* denied = result.error->as<action_errors::PostEventDenied>()) {
             appLog::permissions().info(
                 QStringLiteral("Keys could not be sent (%1); the pill says so, %2 stays closed."),
                 {pub(denied->reason.isEmpty() ? QStringLiteral("not allowed") : denied->reason),
                     pub(hostWord(HostWord::settingsApp))});
+        }
     }
     m_parts.engine->restart();
     handleNextMatch();

@@ -11,6 +11,7 @@
 #include "onboarding/HandOver.h"
 #include "onboarding/OnboardingFlow.h"
 #include "onboarding/OnboardingPages.h"
+#include "onboarding/OnboardingParts.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -185,11 +186,12 @@ void OnboardingView::refresh()
     // Back, which a Return then takes back a page.
     if (focused && focused->isHidden() && m_permissions->isAncestorOf(focused)) {
         QWidget* next = m_primary;
-        for (int i = 0; PermissionRow* row = m_permissions->row(i); ++i)
+        for (int i = 0; PermissionRow* row = m_permissions->row(i); ++i) {
             if (!row->grantButton()->isHidden()) {
                 next = row->grantButton();
                 break;
             }
+        }
         next->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -86,10 +86,10 @@ HUDSurfaceFactory notchDisplaySurface()
         log.info(QStringLiteral("The notch display is a surface of the compositor's overlay layer"));
         return overlayHUDPanelFactory(overlay);
     }
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         log.info(QStringLiteral("The notch display is an X11 notification window%1"),
             {pub(desktopSessionName() == QLatin1String("Wayland") ? " under XWayland" : "")});
-    else {
+    } else {
         log.error(QStringLiteral("The notch display cannot be kept at the top, above other windows and out of the "
                                  "focus here: this compositor has no layer shell and no XWayland runs"));
         setDisplayLimitation(QStringLiteral("This desktop places it like any window: it may take the focus or be "

@@ -112,10 +112,11 @@ void AppDelegate::finishLaunching()
         });
         showTrayIcon();
     }
-    if (!m_options.trayAvailable)
+    if (!m_options.trayAvailable) {
         appLog::coordinator().notice(
             "No system tray on this desktop (no StatusNotifier host, no XEmbed tray; GNOME shows one with its "
             "AppIndicator extension): opening the settings window");
+    }
 
     const bool onboarded = catalog::hasCompletedOnboarding.read(m_preferences);
     if (!onboarded)
