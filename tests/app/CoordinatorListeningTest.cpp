@@ -97,7 +97,8 @@ TEST_F(Listening, WhatStopsOrWeakensListeningIsToldUntilItIsGone)
 
         // Put right (plugged in, installed, allowed): the next look clears it.
         int changes = 0;
-        QObject::connect(coordinator.get(), &ListeningControl::problemChanged, [&] { ++changes; });
+        QObject iteration; // the connection ends with `changes`
+        QObject::connect(coordinator.get(), &ListeningControl::problemChanged, &iteration, [&] { ++changes; });
         permissions.microphone = permissions.speech = PermissionStatus::granted;
         coordinator->permissionManager().refresh();
         EXPECT_TRUE(coordinator->problem().isEmpty());
