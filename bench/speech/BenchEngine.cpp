@@ -8,6 +8,7 @@
 #include "platform/linux/sphinx/ModelExport.h"
 #include "platform/linux/sphinx/Pronouncer.h"
 #include "platform/linux/sphinx/SphinxDecoder.h"
+#include "platform/linux/whisper/WhisperCheck.h"
 #include "platform/linux/whisper/WhisperDecider.h"
 #include "speech/CommonWords.h"
 #include "speech/CustomLanguageModel.h"
@@ -85,6 +86,17 @@ double envDouble(const char* name, double fallback)
     return v && *v ? std::atof(v) : fallback;
 }
 
+// How the voice detector cuts utterances: the product's, or the variables'.
+moonshine::Segmenting segmenting()
+{
+    moonshine::Segmenting seg;
+    seg.speechStart = float(envDouble("PARLOMATIC_BENCH_VAD_START", seg.speechStart));
+    seg.speechGoOn = float(envDouble("PARLOMATIC_BENCH_VAD_GO_ON", seg.speechGoOn));
+    seg.endSilenceMs = int(envDouble("PARLOMATIC_BENCH_END_MS", seg.endSilenceMs));
+    seg.longestMs = int(envDouble("PARLOMATIC_BENCH_LONGEST_MS", seg.longestMs));
+    return seg;
+}
+
 // What the run loop drives: the PocketSphinx decoder or the Moonshine one.
 struct Listener {
     std::function<void()> begin;
@@ -112,7 +124,13 @@ public:
             return setUpMoonshine(error);
         if (m_name == QLatin1String("whisper"))
             return setUpWhisperAlone(error);
-        const bool decided = m_name == QLatin1String("parlomatic-whisper");
+        // Whisper on every utterance, its triggers checked by a second
+        // hearing; alone, or joined with PocketSphinx proposing and Whisper
+        // deciding. PocketSphinx runs where it is one of the hearings.
+        const bool checked = m_name == QLatin1String("whisper-checked") || m_name == QLatin1String("whisper-union");
+        if (m_name == QLatin1String("whisper-checked") && m_evidence == QLatin1String("unprompted"))
+            return setUpChecked(error);
+        const bool decided = m_name == QLatin1String("parlomatic-whisper") || checked;
         sphinx::DecoderSetup setup;
         // Tuning knobs for design runs; the defaults are the product's.
         setup.customLanguageWeight = float(envDouble("PARLOMATIC_BENCH_LW", setup.customLanguageWeight));
@@ -208,8 +226,8 @@ public:
             else if (m_name == QLatin1String("kws"))
                 ok = m_decoder->useKeywords(spoken, error);
             else {
-                *error = QStringLiteral("unknown engine %1 (parlomatic, parlomatic-whisper, whisper, general, grammar, "
-                                        "kws, moonshine)")
+                *error = QStringLiteral("unknown engine %1 (parlomatic, parlomatic-whisper, whisper, whisper-checked, "
+                                        "whisper-union, general, grammar, kws, moonshine)")
                              .arg(m_name);
                 return false;
             }
@@ -242,18 +260,14 @@ public:
                               .arg(setup.phoneLanguageWeight)
                               .arg(setup.alonePhoneLoop)
                               .arg(setup.inSentencePhoneLoop);
-        return true;
+        return checked ? setUpChecked(error) : true;
     }
 
     // The Moonshine model behind its voice detector, the triggers' words
     // checked by the same gate, on the model's own confidences.
     bool setUpMoonshine(QString* error)
     {
-        moonshine::Segmenting seg;
-        seg.speechStart = float(envDouble("PARLOMATIC_BENCH_VAD_START", seg.speechStart));
-        seg.speechGoOn = float(envDouble("PARLOMATIC_BENCH_VAD_GO_ON", seg.speechGoOn));
-        seg.endSilenceMs = int(envDouble("PARLOMATIC_BENCH_END_MS", seg.endSilenceMs));
-        seg.longestMs = int(envDouble("PARLOMATIC_BENCH_LONGEST_MS", seg.longestMs));
+        const moonshine::Segmenting seg = segmenting();
         const moonshine::ModelFiles files = moonshine::ModelFiles::find();
         m_moonshine = moonshine::Decoder::create(files, seg, error);
         if (!m_moonshine) {
@@ -343,11 +357,7 @@ public:
     {
         if (!loadWhisper(error))
             return false;
-        moonshine::Segmenting seg;
-        seg.speechStart = float(envDouble("PARLOMATIC_BENCH_VAD_START", seg.speechStart));
-        seg.speechGoOn = float(envDouble("PARLOMATIC_BENCH_VAD_GO_ON", seg.speechGoOn));
-        seg.endSilenceMs = int(envDouble("PARLOMATIC_BENCH_END_MS", seg.endSilenceMs));
-        seg.longestMs = int(envDouble("PARLOMATIC_BENCH_LONGEST_MS", seg.longestMs));
+        const moonshine::Segmenting seg = segmenting();
         const QStringList cleaned = cleanTriggers(m_store.enabledTriggers());
         const QList<SpokenTrigger> spoken = spokenTriggers(cleaned);
         m_decider->setTriggers(spoken);
@@ -379,6 +389,172 @@ public:
                          .arg(seg.endSilenceMs)
                          .arg(seg.longestMs);
         return true;
+    }
+
+    // Whisper on every utterance the voice detector cuts, a trigger in its
+    // prompted transcript acting only when a second hearing holds it too
+    // (PARLOMATIC_BENCH_EVIDENCE: unprompted, sphinx or either). With
+    // PocketSphinx set up, it listens to the same audio beside the detector;
+    // in the union its proposals also go to Whisper as pipeline A's do, and
+    // what either pipeline accepts fires.
+    bool setUpChecked(QString* error)
+    {
+        if (!m_decider && !loadWhisper(error))
+            return false;
+        const moonshine::Segmenting seg = segmenting();
+        const QList<SpokenTrigger> spoken = spokenTriggers(cleanTriggers(m_store.enabledTriggers()));
+        m_decider->setTriggers(spoken);
+        whisper::CheckRules rules;
+        rules.mostNoSpeech = envDouble("PARLOMATIC_BENCH_NO_SPEECH", rules.mostNoSpeech);
+        rules.unprompted = m_evidence != QLatin1String("sphinx");
+        rules.leastLikeness = envDouble("PARLOMATIC_BENCH_LIKENESS", rules.leastLikeness);
+        const bool sphinxEvidence = m_decoder && m_evidence != QLatin1String("unprompted");
+        auto transcribe = [this, rules, sphinxEvidence](
+                              std::span<const float> audio, QList<moonshine::TranscribedWord>& words, QString* err) {
+            const double start = m_fedSeconds - double(audio.size()) / 16000.0 - sphinxSlackSeconds;
+            whisper::OtherHearing other;
+            if (sphinxEvidence)
+                other = [this, start](int trigger) { return sphinxHeard(trigger, start); };
+            whisper::CheckedHearing h;
+            // For sweeps: every hearing runs, each traced.
+            if (!whisper::hearChecked(*m_decider, audio, rules, m_sweep ? whisper::OtherHearing{} : other, h, err))
+                return false;
+            if (m_sweep && other)
+                h.confirmedByOther = int(std::count_if(h.held.begin(), h.held.end(), other));
+            m_checkedMay = h.mayTrigger();
+            words = h.prompted.silent() ? QList<moonshine::TranscribedWord>{} : h.prompted.words;
+            if (m_trace)
+                m_lastCheck = h.held.isEmpty() ? QString() : checkedTrace(h);
+            return true;
+        };
+        m_moonshine = moonshine::Decoder::create(moonshine::ModelFiles::findVoiceDetector(), transcribe, seg, error);
+        if (!m_moonshine) {
+            *error = QStringLiteral("voice detector: %1 (scripts/install-speech-model)").arg(*error);
+            return false;
+        }
+        m_moonshine->setGate(sphinx::TriggerGate(spoken, {}));
+        const bool joined = m_name == QLatin1String("whisper-union");
+        const Listener proposing = m_decoder ? m_listener : Listener{};
+        // Each pipeline starts its next utterance as soon as one ends; a
+        // rotation of the session hands both over.
+        m_listener = {[this] {
+                          if (m_decoder && !m_decoder->inUtterance())
+                              m_decoder->begin();
+                          if (!m_moonshine->inUtterance())
+                              m_moonshine->begin();
+                      },
+            [this, proposing, joined](std::span<const std::int16_t> s) {
+                std::vector<RecognitionResult> out;
+                if (m_decoder) {
+                    for (RecognitionResult& r : joined ? proposing.feed(s) : m_decoder->feed(s)) {
+                        noteSphinx(r);
+                        if (joined)
+                            out.push_back(once(std::move(r), 0));
+                    }
+                    if (!m_decoder->inUtterance())
+                        m_decoder->begin();
+                }
+                m_fedSeconds += double(s.size()) / 16000.0;
+                m_checkedMay = false;
+                for (RecognitionResult& r : m_moonshine->feed(s)) {
+                    r.mayTrigger = r.mayTrigger && m_checkedMay;
+                    m_lastCheckText = r.text;
+                    out.push_back(once(std::move(r), 1));
+                }
+                if (!m_moonshine->inUtterance())
+                    m_moonshine->begin();
+                return out;
+            },
+            [this] {
+                if (m_decoder)
+                    m_decoder->abandon();
+                m_moonshine->abandon();
+                m_sphinxFinals.clear();
+                m_sphinxPartial.clear();
+                m_passed.clear();
+            },
+            [] { return true; },
+            [this](const QString& text) {
+                QString check;
+                if (text == m_lastCheckText) {
+                    check = std::exchange(m_lastCheck, {});
+                    m_lastCheckText.clear();
+                }
+                return QStringLiteral("at=%1 text=%2%3")
+                    .arg(m_clock.wallNow().toMSecsSinceEpoch())
+                    .arg(text, check.isEmpty() ? check : QLatin1Char(' ') + check);
+            }};
+        const QString head = m_decoder ? m_describe + QLatin1Char(' ') : QStringLiteral("engine=%1 ").arg(m_name);
+        m_describe = head
+            + QStringLiteral("model=%1 vad=%2/%3 end_ms=%4 longest_ms=%5 evidence=%6 no_speech=%7")
+                  .arg(m_whisperFolder)
+                  .arg(seg.speechStart)
+                  .arg(seg.speechGoOn)
+                  .arg(seg.endSilenceMs)
+                  .arg(seg.longestMs)
+                  .arg(m_evidence)
+                  .arg(rules.mostNoSpeech);
+        return true;
+    }
+
+    // PocketSphinx's hypotheses, kept for the check of Whisper's triggers.
+    void noteSphinx(const RecognitionResult& r)
+    {
+        if (r.proposal)
+            return;
+        if (!r.isFinal) {
+            m_sphinxPartial = r.text;
+            return;
+        }
+        m_sphinxPartial.clear();
+        m_sphinxFinals.push_back({m_fedSeconds, r.text});
+        while (m_sphinxFinals.size() > 16)
+            m_sphinxFinals.erase(m_sphinxFinals.begin());
+    }
+
+    // Whether PocketSphinx heard the trigger in speech that ended after `since`.
+    bool sphinxHeard(int trigger, double since) const
+    {
+        if (m_decoder->heardSpeech() && m_decider->proposals(m_sphinxPartial).contains(trigger))
+            return true;
+        return std::any_of(m_sphinxFinals.begin(), m_sphinxFinals.end(),
+            [&](const auto& f) { return f.first >= since && m_decider->proposals(f.second).contains(trigger); });
+    }
+
+    // A trigger one pipeline let act does not act again from the other's
+    // hearing of the same words.
+    RecognitionResult once(RecognitionResult r, int pipeline)
+    {
+        if (!r.isFinal || !r.mayTrigger)
+            return r;
+        const QList<int> triggers = m_decider->proposals(r.text);
+        for (const Passed& p : m_passed)
+            if (p.pipeline != pipeline && m_fedSeconds - p.at < onceSeconds && triggers.contains(p.trigger))
+                r.mayTrigger = false;
+        if (r.mayTrigger)
+            for (int t : triggers)
+                m_passed.push_back({m_fedSeconds, t, pipeline});
+        std::erase_if(m_passed, [this](const Passed& p) { return m_fedSeconds - p.at >= onceSeconds; });
+        return r;
+    }
+
+    static QString checkedTrace(const whisper::CheckedHearing& h)
+    {
+        auto text = [](const QList<moonshine::TranscribedWord>& words) {
+            QStringList out;
+            for (const moonshine::TranscribedWord& w : words)
+                out << w.text;
+            return out.join(QLatin1Char('_'));
+        };
+        return QStringLiteral("prompted=%1 no_speech=%2 logp=%3 unprompted=%4 likeness=%5 held=%6 by_sphinx=%8 kept=%7")
+            .arg(text(h.prompted.words))
+            .arg(h.prompted.noSpeech, 0, 'f', 2)
+            .arg(h.prompted.logProbability, 0, 'f', 2)
+            .arg(h.unprompted ? text(h.unprompted->words) : QStringLiteral("-"))
+            .arg(h.leastLikeness, 0, 'f', 2)
+            .arg(h.held.size())
+            .arg(int(h.mayTrigger()))
+            .arg(h.confirmedByOther);
     }
 
     QString describe() const override { return m_describe; }
@@ -522,6 +698,23 @@ private:
     std::unique_ptr<moonshine::Decoder> m_moonshine;
     std::unique_ptr<whisper::Decider> m_decider;
     QString m_whisperFolder;
+    const QString m_evidence = qEnvironmentVariable("PARLOMATIC_BENCH_EVIDENCE", QStringLiteral("unprompted"));
+    // The checked pipeline's state, in seconds of audio fed.
+    static constexpr double sphinxSlackSeconds = 0.5; // PocketSphinx's final may start before the detector's cut
+    static constexpr double onceSeconds = 3;
+    struct Passed {
+        double at = 0;
+        int trigger = -1;
+        int pipeline = 0;
+    };
+    double m_fedSeconds = 0;
+    bool m_checkedMay = false;
+    std::vector<std::pair<double, QString>> m_sphinxFinals;
+    QString m_sphinxPartial;
+    std::vector<Passed> m_passed;
+    const bool m_sweep = std::getenv("PARLOMATIC_BENCH_SWEEP") != nullptr;
+    QString m_lastCheck; // traced: the checked hearing of the detector's last utterance
+    QString m_lastCheckText;
     Listener m_listener;
     QString m_describe;
     const bool m_trace = std::getenv("PARLOMATIC_BENCH_TRACE") != nullptr;

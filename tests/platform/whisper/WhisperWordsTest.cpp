@@ -1,10 +1,12 @@
 #include "platform/linux/whisper/LogMel.h"
+#include "platform/linux/whisper/WhisperCheck.h"
 #include "platform/linux/whisper/WhisperDecider.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 using namespace pm;
 using namespace pm::whisper;
@@ -39,6 +41,24 @@ TEST(WhisperWords, TriggersMatchAsWholeWords)
     };
     for (const Row& r : rows)
         EXPECT_EQ(Decider::holds(words(r.heard), {r.trigger, r.trigger.join(' ')}), r.holds) << r.heard;
+}
+
+// The unprompted transcript's likeness to a trigger: its likest stretch of
+// letters, anywhere in what was heard, word breaks left out.
+TEST(WhisperWords, LikenessIsTheLikestStretchOfLetters)
+{
+    const std::tuple<const char*, QStringList, double> rows[] = {
+        {"ten of clubs", {"ten", "of", "clubs"}, 1.0},
+        {"and then ten of clubs please", {"ten", "of", "clubs"}, 1.0}, // a stretch inside a sentence
+        {"screen shot area", {"screenshot", "area"}, 1.0}, // word breaks do not count
+        {"ten of close", {"ten", "of", "clubs"}, 0.8}, // "clos" for "club": two of ten letters changed
+        {"open parlimatic", {"open", "parlomatic"}, 13.0 / 14.0},
+        {"call for", {"call", "forwarding"}, 7.0 / 14.0}, // the missing letters count as dropped
+        {"you", {"open", "terminal"}, 1.0 / 12.0}, // the "o" alone
+        {"", {"lock", "screen"}, 0.0},
+    };
+    for (const auto& [heard, trigger, like] : rows)
+        EXPECT_NEAR(likeness(words(heard), {trigger, trigger.join(' ')}), like, 1e-9) << heard;
 }
 
 TEST(WhisperFeatures, ToneLandsInItsBandAndPaddingIsSilence)
