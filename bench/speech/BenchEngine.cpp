@@ -8,6 +8,7 @@
 #include "platform/linux/sphinx/ModelExport.h"
 #include "platform/linux/sphinx/Pronouncer.h"
 #include "platform/linux/sphinx/SphinxDecoder.h"
+#include "platform/linux/whisper/EveryUtterance.h"
 #include "platform/linux/whisper/WhisperCheck.h"
 #include "platform/linux/whisper/WhisperDecider.h"
 #include "speech/CommonWords.h"
@@ -192,6 +193,7 @@ public:
                 *error = model.error();
                 return false;
             }
+            m_triggerModel = model.value();
             if (!m_decoder->useCustomModel(model.value(), error))
                 return false;
             m_describe = QStringLiteral("engine=%10 lw=%1 final_lw=%5 beams=%6/%7/%8/%9 pad_words=%2 "
@@ -260,6 +262,8 @@ public:
                               .arg(setup.phoneLanguageWeight)
                               .arg(setup.alonePhoneLoop)
                               .arg(setup.inSentencePhoneLoop);
+        if (m_name == QLatin1String("whisper-union"))
+            return setUpUnion(error);
         return checked ? setUpChecked(error) : true;
     }
 
@@ -433,24 +437,21 @@ public:
             return false;
         }
         m_moonshine->setGate(sphinx::TriggerGate(spoken, {}));
-        const bool joined = m_name == QLatin1String("whisper-union");
-        const Listener proposing = m_decoder ? m_listener : Listener{};
-        // Each pipeline starts its next utterance as soon as one ends; a
-        // rotation of the session hands both over.
+        // Each hearing starts its next utterance as soon as one ends, so a
+        // rotation hands both over; a fresh session drops what they heard.
         m_listener = {[this] {
-                          if (m_decoder && !m_decoder->inUtterance())
+                          if (m_decoder) {
+                              m_decoder->abandon();
                               m_decoder->begin();
-                          if (!m_moonshine->inUtterance())
-                              m_moonshine->begin();
+                          }
+                          m_moonshine->abandon();
+                          m_moonshine->begin();
                       },
-            [this, proposing, joined](std::span<const std::int16_t> s) {
+            [this](std::span<const std::int16_t> s) {
                 std::vector<RecognitionResult> out;
                 if (m_decoder) {
-                    for (RecognitionResult& r : joined ? proposing.feed(s) : m_decoder->feed(s)) {
+                    for (const RecognitionResult& r : m_decoder->feed(s))
                         noteSphinx(r);
-                        if (joined)
-                            out.push_back(once(std::move(r), 0));
-                    }
                     if (!m_decoder->inUtterance())
                         m_decoder->begin();
                 }
@@ -459,7 +460,7 @@ public:
                 for (RecognitionResult& r : m_moonshine->feed(s)) {
                     r.mayTrigger = r.mayTrigger && m_checkedMay;
                     m_lastCheckText = r.text;
-                    out.push_back(once(std::move(r), 1));
+                    out.push_back(std::move(r));
                 }
                 if (!m_moonshine->inUtterance())
                     m_moonshine->begin();
@@ -471,7 +472,6 @@ public:
                 m_moonshine->abandon();
                 m_sphinxFinals.clear();
                 m_sphinxPartial.clear();
-                m_passed.clear();
             },
             [] { return true; },
             [this](const QString& text) {
@@ -497,6 +497,53 @@ public:
         return true;
     }
 
+    // The union as the program runs it: PocketSphinx proposing and Whisper
+    // deciding, and beside it Whisper on every utterance the voice detector
+    // cuts, its triggers checked by a second hearing.
+    bool setUpUnion(QString* error)
+    {
+        whisper::CheckRules rules;
+        rules.mostNoSpeech = envDouble("PARLOMATIC_BENCH_NO_SPEECH", rules.mostNoSpeech);
+        rules.leastLikeness = envDouble("PARLOMATIC_BENCH_LIKENESS", rules.leastLikeness);
+        rules.other = m_evidence != QLatin1String("unprompted");
+        rules.unprompted = m_evidence != QLatin1String("sphinx");
+        m_every = whisper::EveryUtterance::create(*m_decider, moonshine::ModelFiles::findVoiceDetector(), rules, error);
+        if (!m_every) {
+            *error = QStringLiteral("voice detector: %1 (scripts/install-speech-model)").arg(*error);
+            return false;
+        }
+        m_every->setTriggers(m_triggerModel);
+        // PocketSphinx's finals end the sessions; after a fired phrase a
+        // fresh session drops what both heard.
+        m_listener.begin = [this] {
+            m_decoder->abandon();
+            m_decoder->begin();
+            m_every->restart();
+        };
+        m_listener.feed = [this](std::span<const std::int16_t> s) {
+            std::vector<RecognitionResult> out = m_every->feed(s);
+            for (RecognitionResult& r : decide(m_decoder->feed(s))) {
+                m_every->hearOther(r);
+                out.push_back(std::move(r));
+            }
+            // The next session's fresh start, which leaves Whisper's
+            // utterance under way alone.
+            if (!m_decoder->inUtterance())
+                m_decoder->begin();
+            return out;
+        };
+        m_listener.canHandOver = [] { return true; };
+        m_listener.abandon = [this] {
+            m_decoder->abandon();
+            m_every->restart();
+        };
+        m_describe += QStringLiteral(" every_utterance=1 evidence=%1 no_speech=%2 likeness=%3")
+                          .arg(m_evidence)
+                          .arg(rules.mostNoSpeech)
+                          .arg(rules.leastLikeness);
+        return true;
+    }
+
     // PocketSphinx's hypotheses, kept for the check of Whisper's triggers.
     void noteSphinx(const RecognitionResult& r)
     {
@@ -519,23 +566,6 @@ public:
             return true;
         return std::any_of(m_sphinxFinals.begin(), m_sphinxFinals.end(),
             [&](const auto& f) { return f.first >= since && m_decider->proposals(f.second).contains(trigger); });
-    }
-
-    // A trigger one pipeline let act does not act again from the other's
-    // hearing of the same words.
-    RecognitionResult once(RecognitionResult r, int pipeline)
-    {
-        if (!r.isFinal || !r.mayTrigger)
-            return r;
-        const QList<int> triggers = m_decider->proposals(r.text);
-        for (const Passed& p : m_passed)
-            if (p.pipeline != pipeline && m_fedSeconds - p.at < onceSeconds && triggers.contains(p.trigger))
-                r.mayTrigger = false;
-        if (r.mayTrigger)
-            for (int t : triggers)
-                m_passed.push_back({m_fedSeconds, t, pipeline});
-        std::erase_if(m_passed, [this](const Passed& p) { return m_fedSeconds - p.at >= onceSeconds; });
-        return r;
     }
 
     static QString checkedTrace(const whisper::CheckedHearing& h)
@@ -701,17 +731,12 @@ private:
     const QString m_evidence = qEnvironmentVariable("PARLOMATIC_BENCH_EVIDENCE", QStringLiteral("unprompted"));
     // The checked pipeline's state, in seconds of audio fed.
     static constexpr double sphinxSlackSeconds = 0.5; // PocketSphinx's final may start before the detector's cut
-    static constexpr double onceSeconds = 3;
-    struct Passed {
-        double at = 0;
-        int trigger = -1;
-        int pipeline = 0;
-    };
     double m_fedSeconds = 0;
     bool m_checkedMay = false;
     std::vector<std::pair<double, QString>> m_sphinxFinals;
     QString m_sphinxPartial;
-    std::vector<Passed> m_passed;
+    std::shared_ptr<const CustomModelConfig> m_triggerModel;
+    std::unique_ptr<whisper::EveryUtterance> m_every;
     const bool m_sweep = std::getenv("PARLOMATIC_BENCH_SWEEP") != nullptr;
     QString m_lastCheck; // traced: the checked hearing of the detector's last utterance
     QString m_lastCheckText;

@@ -1,3 +1,4 @@
+#include "WhisperTestParts.h"
 #include "base/PreferenceKey.h"
 #include "base/Preferences.h"
 #include "matcher/DefaultMatcher.h"
@@ -19,27 +20,15 @@
 #include <gtest/gtest.h>
 
 using namespace pm;
+using pm::test::floats;
+using pm::test::haveWhisper;
 using pm::test::recording;
 
 namespace {
 
-const Pref<bool> consentKey{"speechConsent", false, WhenAbsent::meansFalse};
-const Pref<int> holdOffKey{"holdOffMs", 250};
-
-QCoreApplication& app()
-{
-    pm::test::ensureQtApp();
-    return *QCoreApplication::instance();
-}
-
-bool haveWhisper() { return QFileInfo::exists(whisper::ModelFiles::find().model()); }
-
-std::vector<float> floats(const std::vector<std::int16_t>& samples)
-{
-    std::vector<float> out(samples.size());
-    std::transform(samples.begin(), samples.end(), out.begin(), [](std::int16_t s) { return float(s) / 32768.0f; });
-    return out;
-}
+const Pref<bool>& consentKey = pm::test::whisperConsentKey;
+const Pref<int>& holdOffKey = pm::test::whisperHoldOffKey;
+QCoreApplication& app() { return pm::test::whisperApp(); }
 
 struct Fixture : ::testing::Test {
     void SetUp() override

@@ -6,6 +6,7 @@
 #include "platform/linux/sphinx/ModelExport.h"
 #include "platform/linux/sphinx/ModelTrial.h"
 #include "platform/linux/sphinx/Pronouncer.h"
+#include "platform/linux/whisper/EveryUtterance.h"
 #include "platform/linux/whisper/WhisperDecider.h"
 
 #include <QPointer>
@@ -120,6 +121,12 @@ private:
                 // proposal; Whisper is the judge.
                 m_setup.proposeEveryTrigger();
                 state = QStringLiteral("PocketSphinx proposes, Whisper tiny.en decides");
+                if (m_whisperSetup->everyUtterance) {
+                    QString vadError;
+                    m_every = whisper::EveryUtterance::create(*m_decider, m_whisperSetup->voiceDetector, {}, &vadError);
+                    state += m_every ? QStringLiteral(" and hears every utterance")
+                                     : QStringLiteral("; no voice detector for every utterance: %1").arg(vadError);
+                }
             } else {
                 state = QStringLiteral("PocketSphinx alone: Whisper is unusable: %1").arg(error);
             }
@@ -229,7 +236,19 @@ private:
     {
         if (job.session != m_current || !m_decoder)
             return;
+        hearEveryUtterance(job.session, job.samples);
         decode(job.session, job.samples);
+    }
+
+    // Whisper's own utterances, ahead of PocketSphinx's results on the same
+    // audio: a trigger it accepts reaches the session before a final ends it.
+    void hearEveryUtterance(const std::shared_ptr<SessionState>& session, std::span<const std::int16_t> samples)
+    {
+        if (!m_every)
+            return;
+        m_every->setTriggers(session->request.dictation ? nullptr : session->request.customModel);
+        for (RecognitionResult& r : m_every->feed(samples))
+            deliver(session, {std::move(r), std::nullopt});
     }
 
     void decode(const std::shared_ptr<SessionState>& session, std::span<const std::int16_t> samples)
@@ -239,6 +258,8 @@ private:
             const bool final = r.isFinal;
             if (final)
                 decide(session, r);
+            if (m_every)
+                m_every->hearOther(r);
             deliver(session, {std::move(r), std::nullopt});
             if (final) {
                 m_current.reset();
@@ -260,10 +281,8 @@ private:
         const std::shared_ptr<const CustomModelConfig>& model = m_searchModel;
         if (!m_decider || !model || !final.mayTrigger || session->request.dictation)
             return;
-        if (m_deciderModel != model) {
+        if (m_decider->triggers() != model->triggers)
             m_decider->setTriggers(model->triggers);
-            m_deciderModel = model;
-        }
         const QList<int> proposed = m_decider->proposals(final.text);
         if (proposed.isEmpty())
             return;
@@ -285,9 +304,18 @@ private:
             return;
         }
         forgetKept();
+        // Whisper's utterance goes on into the session that takes over;
+        // otherwise it is heard now, before PocketSphinx's final.
+        if (m_every && !job.handOver) {
+            if (auto accepted = m_every->finish())
+                deliver(job.session, {std::move(*accepted), std::nullopt});
+            m_every->restart();
+        }
         auto final = m_decoder->finish();
         if (final) {
             decide(job.session, *final);
+            if (m_every)
+                m_every->hearOther(*final);
             deliver(job.session, {std::move(*final), std::nullopt});
         }
     }
@@ -355,7 +383,7 @@ private:
     const Clock& m_clock;
     const std::optional<WhisperDecision> m_whisperSetup;
     std::unique_ptr<whisper::Decider> m_decider; // worker thread only
-    std::shared_ptr<const CustomModelConfig> m_deciderModel; // worker thread only: the decider's triggers
+    std::unique_ptr<whisper::EveryUtterance> m_every; // worker thread only
     QString m_state; // under m_mutex
     std::condition_variable m_stateKnown;
     std::unique_ptr<sphinx::Decoder> m_decoder; // worker thread only

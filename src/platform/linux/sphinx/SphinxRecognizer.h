@@ -18,6 +18,11 @@ namespace pm {
 struct WhisperDecision {
     whisper::ModelFiles files = whisper::ModelFiles::find();
     moonshine::NumberSpeller speller;
+    // Whisper also hears every utterance the voice detector cuts, and a
+    // trigger that a second hearing confirms acts too
+    // (whisper::EveryUtterance); without the detector, only the proposals.
+    bool everyUtterance = false;
+    moonshine::ModelFiles voiceDetector = moonshine::ModelFiles::findVoiceDetector();
 };
 
 // The speech recogniser on PocketSphinx with the en-us model. One decoder on
@@ -28,7 +33,9 @@ struct WhisperDecision {
 // result (without its own confidence gate) and Whisper decides on the
 // utterance's audio: the proposal comes first as a partial result, then the
 // final says whether the trigger acts. PocketSphinx alone, with its gate,
-// where Whisper's files are missing or do not load.
+// where Whisper's files are missing or do not load. With everyUtterance, a
+// trigger Whisper accepts in an utterance of its own comes as a partial
+// result that may act.
 class SphinxRecognizer final : public SpeechRecognizer {
 public:
     // `consentKey` holds the answer to the app's own consent question:

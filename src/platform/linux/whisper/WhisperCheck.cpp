@@ -46,7 +46,7 @@ bool hearChecked(Decider& decider, std::span<const float> audio, const CheckRule
         return true;
     QList<int> unsure;
     for (int i : out.held)
-        (other && other(i) ? out.confirmed : unsure) << i;
+        (rules.other && other && other(i) ? out.confirmed : unsure) << i;
     out.confirmedByOther = int(out.confirmed.size());
     if (unsure.isEmpty() || !rules.unprompted)
         return true;

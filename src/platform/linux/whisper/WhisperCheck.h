@@ -17,7 +17,9 @@ namespace pm::whisper {
 struct CheckRules {
     // The prompted decode's no-speech probability above which nothing acts.
     double mostNoSpeech = 0.5;
-    // Whether Whisper hears the audio again without the prompt.
+    // Whether another recogniser's hearing counts, and whether Whisper
+    // hears the audio again without the prompt.
+    bool other = true;
     bool unprompted = true;
     // How like the trigger the unprompted transcript must be: one less the
     // letters it takes to change, add or drop in its likest stretch to
