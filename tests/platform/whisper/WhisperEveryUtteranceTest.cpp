@@ -236,11 +236,23 @@ TEST(EveryUtteranceAlone, AcceptsWhatTwoHearingsHoldAndOnlyOnce)
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0], (RecognitionResult{"go forward ten meters", false, true, false}));
     EXPECT_TRUE(every->last().mayTrigger());
-    RecognitionResult again{"go forward ten meters", true, true, false};
-    every->hearOther(again);
-    EXPECT_FALSE(again.mayTrigger);
+    RecognitionResult otherFinal{"go forward ten meters", true, true, false};
+    every->hearOther(otherFinal);
+    EXPECT_FALSE(otherFinal.mayTrigger);
 
     EXPECT_TRUE(hear("cards/001.wav", phrases).empty());
+
+    // Seconds of audio in one piece, as a session's first audio comes: a
+    // trigger heard in it leaves the rest to the next utterance.
+    every->restart();
+    every->setTriggers(listFor(phrases));
+    std::vector<std::int16_t> twice = recording("goforward.raw", 1);
+    const auto again = recording("goforward.raw", 0);
+    twice.insert(twice.end(), again.begin(), again.end());
+    auto inOne = every->feed(twice);
+    if (auto last = every->finish())
+        inOne.push_back(*last);
+    EXPECT_EQ(inOne.size(), 2u);
     EXPECT_TRUE(hear("goforward.raw", {"open terminal"}).empty());
     EXPECT_TRUE(hear("goforward.raw", {}).empty());
 }

@@ -77,14 +77,20 @@ std::optional<RecognitionResult> EveryUtterance::accepted(const RecognitionResul
 
 std::vector<RecognitionResult> EveryUtterance::feed(std::span<const std::int16_t> samples)
 {
-    m_samples += samples.size();
+    // A window at a time: the detector's decoder drops the rest of what it
+    // was fed once an utterance ends, and a session's first audio comes as
+    // seconds in one piece.
     std::vector<RecognitionResult> out;
-    for (const RecognitionResult& r : m_voice->feed(samples))
-        if (auto a = accepted(r))
-            out.push_back(*a);
-    // The next utterance starts where the detector ended this one.
-    if (!m_voice->inUtterance())
-        m_voice->begin();
+    for (std::size_t at = 0; at < samples.size(); at += moonshine::VoiceDetector::windowSamples) {
+        const auto piece = samples.subspan(at, std::min(moonshine::VoiceDetector::windowSamples, samples.size() - at));
+        m_samples += piece.size();
+        for (const RecognitionResult& r : m_voice->feed(piece))
+            if (auto a = accepted(r))
+                out.push_back(*a);
+        // The next utterance starts where the detector ended this one.
+        if (!m_voice->inUtterance())
+            m_voice->begin();
+    }
     return out;
 }
 
