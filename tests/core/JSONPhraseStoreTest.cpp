@@ -55,7 +55,6 @@ protected:
     QString backup() const { return JSONPhraseStore::backupPath(file, fixedNow); }
 };
 
-
 TEST_F(StoreTest, MissingFileLoadsEmptyAndCreatesNothing)
 {
     store.load();
