@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace pm {
 namespace {
 
@@ -22,7 +20,7 @@ protected:
             GTEST_SKIP() << "needs the headless KWin of scripts/ci-services (PARLOMATIC_CI_KWIN=1)";
         ASSERT_TRUE(g_onKWin) << g_why.toStdString();
         below.showFullScreen();
-        ASSERT_TRUE(test::waitFor([&] { return activeTitle() == below.windowTitle(); }));
+        ASSERT_TRUE(test::waitFor([&] { return test::KWinSession::activeTitle() == below.windowTitle(); }));
         hud = test::layerHUD(prefs, overlay);
         ASSERT_TRUE(hud) << "KWin offers no layer shell";
     }
@@ -33,18 +31,6 @@ protected:
             hud->collapse();
         if (g_onKWin)
             windows.setCurrentDesktop(0);
-    }
-
-    // The title of KWin's active window, empty when none.
-    QString activeTitle()
-    {
-        const auto active = windows.activeWindow();
-        const auto list = windows.clientWindows();
-        if (!active || !list)
-            return {};
-        const auto it
-            = std::find_if(list->begin(), list->end(), [&](const ClientWindow& w) { return w.id == *active; });
-        return it == list->end() ? QString() : it->title;
     }
 
     QTemporaryDir dir;
@@ -58,7 +44,7 @@ protected:
 // KWin 5.27 offers the layer shell, so the display is a layer there as on sway.
 TEST_F(HUDKWinTest, SitsAtTheTopAboveAFullScreenWindowOnEveryDesktopAndNeverTakesTheFocus)
 {
-    const test::Compositor kwin{&test::KWinSession::grab, [this] { return activeTitle(); },
+    const test::Compositor kwin{&test::KWinSession::grab, &test::KWinSession::activeTitle,
         [this](int desktop) { return bool(windows.setCurrentDesktop(desktop)); }};
     test::expectOnTopOnEveryDesktopWithoutFocus(*hud, *overlay, below, kwin);
 }

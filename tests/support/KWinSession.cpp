@@ -1,5 +1,6 @@
 #include "support/KWinSession.h"
 
+#include "platform/linux/desktop/KWinWindowSystem.h"
 #include "platform/linux/wayland/WaylandGlobals.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace pm::test {
@@ -80,6 +82,17 @@ bool KWinSession::enter(QString& why)
         }
         QThread::msleep(200);
     }
+}
+
+QString KWinSession::activeTitle()
+{
+    KWinWindowSystem windows;
+    const auto active = windows.activeWindow();
+    const auto list = windows.clientWindows();
+    if (!active || !list)
+        return {};
+    auto it = std::find_if(list->begin(), list->end(), [&](const ClientWindow& w) { return w.id == *active; });
+    return it == list->end() ? QString() : it->title;
 }
 
 QImage KWinSession::grab(const QRect& area)

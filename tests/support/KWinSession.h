@@ -21,6 +21,8 @@ public:
     // when no such KWin runs; `why` says what is missing.
     static bool enter(QString& why);
 
+    // The title of KWin's active window, empty when none.
+    static QString activeTitle();
     // What the output shows in `area` now (null on failure).
     static QImage grab(const QRect& area);
 };
