@@ -40,6 +40,7 @@ std::unique_ptr<KeyInjector> makeKeyInjector()
     probes.xtest = &x11::openXTestKeyInjector;
     probes.uinput = [](QString& why) { return uinput::openKeyInjector(QStringLiteral("/dev/uinput"), why); };
     probes.virtualKeyboard = [](QString& why) { return wayland::openVirtualKeyboard(why); };
+    probes.kwinFakeInput = [](QString& why) { return wayland::openKWinFakeInput(why); };
     probes.portal = [](QString& why) { return portal::openRemoteDesktopKeyboard(why); };
     probes.x11WindowFocused = x11::makeX11FocusProbe();
     keys::Choice choice = keys::choose(probes);
