@@ -26,6 +26,13 @@ public:
     explicit Window(const QString& title) { setWindowTitle(title); }
 };
 
+// What a failed command says.
+std::string said(const ActionResult& r)
+{
+    const auto* unknown = r.error ? r.error->as<action_errors::Unknown>() : nullptr;
+    return unknown ? unknown->message.toStdString() : std::string();
+}
+
 std::optional<ClientWindow> find(WindowSystem& windows, const QString& title)
 {
     auto list = windows.clientWindows();
@@ -88,34 +95,58 @@ TEST_F(KWinSessionWindows, MinimiseRestoreShowDesktopDesktopsAndCloseThroughTheC
     ASSERT_TRUE(windows.activate(find(windows, firstTitle)->id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::KWinSession::activeTitle() == firstTitle; }));
 
-    ASSERT_EQ(commands.perform(WindowAction::minimizeFrontWindow).result, ActionResult::success());
+    {
+        const ActionResult r = commands.perform(WindowAction::minimizeFrontWindow).result;
+        ASSERT_EQ(r, ActionResult::success()) << said(r);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto w = find(windows, firstTitle);
         return w && w->hidden;
     }));
-    ASSERT_EQ(commands.perform(WindowAction::unminimizeLast).result, ActionResult::success());
+    {
+        const ActionResult r = commands.perform(WindowAction::unminimizeLast).result;
+        ASSERT_EQ(r, ActionResult::success()) << said(r);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto w = find(windows, firstTitle);
         return w && !w->hidden && test::KWinSession::activeTitle() == firstTitle;
     }));
 
-    ASSERT_EQ(commands.perform(WindowAction::showDesktop).result, ActionResult::success());
+    {
+        const ActionResult r = commands.perform(WindowAction::showDesktop).result;
+        ASSERT_EQ(r, ActionResult::success()) << said(r);
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return windows.showingDesktop() && *windows.showingDesktop(); }));
-    ASSERT_EQ(commands.perform(WindowAction::showDesktop).result, ActionResult::success());
+    {
+        const ActionResult r = commands.perform(WindowAction::showDesktop).result;
+        ASSERT_EQ(r, ActionResult::success()) << said(r);
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return windows.showingDesktop() && !*windows.showingDesktop(); }))
         << "a second Show Desktop brings the windows back";
 
     // Two desktops: the next one, then back; at the end it stays.
-    ASSERT_EQ(commands.perform(WindowAction::nextDesktop).result, ActionResult::success());
+    {
+        const ActionResult r = commands.perform(WindowAction::nextDesktop).result;
+        ASSERT_EQ(r, ActionResult::success()) << said(r);
+    }
     EXPECT_EQ(windows.currentDesktop().value(), 1);
-    ASSERT_EQ(commands.perform(WindowAction::nextDesktop).result, ActionResult::success());
+    {
+        const ActionResult r = commands.perform(WindowAction::nextDesktop).result;
+        ASSERT_EQ(r, ActionResult::success()) << said(r);
+    }
     EXPECT_EQ(windows.currentDesktop().value(), 1);
-    ASSERT_EQ(commands.perform(WindowAction::prevDesktop).result, ActionResult::success());
+    {
+        const ActionResult r = commands.perform(WindowAction::prevDesktop).result;
+        ASSERT_EQ(r, ActionResult::success()) << said(r);
+    }
     EXPECT_EQ(windows.currentDesktop().value(), 0);
 
     ASSERT_TRUE(windows.activate(find(windows, firstTitle)->id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::KWinSession::activeTitle() == firstTitle; }));
-    ASSERT_EQ(commands.perform(WindowAction::closeFrontWindow).result, ActionResult::success());
+    {
+        const ActionResult r = commands.perform(WindowAction::closeFrontWindow).result;
+        ASSERT_EQ(r, ActionResult::success()) << said(r);
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !first.isVisible(); })) << "the window got KWin's close request";
     EXPECT_TRUE(second.isVisible());
 }
