@@ -192,6 +192,32 @@ INSTANTIATE_TEST_SUITE_P(Sessions, KeyWayChooser, testing::ValuesIn(cases), [](c
     return name;
 });
 
+// A Wayland session with DISPLAY on an X server of its own (Xvfb beside
+// sway): that server's XTest reaches none of the session's windows, so it is
+// never taken, not even when nothing else works.
+TEST(KeyWayChooser, AStrayXServerBesideAWaylandSessionIsNeverTypedInto)
+{
+    Wire wire;
+    int xtestTries = 0, otherTries = 0;
+    keys::SessionProbes probes;
+    probes.xServer = XServer::own;
+    probes.waylandCompositor = true;
+    probes.waylandSession = true;
+    probes.xtest = works("xtest", wire, xtestTries);
+    probes.uinput = fails("no uinput", otherTries);
+    probes.virtualKeyboard = works("virtual keyboard", wire, otherTries);
+    EXPECT_EQ(keys::choose(probes).injector->way(), QLatin1String("virtual keyboard"));
+
+    probes.virtualKeyboard = fails("no virtual keyboard", otherTries);
+    keys::Choice none = keys::choose(probes);
+    EXPECT_FALSE(none.injector->canPostEvents());
+    EXPECT_EQ(xtestTries, 0);
+
+    // Where the session does not say it is a Wayland one, the X server is its own.
+    probes.waylandSession = false;
+    EXPECT_EQ(keys::choose(probes).injector->way(), QLatin1String("xtest"));
+}
+
 TEST(KeyWayChooser, SaysWhyEachEarlierWayWasNotTaken)
 {
     Wire wire;

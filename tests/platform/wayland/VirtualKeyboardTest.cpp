@@ -174,6 +174,10 @@ TEST(SessionKeys, TheProgramsChooserLogsTheSessionAndTakesTheWayThatWorks)
             QStringLiteral("Wayland compositor: yes; X server: XWayland"), nativeWay},
         {"Wayland without a session type", xwayland, wayland, {},
             QStringLiteral("Wayland compositor: yes; X server: XWayland"), nativeWay},
+        // DISPLAY on Xvfb, not the compositor's XWayland: its XTest would
+        // reach none of the session's windows.
+        {"Wayland beside a stray X server", xvfb, wayland, QStringLiteral("wayland"),
+            QStringLiteral("Wayland compositor: yes; X server: X11"), nativeWay},
     };
     const QByteArray saved[3] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")};
     for (const auto& s : sessions) {

@@ -116,7 +116,8 @@ Choice choose(const SessionProbes& probes)
             choice.injector = attempt(a, name, choice.notTaken);
         return choice.injector != nullptr;
     };
-    if (probes.xServer == XServer::own) {
+    const bool strayXServer = probes.xServer == XServer::own && probes.waylandCompositor && probes.waylandSession;
+    if (probes.xServer == XServer::own && !strayXServer) {
         // Every window is an X11 one: XTest reaches the focused window.
         if (take(probes.xtest, QStringLiteral("XTest")) || take(probes.uinput, QStringLiteral("uinput")))
             return choice;

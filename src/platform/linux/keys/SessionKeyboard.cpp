@@ -37,6 +37,8 @@ std::unique_ptr<KeyInjector> makeKeyInjector()
     keys::SessionProbes probes;
     probes.xServer = x11::probeXServer();
     probes.waylandCompositor = wayland::compositorAnswers();
+    probes.waylandSession
+        = qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
     probes.xtest = &x11::openXTestKeyInjector;
     probes.uinput = [](QString& why) { return uinput::openKeyInjector(QStringLiteral("/dev/uinput"), why); };
     probes.virtualKeyboard = [](QString& why) { return wayland::openVirtualKeyboard(why); };
