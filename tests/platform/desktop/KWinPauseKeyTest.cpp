@@ -75,9 +75,7 @@ TEST_F(KWinPauseKey, KDEsGlobalShortcutsHoldItFireItAndLetItGo)
     const Status bound = shortcut.set(ctrlAltP);
     ASSERT_TRUE(bound) << bound.error().toStdString();
     EXPECT_EQ(shortcut.current(), ctrlAltP);
-    EXPECT_EQ(shortcut.registration(),
-        QStringLiteral("Registered with KDE's global shortcuts as Ctrl+Alt+P; System Settings → Shortcuts → "
-                       "Parlomatic can change it."));
+    EXPECT_EQ(shortcut.registration(), QStringLiteral("Registered with KDE's global shortcuts as Ctrl+Alt+P."));
 
     press("Ctrl+Alt+P");
     EXPECT_EQ(presses.count(), 1) << "KWin did not fire the shortcut";

@@ -94,9 +94,7 @@ QString KGlobalAccelShortcut::registration() const
 {
     if (!m_hotKey)
         return {};
-    return QStringLiteral("Registered with KDE's global shortcuts as %1; System Settings → Shortcuts → Parlomatic can "
-                          "change it.")
-        .arg(m_trigger);
+    return QStringLiteral("Registered with KDE's global shortcuts as %1.").arg(m_trigger);
 }
 
 void KGlobalAccelShortcut::onPressed(const QString& component, const QString& action, qlonglong)

@@ -9,10 +9,9 @@ namespace pm {
 
 // The pause combination as a global shortcut of KDE's kglobalaccel
 // (org.kde.kglobalaccel on the session bus, which KWin hosts on Plasma 5.27
-// and 6), registered the way KDE's own programs register theirs: no dialog,
-// and System Settings → Shortcuts lists it under Parlomatic, where the user
-// can change it. Plasma 5.27's GlobalShortcuts portal binds nothing, so on
-// KDE this goes first.
+// and 6), registered the way KDE's own programs register theirs, without a
+// dialog; System Settings → Shortcuts lists it under Parlomatic. Plasma
+// 5.27's GlobalShortcuts portal binds nothing, so on KDE this goes first.
 class KGlobalAccelShortcut final : public HotKeyGrabber {
     Q_OBJECT
 public:
