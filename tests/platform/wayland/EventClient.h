@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/RealCGEventPoster.h"
+#include "platform/Keyboard.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
