@@ -68,6 +68,11 @@ TEST(KWinEndToEnd, ASpokenShortcutReachesTheFocusedNativeWindow)
         << program.output().toStdString();
     ASSERT_TRUE(program.waitForLog(QStringLiteral("Trigger model installed"), 60'000))
         << program.output().toStdString();
+    // The rest of what it found on this desktop, as its log says at start.
+    for (const char* line : {"The notch display is a surface of the compositor's overlay layer",
+             "Window commands go through KWin's scripting over D-Bus",
+             "The pause shortcut goes to KDE's global shortcuts (kglobalaccel)"})
+        EXPECT_TRUE(program.hasLogged(QString::fromUtf8(line))) << line << "\n" << program.output().toStdString();
 
     // The user's app, in front of the program's windows.
     EventClient app(qEnvironmentVariable("WAYLAND_DISPLAY"));
