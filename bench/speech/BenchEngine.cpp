@@ -172,6 +172,11 @@ public:
             m_decider->setTriggers(spoken);
             m_productGate = sphinx::TriggerGate(spoken, m_productRules);
             m_listener.feed = [this](std::span<const std::int16_t> s) { return decide(m_decoder->feed(s)); };
+            // An early decision belongs to its utterance.
+            m_listener.begin = [this] {
+                m_early.reset();
+                m_decoder->begin();
+            };
         }
         if (m_name == QLatin1String("parlomatic") || decided) {
             TriggerModelShape shape;
