@@ -175,6 +175,7 @@ public:
             // An early decision belongs to its utterance.
             m_listener.begin = [this] {
                 m_early.reset();
+                m_pendingPartial.reset();
                 m_decoder->begin();
             };
         }
@@ -254,10 +255,11 @@ public:
             m_describe += QStringLiteral(" voice_end_ms=%1")
                               .arg(m_decoder->speechEndProblem().isEmpty() ? setup.voiceEndMs : 0);
         if (decided)
-            m_describe += QStringLiteral(" whisper_threads=%1 early_decision=%2 loose_edits=%3")
+            m_describe += QStringLiteral(" whisper_threads=%1 early_decision=%2 early_stable_ms=%4 loose_edits=%3")
                               .arg(m_whisperThreads)
                               .arg(int(m_earlyDecision))
-                              .arg(m_looseEdits);
+                              .arg(m_looseEdits)
+                              .arg(m_earlyStableMs);
         if (setup.phoneLoop)
             m_describe += QStringLiteral(" phone_loop=1 loop_lw=%1 loop_floors=%2/%3")
                               .arg(setup.phoneLanguageWeight)
@@ -338,14 +340,19 @@ public:
     // words may differ from it by a few letters.
     std::vector<RecognitionResult> decide(std::vector<RecognitionResult> results)
     {
+        // Whisper hears a partial's audio once the partial has stood for a
+        // while: on audio cut inside a word the prompt completes it ("full
+        // spee..." is "full screen").
+        startEarlyWhenStable();
         std::vector<RecognitionResult> out;
         for (RecognitionResult& r : results) {
             if (!r.isFinal) {
                 if (m_earlyDecision)
-                    startEarly(r.text);
+                    m_pendingPartial = Pending{r.text, m_now};
                 out.push_back(std::move(r));
                 continue;
             }
+            m_pendingPartial.reset();
             const QList<int> proposed = r.mayTrigger ? m_decider->proposals(r.text) : QList<int>{};
             m_decisionTrace.clear();
             if (proposed.isEmpty()) {
@@ -384,7 +391,16 @@ public:
             }
             out.push_back(std::move(r));
         }
+        startEarlyWhenStable();
         return out;
+    }
+
+    void startEarlyWhenStable()
+    {
+        if (m_pendingPartial && m_now - m_pendingPartial->since >= m_earlyStableMs / 1000.0) {
+            startEarly(m_pendingPartial->text);
+            m_pendingPartial.reset();
+        }
     }
 
     // The product's gate on the final result just heard.
@@ -617,6 +633,12 @@ private:
         double readyAt = 0; // audio time
     };
     std::optional<Early> m_early;
+    const double m_earlyStableMs = envDouble("PARLOMATIC_BENCH_EARLY_STABLE_MS", 0);
+    struct Pending {
+        QString text;
+        double since = 0; // audio time
+    };
+    std::optional<Pending> m_pendingPartial;
     whisper::Transcript m_heard;
     QString m_decisionTrace;
     double m_now = 0;
