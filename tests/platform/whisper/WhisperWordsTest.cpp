@@ -50,8 +50,9 @@ TEST(WhisperWords, TriggersMatchAsWholeWordsOrWithinTheirEdits)
     for (const Row& r : rows) {
         const SpokenTrigger trigger{r.trigger, r.trigger.join(' ')};
         EXPECT_EQ(Decider::nearlyHolds(words(r.heard), trigger, r.edits), r.holds) << r.heard << " " << r.edits;
-        if (r.edits == 0)
+        if (r.edits == 0) {
             EXPECT_EQ(Decider::holds(words(r.heard), trigger), r.holds) << r.heard;
+        }
     }
 }
 
