@@ -24,6 +24,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -78,6 +79,13 @@ double threadSeconds()
 {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
@@ -157,7 +165,9 @@ public:
         setup.alonePhoneLoop = envDouble("PARLOMATIC_BENCH_ALONE_LOOP", setup.alonePhoneLoop);
         setup.inSentencePhoneLoop = envDouble("PARLOMATIC_BENCH_SENTENCE_LOOP", setup.inSentencePhoneLoop);
         if (decided) {
-            // PocketSphinx proposes every trigger it hears; Whisper decides.
+            // PocketSphinx proposes every trigger it hears; Whisper decides,
+            // looser where the product's own gate would let the trigger act.
+            m_productRules = setup.gateRules();
             setup.proposeEveryTrigger();
             if (!loadWhisper(error))
                 return false;
@@ -179,7 +189,14 @@ public:
         recognizer.accents = envDouble("PARLOMATIC_BENCH_ACCENTS", 1) != 0;
         if (decided) {
             m_decider->setTriggers(spoken);
+            m_productGate = sphinx::TriggerGate(spoken, m_productRules);
             m_listener.feed = [this](std::span<const std::int16_t> s) { return decide(m_decoder->feed(s)); };
+            // An early decision belongs to its utterance.
+            m_listener.begin = [this] {
+                m_early.reset();
+                m_pendingPartial.reset();
+                m_decoder->begin();
+            };
         }
         if (m_name == QLatin1String("parlomatic") || decided) {
             TriggerModelShape shape;
@@ -257,6 +274,12 @@ public:
         if (setup.voiceEndMs > 0)
             m_describe += QStringLiteral(" voice_end_ms=%1")
                               .arg(m_decoder->speechEndProblem().isEmpty() ? setup.voiceEndMs : 0);
+        if (decided)
+            m_describe += QStringLiteral(" whisper_threads=%1 early_decision=%2 early_stable_ms=%4 loose_edits=%3")
+                              .arg(m_whisperThreads)
+                              .arg(int(m_earlyDecision))
+                              .arg(m_looseEdits)
+                              .arg(m_earlyStableMs);
         if (setup.phoneLoop)
             m_describe += QStringLiteral(" phone_loop=1 loop_lw=%1 loop_floors=%2/%3")
                               .arg(setup.phoneLanguageWeight)
@@ -315,7 +338,7 @@ public:
     bool loadWhisper(QString* error)
     {
         const whisper::ModelFiles files = whisper::ModelFiles::find();
-        auto model = whisper::WhisperModel::load(files, error);
+        auto model = whisper::WhisperModel::load(files, error, m_whisperThreads);
         if (!model) {
             *error = QStringLiteral("whisper: %1 (scripts/install-whisper-model)").arg(*error);
             return false;
@@ -327,32 +350,98 @@ public:
     }
 
     // A final result that holds a trigger is a proposal: Whisper hears the
-    // utterance's audio and the trigger acts only if it hears it too.
+    // utterance's audio and the trigger acts only if it hears it too. With
+    // the early decision, a partial result that holds a trigger starts
+    // Whisper on the audio so far, as on a thread beside the recogniser,
+    // and a final that proposes the same triggers takes its hearing if it
+    // agrees. Where the product's gate would let the trigger act, Whisper's
+    // words may differ from it by a few letters.
     std::vector<RecognitionResult> decide(std::vector<RecognitionResult> results)
     {
+        // Whisper hears a partial's audio once the partial has stood for a
+        // while: on audio cut inside a word the prompt completes it ("full
+        // spee..." is "full screen").
+        startEarlyWhenStable();
         std::vector<RecognitionResult> out;
         for (RecognitionResult& r : results) {
-            const QList<int> proposed = r.isFinal && r.mayTrigger ? m_decider->proposals(r.text) : QList<int>{};
+            if (!r.isFinal) {
+                if (m_earlyDecision)
+                    m_pendingPartial = Pending{r.text, m_now};
+                out.push_back(std::move(r));
+                continue;
+            }
+            m_pendingPartial.reset();
+            const QList<int> proposed = r.mayTrigger ? m_decider->proposals(r.text) : QList<int>{};
+            m_decisionTrace.clear();
             if (proposed.isEmpty()) {
+                m_early.reset();
                 out.push_back(std::move(r));
                 continue;
             }
             out.push_back({r.text, false, false, true});
-            QString error;
-            r.mayTrigger = m_decider->confirms(m_decoder->utteranceAudio(), proposed, &error);
-            if (!error.isEmpty())
-                std::fprintf(stderr, "speech-bench: %s\n", qPrintable(error));
+            const bool gateAccepts = productGateAccepts();
+            const int edits = gateAccepts ? m_looseEdits : 0;
+            bool reused = false;
+            if (m_early && m_early->proposed == proposed && m_decider->agrees(m_early->heard, proposed, edits)) {
+                r.mayTrigger = true;
+                reused = true;
+                m_waitMs = std::max(m_waitMs, (m_early->readyAt - m_now) * 1000);
+                m_heard = m_early->heard;
+            } else {
+                QString error;
+                r.mayTrigger = m_decider->confirms(m_decoder->utteranceAudio(), proposed, &error, edits);
+                if (!error.isEmpty())
+                    std::fprintf(stderr, "speech-bench: %s\n", qPrintable(error));
+                m_heard = m_decider->lastTranscript();
+            }
+            m_early.reset();
             if (m_trace) {
                 QStringList heard;
-                for (const moonshine::TranscribedWord& w : m_decider->lastTranscript().words)
+                for (const moonshine::TranscribedWord& w : m_heard.words)
                     heard << w.text;
-                std::fprintf(stderr, "speech-bench: proposal=%s whisper=%s no_speech=%.2f logp=%.2f kept=%d\n",
-                    qPrintable(r.text), qPrintable(heard.join(QLatin1Char(' '))), m_decider->lastTranscript().noSpeech,
-                    m_decider->lastTranscript().logProbability, int(r.mayTrigger));
+                m_decisionTrace = QStringLiteral(" decision gate=%1 early=%2 kept=%3 no_speech=%4 logp=%5 whisper=%6")
+                                      .arg(int(gateAccepts))
+                                      .arg(int(reused))
+                                      .arg(int(r.mayTrigger))
+                                      .arg(m_heard.noSpeech, 0, 'f', 3)
+                                      .arg(m_heard.logProbability, 0, 'f', 3)
+                                      .arg(heard.join(QLatin1Char('_')));
             }
             out.push_back(std::move(r));
         }
+        startEarlyWhenStable();
         return out;
+    }
+
+    void startEarlyWhenStable()
+    {
+        if (m_pendingPartial && m_now - m_pendingPartial->since >= m_earlyStableMs / 1000.0) {
+            startEarly(m_pendingPartial->text);
+            m_pendingPartial.reset();
+        }
+    }
+
+    // The product's gate on the final result just heard.
+    bool productGateAccepts() const
+    {
+        const QList<sphinx::HeardWord> heard = m_decoder->finalWords();
+        QStringList words;
+        for (const sphinx::HeardWord& w : heard)
+            words << w.text;
+        return m_productGate.shape(words, true, [&] { return heard; }).mayTrigger;
+    }
+
+    void startEarly(const QString& partial)
+    {
+        const QList<int> proposed = m_decider->proposals(partial);
+        if (proposed.isEmpty() || (m_early && m_early->proposed == proposed))
+            return;
+        const double started = threadSeconds();
+        QString error;
+        m_decider->confirms(m_decoder->utteranceAudio(), proposed, &error);
+        const double spent = threadSeconds() - started;
+        m_asideSeconds += spent;
+        m_early = Early{proposed, m_decider->lastTranscript(), m_now + spent};
     }
 
     // Pipeline B: the voice detector cuts utterances, Whisper transcribes
@@ -601,8 +690,9 @@ public:
                              .arg(w.acoustic, 0, 'f', 1)
                              .arg(w.loop ? QStringLiteral(":%1").arg(*w.loop, 0, 'f', 1) : QString()));
         return QStringLiteral("at=%1 text=%2 words=%3")
-            .arg(m_clock.wallNow().toMSecsSinceEpoch())
-            .arg(text, words.join(QLatin1Char(' ')));
+                   .arg(m_clock.wallNow().toMSecsSinceEpoch())
+                   .arg(text, words.join(QLatin1Char(' ')))
+            + m_decisionTrace;
     }
 
     CaseOutcome run(const Audio& audio, double speechEndSeconds) override
@@ -652,7 +742,11 @@ public:
         // One block of audio to the decoder, and its results to the matcher.
         auto feed = [&](std::span<const std::int16_t> samples, double now) {
             const double started = threadSeconds();
+            const double startedProcess = processSeconds();
             double tracing = 0; // the trace's own work is not the recogniser's
+            m_now = now;
+            m_asideSeconds = 0;
+            m_waitMs = 0;
             const auto results = m_listener.feed(samples);
             for (const RecognitionResult& r : results) {
                 if (r.isFinal && m_trace) {
@@ -665,8 +759,11 @@ public:
                     listening = false;
             }
             const double spent = threadSeconds() - started - tracing;
-            outcome.computeSeconds += spent;
-            collect(spent * 1000);
+            // Whisper on more threads than this one: their work counts too.
+            outcome.computeSeconds += m_whisperThreads > 1 ? processSeconds() - startedProcess - tracing : spent;
+            // An early decision ran beside the recogniser: the match waits
+            // for it only where it ends after the final result.
+            collect(std::max((spent - m_asideSeconds) * 1000, m_waitMs));
             if (!listening)
                 requestRotation(now, true);
         };
@@ -728,6 +825,31 @@ private:
     std::unique_ptr<moonshine::Decoder> m_moonshine;
     std::unique_ptr<whisper::Decider> m_decider;
     QString m_whisperFolder;
+    // Levers of pipeline A: Whisper's threads, the decision started from a
+    // partial result, the letters Whisper may differ by where the product's
+    // gate accepts.
+    const int m_whisperThreads = std::max(1, int(envDouble("PARLOMATIC_BENCH_WHISPER_THREADS", 1)));
+    const bool m_earlyDecision = envDouble("PARLOMATIC_BENCH_EARLY_DECISION", 0) != 0;
+    const int m_looseEdits = int(envDouble("PARLOMATIC_BENCH_LOOSE_EDITS", 0));
+    sphinx::GateRules m_productRules;
+    sphinx::TriggerGate m_productGate;
+    struct Early {
+        QList<int> proposed;
+        whisper::Transcript heard;
+        double readyAt = 0; // audio time
+    };
+    std::optional<Early> m_early;
+    const double m_earlyStableMs = envDouble("PARLOMATIC_BENCH_EARLY_STABLE_MS", 0);
+    struct Pending {
+        QString text;
+        double since = 0; // audio time
+    };
+    std::optional<Pending> m_pendingPartial;
+    whisper::Transcript m_heard;
+    QString m_decisionTrace;
+    double m_now = 0;
+    double m_asideSeconds = 0;
+    double m_waitMs = 0;
     const QString m_evidence = qEnvironmentVariable("PARLOMATIC_BENCH_EVIDENCE", QStringLiteral("unprompted"));
     // The checked pipeline's state, in seconds of audio fed.
     static constexpr double sphinxSlackSeconds = 0.5; // PocketSphinx's final may start before the detector's cut

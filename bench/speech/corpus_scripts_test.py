@@ -47,6 +47,7 @@ TABLE = [
     ("prose", "held", "He was not an ill disposed young man."),
     ("desk", "-", "Go to desktop 2 please"),
     ("tone", "-", "<beep ascending>"),
+    ("holding", "-", "Call holding for the next agent."),
 ]
 
 
@@ -94,7 +95,21 @@ class RealCasesTest(TempFiles):
             "prose": ("ordinary", ""),
             "desk": ("insentence", "desktop 2"),
             "tone": ("ordinary", ""),
+            "holding": ("ordinary", ""),
         })
+
+    def test_a_trigger_with_one_word_swapped_is_a_near_miss(self):
+        near = {r["id"]: real_cases.near_miss(r["text"], self.phrases) for r in self.rows
+                if real_cases.classify(r["text"], self.phrases) == ("ordinary", "")}
+        self.assertEqual({i: t for i, t in near.items() if t}, {"holding": "call waiting"})
+        for text in ("Call holding for the next agent and then some more.",  # longer than 8 words
+                     "Call 2 for the next agent.",  # digits
+                     "Call the desk."):  # the word swapped for "waiting" is a function word
+            self.assertIsNone(real_cases.near_miss(text, self.phrases), text)
+        # a near miss is also an ordinary case, in the same half
+        main = real_cases.plan(self.rows, self.phrases, "main")
+        self.assertIn(("nearmiss", "holding", "/audio/holding.wav", "call waiting"), main)
+        self.assertIn(("ordinary", "holding", "/audio/holding.wav", ""), main)
 
     def test_main_and_held_out_share_no_recording(self):
         main = real_cases.plan(self.rows, self.phrases, "main")
@@ -141,7 +156,10 @@ class MergeReportsTest(TempFiles):
                  case_line(5, "real-ordinary", "", "false", "thank you", 1800),
                  case_line(6, "real-noisy", "", "ok", "", 1800),
                  case_line(7, "clean", "close window", "miss", "", 4),
-                 case_line(8, "ordinary", "", "ok", "", 3600)]
+                 case_line(8, "ordinary", "", "ok", "", 3600),
+                 case_line(9, "real-nearmiss", "", "false", "thank you", 4),
+                 case_line(10, "real-nearmiss", "", "ok", "", 4),
+                 case_line(11, "nearmiss", "", "ok", "", 4)]
         out = io.StringIO()
         with contextlib.redirect_stdout(out):
             merge_reports.main(["parlomatic=" + self.write("parlomatic.txt", "".join(lines))])
@@ -158,6 +176,8 @@ class MergeReportsTest(TempFiles):
         self.assertEqual(cells["alone"], "0.000")
         self.assertEqual(cells["false/h"], "0.00 (0 in 1.00 h)")
         self.assertEqual(cells["real p50/p95 ms"], "300/300")
+        # near misses count apart, not in any hour
+        self.assertEqual((cells["real near misses that fire"], cells["near misses that fire"]), ("1 of 2", "0 of 1"))
         self.assertEqual(cells["p50/p95 ms"], "-")
 
 

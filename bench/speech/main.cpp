@@ -166,6 +166,10 @@ int main(int argc, char** argv)
 
     Totals all;
     QMap<QString, Totals> groups;
+    // Near misses (a trigger with one word swapped) count apart: how many
+    // fire, not how often an hour.
+    int nearMisses = 0;
+    int nearMissesFired = 0;
     QJsonArray caseReports;
     double audioSeconds = 0;
     double computeSeconds = 0;
@@ -192,7 +196,12 @@ int main(int argc, char** argv)
         }
         const QString group = QFileInfo(c.file).dir().dirName();
         const bool hasTrigger = !expected.isEmpty();
-        all.add(o, hasTrigger, hit, wrongFire, audio.seconds());
+        if (group.endsWith(QLatin1String("nearmiss"))) {
+            ++nearMisses;
+            nearMissesFired += o.fired.empty() ? 0 : 1;
+        } else {
+            all.add(o, hasTrigger, hit, wrongFire, audio.seconds());
+        }
         groups[group].add(o, hasTrigger, hit, wrongFire, audio.seconds());
 
         const QString result = hasTrigger ? (hit ? QStringLiteral("hit") : QStringLiteral("miss"))
@@ -233,6 +242,8 @@ int main(int argc, char** argv)
         summary["audio_hours"] = audioSeconds / 3600;
         summary["insentence_detection"] = groups.value(QStringLiteral("insentence")).detection();
         summary["noisy_false_per_hour"] = groups.value(QStringLiteral("noisy")).falsePerHour();
+        summary["near_misses"] = nearMisses;
+        summary["near_misses_fired"] = nearMissesFired;
         QFile report(parser.value(QStringLiteral("report")));
         if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return fail(QStringLiteral("cannot write %1").arg(report.fileName()));
@@ -249,6 +260,7 @@ int main(int argc, char** argv)
         << " noisy_false_per_hour=" << QString::number(noisy.falsePerHour(), 'f', 2)
         << " latency_p50_ms=" << QString::number(all.percentile(0.5), 'f', 0)
         << " latency_p95_ms=" << QString::number(all.percentile(0.95), 'f', 0)
-        << " rtf=" << QString::number(rtf, 'f', 3) << " peak_rss_mb=" << QString::number(rss, 'f', 1) << Qt::endl;
+        << " rtf=" << QString::number(rtf, 'f', 3) << " peak_rss_mb=" << QString::number(rss, 'f', 1)
+        << " near_misses_fired=" << nearMissesFired << '/' << nearMisses << Qt::endl;
     return 0;
 }

@@ -6,16 +6,12 @@
 
 namespace pm {
 
-namespace {
-
-struct PendingCall {
-    std::shared_ptr<bool> done;
-    std::function<void()> fn;
-};
-
-} // namespace
-
 struct ManualClock::Impl {
+    struct PendingCall {
+        std::shared_ptr<bool> done;
+        std::function<void()> fn;
+    };
+
     QDateTime wall;
     MonotonicTime monotonic{};
     std::uint64_t nextSequence = 0;
@@ -43,7 +39,7 @@ TimerHandle ManualClock::after(std::chrono::milliseconds delay, std::function<vo
 {
     auto done = std::make_shared<bool>(false);
     const MonotonicTime due = d->monotonic + std::max(delay, std::chrono::milliseconds(0));
-    d->pending.emplace(std::make_pair(due, d->nextSequence++), PendingCall{done, std::move(fn)});
+    d->pending.emplace(std::make_pair(due, d->nextSequence++), Impl::PendingCall{done, std::move(fn)});
     return TimerHandle(done);
 }
 
@@ -56,7 +52,7 @@ void ManualClock::advance(std::chrono::milliseconds by)
         auto first = d->pending.begin();
         if (first->first.first > target)
             break;
-        PendingCall call = std::move(first->second);
+        Impl::PendingCall call = std::move(first->second);
         const MonotonicTime due = first->first.first;
         d->pending.erase(first);
         if (*call.done)

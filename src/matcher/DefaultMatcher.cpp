@@ -78,7 +78,7 @@ std::optional<MatchEvent> DefaultMatcher::evaluate(const RecognizedText& text)
     }
     const int winner = pickWinner();
     decisionLog().debug(QStringLiteral("evaluate: winner='%1' isFinal=%2 candidates=%3 totalTriggers=%4"),
-        {pub(m_triggers[winner].words.text()), pub(text.isFinal), pub(m_candidates.size()), pub(m_triggers.size())});
+        {priv(m_triggers[winner].words.text()), pub(text.isFinal), pub(m_candidates.size()), pub(m_triggers.size())});
     return holdOrFire(winner, text, now);
 }
 
@@ -110,7 +110,7 @@ std::optional<MatchEvent> DefaultMatcher::holdOrFire(int winner, const Recognize
         // Shown as being matched, and its hold-off counts from now; only
         // the recogniser's decision fires it. A decision that never comes
         // (its session ended first) clears it: the timer has nothing to fire.
-        decisionLog().debug(QStringLiteral("proposal: winner='%1'"), {pub(w)});
+        decisionLog().debug(QStringLiteral("proposal: winner='%1'"), {priv(w)});
         if (!m_firstDeferAt.contains(id))
             m_firstDeferAt.insert(id, now);
         m_pendingFireCandidate.reset();
@@ -126,7 +126,7 @@ std::optional<MatchEvent> DefaultMatcher::holdOrFire(int winner, const Recognize
     }
     const auto start = m_firstDeferAt.constFind(id);
     if (start == m_firstDeferAt.constEnd()) {
-        decisionLog().debug(QStringLiteral("defer-start: winner='%1'"), {pub(w)});
+        decisionLog().debug(QStringLiteral("defer-start: winner='%1'"), {priv(w)});
         m_firstDeferAt.insert(id, now);
         m_pendingFireCandidate = Candidate{trigger.phrase, text.text};
         schedulePendingFire(prefixHoldOff(), id);
@@ -136,11 +136,11 @@ std::optional<MatchEvent> DefaultMatcher::holdOrFire(int winner, const Recognize
     const double elapsed = seconds(now - *start);
     const double holdOff = prefixHoldOff();
     if (elapsed >= holdOff) {
-        decisionLog().debug(QStringLiteral("defer-expired: firing '%1' after %2s"), {pub(w), pub(elapsed)});
+        decisionLog().debug(QStringLiteral("defer-expired: firing '%1' after %2s"), {priv(w), pub(elapsed)});
         m_firstDeferAt.remove(id);
         return fire(trigger, text, now);
     }
-    decisionLog().debug(QStringLiteral("defer: winner='%1' elapsed=%2s < %3s"), {pub(w), pub(elapsed), pub(holdOff)});
+    decisionLog().debug(QStringLiteral("defer: winner='%1' elapsed=%2s < %3s"), {priv(w), pub(elapsed), pub(holdOff)});
     setPending(trigger.phrase);
     m_pendingFireCandidate = Candidate{trigger.phrase, text.text};
     // The hold-off still counts from the first start. A timer that an empty
@@ -166,7 +166,7 @@ bool DefaultMatcher::hasExtender(int winner) const
 
 MatchEvent DefaultMatcher::fire(const Trigger& winner, const RecognizedText& text, MonotonicTime now)
 {
-    decisionLog().debug(QStringLiteral("fire: '%1' isFinal=%2"), {pub(winner.words.text()), pub(text.isFinal)});
+    decisionLog().debug(QStringLiteral("fire: '%1' isFinal=%2"), {priv(winner.words.text()), pub(text.isFinal)});
     const Phrase phrase = winner.phrase;
     m_perPhraseLastFire.insert(phrase.id, now);
     startCooldowns(phrase, winner.words, now);
@@ -240,7 +240,7 @@ void DefaultMatcher::fireFromTimer()
     // phrase has since been edited, disabled or deleted.
     const Candidate candidate = std::move(*m_pendingFireCandidate);
     const MonotonicTime now = m_clock.monotonicNow();
-    decisionLog().debug(QStringLiteral("auto-fire: '%1' from timer"), {pub(candidate.phrase.trigger)});
+    decisionLog().debug(QStringLiteral("auto-fire: '%1' from timer"), {priv(candidate.phrase.trigger)});
     m_perPhraseLastFire.insert(candidate.phrase.id, now);
     m_triggers.refresh(m_store);
     startCooldowns(candidate.phrase, WordList(matchForm(candidate.phrase.trigger)), now);

@@ -55,9 +55,10 @@ public:
 
 // The injector of this session, picked by what works here: XTest on an X11
 // server of its own; on Wayland a uinput keyboard, else the compositor's
-// virtual-keyboard protocol, else the desktop's RemoteDesktop portal, else
-// XTest to XWayland for X11 windows only; else one whose canPostEvents() is
-// false and says why. Logs which way it picked and why.
+// virtual-keyboard protocol, else KWin's fake input, else the desktop's
+// RemoteDesktop portal, else XTest to XWayland for X11 windows only; else one
+// whose canPostEvents() is false and says why. Logs which way it picked and
+// why.
 std::unique_ptr<KeyInjector> makeKeyInjector();
 
 } // namespace pm

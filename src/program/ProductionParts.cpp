@@ -202,8 +202,10 @@ CoordinatorParts makeProductionParts(CoordinatorEnvironment env, ShellParts shel
     // Asked at every permission refresh on the main thread: the probe answers
     // from what the server last said.
     auto captureProbe = std::make_shared<PulseCaptureProbe>();
-    HostPermissions::Probes probes{
-        [captureProbe] { return captureProbe->sourceExists(); }, recognizer, [poster] { return poster->isTrusted(); }};
+    HostPermissions::Probes probes;
+    probes.captureSourceExists = [captureProbe] { return captureProbe->sourceExists(); };
+    probes.recognizer = recognizer;
+    probes.canPostEvents = [poster] { return poster->isTrusted(); };
     probes.postEventsWay = [poster] { return poster->way(); };
     probes.postEventsHelp = [poster] { return poster->unavailableReason(); };
     // The desktop's question may wait for the user: asked off the GUI thread.

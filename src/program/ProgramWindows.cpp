@@ -16,6 +16,7 @@
 #include "platform/LoginItem.h"
 #include "platform/MailComposer.h"
 #include "platform/linux/desktop/GnomeCustomShortcut.h"
+#include "platform/linux/desktop/KGlobalAccelShortcut.h"
 #include "platform/linux/portal/PortalGlobalShortcut.h"
 #include "platform/linux/shortcuts/UnheldShortcut.h"
 #include "platform/linux/x11/X11HotKeyGrabber.h"
@@ -118,6 +119,12 @@ std::unique_ptr<HotKeyGrabber> ProgramWindows::makeHotKeyGrabber()
     if (desktopSessionName() != QLatin1String("Wayland")) {
         log.info(QStringLiteral("The pause shortcut goes to the X server (XGrabKey)"));
         return std::make_unique<X11HotKeyGrabber>(&keymap::evdevForMacKey);
+    }
+    // KDE's own global shortcuts, as its programs register theirs: Plasma
+    // 5.27's portal binds nothing.
+    if (KGlobalAccelShortcut::available()) {
+        log.info(QStringLiteral("The pause shortcut goes to KDE's global shortcuts (kglobalaccel)"));
+        return std::make_unique<KGlobalAccelShortcut>(&keymap::evdevForMacKey);
     }
     if (portal::PortalGlobalShortcut::available()) {
         log.info(QStringLiteral("The pause shortcut goes to the desktop's GlobalShortcuts portal"));

@@ -18,7 +18,10 @@ TEST(HostPermissions, MicrophoneIsGrantedOnlyWithConsentAndACaptureSource)
     QTemporaryDir dir;
     Preferences preferences(dir.filePath(QStringLiteral("p.json")));
     bool source = true;
-    HostPermissions host(preferences, {[&] { return source; }, nullptr, [] { return false; }});
+    HostPermissions::Probes probes;
+    probes.captureSourceExists = [&] { return source; };
+    probes.canPostEvents = [] { return false; };
+    HostPermissions host(preferences, probes);
 
     struct Case {
         std::optional<bool> consent;

@@ -352,7 +352,9 @@ TEST_F(PreferencesTest, ACorruptedFileIsKeptAsideAndTheStoreStartsEmpty)
         {"truncated object", R"({"playSoundOnMatch": fal)"},
         {"not json at all", "playSoundOnMatch=false\n"},
         {"json but not an object", "[1, 2, 3]"},
-        {"one byte that is not UTF-8", "{\"playSoundOnMatch\": false, \"hudTarget\": \"a\xffb\"}"},
+        {"one byte that is not UTF-8",
+            "{\"playSoundOnMatch\": false, \"hudTarget\": \"a\xff"
+            "b\"}"},
         {"a value 5000 deep",
             "{\"playSoundOnMatch\": false, \"x\": " + QByteArray(5000, '[') + QByteArray(5000, ']') + "}"},
     };

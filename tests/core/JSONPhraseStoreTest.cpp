@@ -55,8 +55,6 @@ protected:
     QString backup() const { return JSONPhraseStore::backupPath(file, fixedNow); }
 };
 
-} // namespace
-
 TEST_F(StoreTest, MissingFileLoadsEmptyAndCreatesNothing)
 {
     store.load();
@@ -478,3 +476,5 @@ TEST_F(StoreTest, AFileFarLargerThanAnyPhraseListIsSetAsideUnread)
     store.add(makePhrase(QStringLiteral("a")));
     EXPECT_EQ(store.phrases().size(), 1);
 }
+
+} // namespace

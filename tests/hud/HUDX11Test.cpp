@@ -25,8 +25,6 @@
 namespace pm {
 namespace {
 
-bool g_haveDisplay = false;
-
 using test::waitFor;
 
 // A plain frameless window under the pill that counts the clicks it gets.

@@ -152,8 +152,9 @@ TEST_F(NotchHUDControllerTest, AFailureStaysUntilItsTextIsTypedAndCanBeRead)
             // Reading speed: a second at least, about 25 characters a second.
             const std::chrono::milliseconds reading(std::max<qint64>(1000, 40 * text.size()));
             EXPECT_GE(elapsed - *typedAt, reading);
-            if (before >= NotchHUDController::minVisible)
+            if (before >= NotchHUDController::minVisible) {
                 EXPECT_LE(elapsed - *typedAt, reading + 10ms) << "and then it goes";
+            }
             clock.advance(NotchHUDController::closeDuration);
         }
     }

@@ -6,7 +6,7 @@
 namespace pm::test {
 namespace {
 
-TEST(MatcherDecisionLog, WritesOneLinePerDecisionWithoutTheTranscript)
+TEST(MatcherDecisionLog, WritesOneLinePerDecisionWithoutWhatWasSaid)
 {
     MatcherHarness h({makePhrase(QStringLiteral("Open Mail!")), makePhrase(QStringLiteral("open mail")),
         makePhrase(QStringLiteral("open mail inbox")), makePhrase(QStringLiteral("!!!")),
@@ -30,20 +30,23 @@ TEST(MatcherDecisionLog, WritesOneLinePerDecisionWithoutTheTranscript)
         EXPECT_EQ(e.subsystem, QStringLiteral("parlomatic.matcher"));
         EXPECT_EQ(e.category, QStringLiteral("decision"));
         EXPECT_EQ(e.level, LogLevel::debug);
+        // What was heard stays out, and so does the trigger it matched: the
+        // phrase that fired says what the user said.
         EXPECT_FALSE(e.line.contains(QStringLiteral("please"))) << "recognised text must stay out of the log";
+        EXPECT_FALSE(e.line.contains(QStringLiteral("mail"), Qt::CaseInsensitive)) << e.line.toStdString();
         messages << e.message;
     }
     const QString evaluatePartial
-        = QStringLiteral("evaluate: winner='open mail' isFinal=false candidates=2 totalTriggers=3");
+        = QStringLiteral("evaluate: winner='<private>' isFinal=false candidates=2 totalTriggers=3");
     EXPECT_EQ(messages,
-        (QStringList{evaluatePartial, QStringLiteral("defer-start: winner='open mail'"), evaluatePartial,
-            QStringLiteral("defer: winner='open mail' elapsed=0.100000s < 0.250000s"),
-            QStringLiteral("auto-fire: 'Open Mail!' from timer"),
-            QStringLiteral("evaluate: winner='open mail' isFinal=true candidates=2 totalTriggers=3"),
-            QStringLiteral("fire: 'open mail' isFinal=true"), evaluatePartial,
-            QStringLiteral("defer-start: winner='open mail'"), evaluatePartial,
-            QStringLiteral("defer-expired: firing 'open mail' after 0.400000s"),
-            QStringLiteral("fire: 'open mail' isFinal=false")}));
+        (QStringList{evaluatePartial, QStringLiteral("defer-start: winner='<private>'"), evaluatePartial,
+            QStringLiteral("defer: winner='<private>' elapsed=0.100000s < 0.250000s"),
+            QStringLiteral("auto-fire: '<private>' from timer"),
+            QStringLiteral("evaluate: winner='<private>' isFinal=true candidates=2 totalTriggers=3"),
+            QStringLiteral("fire: '<private>' isFinal=true"), evaluatePartial,
+            QStringLiteral("defer-start: winner='<private>'"), evaluatePartial,
+            QStringLiteral("defer-expired: firing '<private>' after 0.400000s"),
+            QStringLiteral("fire: '<private>' isFinal=false")}));
 }
 
 } // namespace

@@ -79,7 +79,7 @@ struct Case {
     const char* name;
     XServer xServer;
     bool wayland;
-    bool xtest, uinput, virtualKeyboard, portal; // whether each way works
+    bool xtest, uinput, virtualKeyboard, kwinFakeInput, portal; // whether each way works
     Focus focus;
     const char* way; // the way taken; "none": nothing can post
     bool typed; // whether Ctrl+Shift+T reaches the focused window
@@ -87,30 +87,35 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"x11 server: XTest", XServer::own, false, true, true, true, true, Focus::x11, "xtest", true, ""},
+    {"x11 server: XTest", XServer::own, false, true, true, true, true, true, Focus::x11, "xtest", true, ""},
     // A nested or stray compositor beside a real X server changes nothing.
-    {"x11 server beside a compositor", XServer::own, true, true, true, true, true, Focus::x11, "xtest", true, ""},
-    {"x11 server without XTest", XServer::own, false, false, true, false, false, Focus::x11, "uinput", true, ""},
-    {"x11 server, nothing", XServer::own, false, false, false, false, false, Focus::x11, "none", false, "/dev/uinput"},
+    {"x11 server beside a compositor", XServer::own, true, true, true, true, true, true, Focus::x11, "xtest", true, ""},
+    {"x11 server without XTest", XServer::own, false, false, true, false, false, false, Focus::x11, "uinput", true, ""},
+    {"x11 server, nothing", XServer::own, false, false, false, false, false, false, Focus::x11, "none", false,
+        "/dev/uinput"},
     // Wayland with XWayland and no session type set (KWin): XTest works but
     // would reach X11 windows only, so uinput goes first.
-    {"wayland: uinput", XServer::xwayland, true, true, true, true, true, Focus::native, "uinput", true, ""},
-    {"wayland: virtual keyboard", XServer::xwayland, true, true, false, true, true, Focus::native, "virtual keyboard",
-        true, ""},
-    {"wayland: portal", XServer::xwayland, true, true, false, false, true, Focus::native, "portal", true, ""},
-    {"wayland without XWayland: portal", XServer::none, true, false, false, false, true, Focus::unknown, "portal", true,
-        ""},
-    {"xwayland only, X11 window focused", XServer::xwayland, true, true, false, false, false, Focus::x11, "xwayland",
-        true, ""},
-    {"xwayland only, native window focused", XServer::xwayland, true, true, false, false, false, Focus::native,
+    {"wayland: uinput", XServer::xwayland, true, true, true, true, true, true, Focus::native, "uinput", true, ""},
+    {"wayland: virtual keyboard", XServer::xwayland, true, true, false, true, true, true, Focus::native,
+        "virtual keyboard", true, ""},
+    // KWin: no virtual keyboard, but its fake input for the program its
+    // installed entry names; the portal, which asks the user, is not tried.
+    {"wayland on KWin: fake input", XServer::xwayland, true, true, false, false, true, true, Focus::native,
+        "KWin's fake input", true, ""},
+    {"wayland: portal", XServer::xwayland, true, true, false, false, false, true, Focus::native, "portal", true, ""},
+    {"wayland without XWayland: portal", XServer::none, true, false, false, false, false, true, Focus::unknown,
+        "portal", true, ""},
+    {"xwayland only, X11 window focused", XServer::xwayland, true, true, false, false, false, false, Focus::x11,
+        "xwayland", true, ""},
+    {"xwayland only, native window focused", XServer::xwayland, true, true, false, false, false, false, Focus::native,
         "xwayland", false, "Wayland one"},
-    {"xwayland only, focus unknown", XServer::xwayland, true, true, false, false, false, Focus::unknown, "xwayland",
-        false, "cannot tell"},
+    {"xwayland only, focus unknown", XServer::xwayland, true, true, false, false, false, false, Focus::unknown,
+        "xwayland", false, "cannot tell"},
     {"xwayland only, focus moves to a native window mid-chord", XServer::xwayland, true, true, false, false, false,
-        Focus::x11ThenNative, "xwayland", false, "Wayland one"},
-    {"wayland, nothing works", XServer::xwayland, true, false, false, false, false, Focus::x11, "none", false,
+        false, Focus::x11ThenNative, "xwayland", false, "Wayland one"},
+    {"wayland, nothing works", XServer::xwayland, true, false, false, false, false, false, Focus::x11, "none", false,
         "udev rule"},
-    {"no display at all", XServer::none, false, true, true, true, true, Focus::unknown, "none", false,
+    {"no display at all", XServer::none, false, true, true, true, true, true, Focus::unknown, "none", false,
         "No X11 or Wayland display"},
 };
 
@@ -122,7 +127,7 @@ TEST_P(KeyWayChooser, TakesTheFirstWayThatWorksAndNeverCallsAnUndeliveredChordTy
 {
     const Case& c = GetParam();
     Wire wire;
-    int tries[4] = {};
+    int tries[5] = {};
     int focusChecks = 0;
     keys::SessionProbes probes;
     probes.xServer = c.xServer;
@@ -131,7 +136,9 @@ TEST_P(KeyWayChooser, TakesTheFirstWayThatWorksAndNeverCallsAnUndeliveredChordTy
     probes.uinput = c.uinput ? works("uinput", wire, tries[1]) : fails("no uinput", tries[1]);
     probes.virtualKeyboard
         = c.virtualKeyboard ? works("virtual keyboard", wire, tries[2]) : fails("no virtual keyboard", tries[2]);
-    probes.portal = c.portal ? works("portal", wire, tries[3]) : fails("no portal", tries[3]);
+    probes.kwinFakeInput
+        = c.kwinFakeInput ? works("KWin's fake input", wire, tries[3]) : fails("no fake input", tries[3]);
+    probes.portal = c.portal ? works("portal", wire, tries[4]) : fails("no portal", tries[4]);
     probes.x11WindowFocused = [&]() -> std::optional<bool> {
         ++focusChecks;
         switch (c.focus) {
@@ -157,9 +164,10 @@ TEST_P(KeyWayChooser, TakesTheFirstWayThatWorksAndNeverCallsAnUndeliveredChordTy
     // The way taken ends the search: nothing after it was made.
     const int taken = QLatin1String(c.way) == QLatin1String("uinput") ? 1
         : QLatin1String(c.way) == QLatin1String("virtual keyboard")   ? 2
-        : QLatin1String(c.way) == QLatin1String("portal")             ? 3
+        : QLatin1String(c.way) == QLatin1String("KWin's fake input")  ? 3
+        : QLatin1String(c.way) == QLatin1String("portal")             ? 4
                                                                       : -1;
-    for (int i = taken + 1; taken > 0 && i < 4; ++i)
+    for (int i = taken + 1; taken > 0 && i < 5; ++i)
         EXPECT_EQ(tries[i], 0) << "way " << i << " was tried after the one taken";
 
     RealCGEventPoster poster(std::move(choice.injector));
@@ -183,6 +191,32 @@ INSTANTIATE_TEST_SUITE_P(Sessions, KeyWayChooser, testing::ValuesIn(cases), [](c
         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
 });
+
+// A Wayland session with DISPLAY on an X server of its own (Xvfb beside
+// sway): that server's XTest reaches none of the session's windows, so it is
+// never taken, not even when nothing else works.
+TEST(KeyWayChooser, AStrayXServerBesideAWaylandSessionIsNeverTypedInto)
+{
+    Wire wire;
+    int xtestTries = 0, otherTries = 0;
+    keys::SessionProbes probes;
+    probes.xServer = XServer::own;
+    probes.waylandCompositor = true;
+    probes.waylandSession = true;
+    probes.xtest = works("xtest", wire, xtestTries);
+    probes.uinput = fails("no uinput", otherTries);
+    probes.virtualKeyboard = works("virtual keyboard", wire, otherTries);
+    EXPECT_EQ(keys::choose(probes).injector->way(), QLatin1String("virtual keyboard"));
+
+    probes.virtualKeyboard = fails("no virtual keyboard", otherTries);
+    keys::Choice none = keys::choose(probes);
+    EXPECT_FALSE(none.injector->canPostEvents());
+    EXPECT_EQ(xtestTries, 0);
+
+    // Where the session does not say it is a Wayland one, the X server is its own.
+    probes.waylandSession = false;
+    EXPECT_EQ(keys::choose(probes).injector->way(), QLatin1String("xtest"));
+}
 
 TEST(KeyWayChooser, SaysWhyEachEarlierWayWasNotTaken)
 {

@@ -64,10 +64,12 @@ protected:
     }
 
     // The desktop as KDE's portal answers: sessions made on request, the
-    // shortcut bound to the trigger `bindsAs` (or refused with `bindAnswer`).
-    Portal::Answering desktop(QString bindsAs = QStringLiteral("Ctrl+Alt+P"), uint bindAnswer = 0)
+    // shortcut bound to the trigger `bindsAs` (or refused with `bindAnswer`;
+    // with `bindsNothing`, granted with no shortcut bound, as Plasma 5.27's).
+    Portal::Answering desktop(
+        QString bindsAs = QStringLiteral("Ctrl+Alt+P"), uint bindAnswer = 0, bool bindsNothing = false)
     {
-        return [this, bindsAs, bindAnswer](const Portal::Call& call) -> std::optional<Portal::Answer> {
+        return [this, bindsAs, bindAnswer, bindsNothing](const Portal::Call& call) -> std::optional<Portal::Answer> {
             if (call.method == QLatin1String("GlobalShortcuts.CreateSession")) {
                 const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                                             .arg(client->baseService().mid(1).replace('.', '_'),
@@ -75,8 +77,10 @@ protected:
                 return Portal::Answer{0, {{QStringLiteral("session_handle"), session}}};
             }
             if (call.method == QLatin1String("GlobalShortcuts.BindShortcuts")) {
-                const QList<portal::PortalShortcut> bound{
+                QList<portal::PortalShortcut> bound{
                     {QStringLiteral("globalPause"), {{QStringLiteral("trigger_description"), bindsAs}}}};
+                if (bindsNothing)
+                    bound.clear();
                 return Portal::Answer{bindAnswer, {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}}};
             }
             if (call.method == QLatin1String("Properties.Get"))
@@ -153,6 +157,17 @@ TEST_F(GlobalShortcutPortal, ARefusalOrNoAnswerHoldsNothingAndSaysSo)
         EXPECT_FALSE(shortcut.current());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !callsOf(*served.portal, "Session.Close").isEmpty(); }, 5000))
             << "the session of a refused shortcut is closed";
+    }
+    {
+        // Granted, but nothing bound (Plasma 5.27): not reported as registered.
+        PortalThread served(bus.address(), desktop(QString(), 0, /*bindsNothing=*/true));
+        portal::PortalGlobalShortcut shortcut(&evdevFor, *client, 5s);
+        const Status s = shortcut.set(ctrlAltP);
+        ASSERT_FALSE(s);
+        EXPECT_TRUE(s.error().contains(QLatin1String("bound no shortcut"))) << s.error().toStdString();
+        EXPECT_FALSE(shortcut.current());
+        EXPECT_TRUE(shortcut.registration().isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !callsOf(*served.portal, "Session.Close").isEmpty(); }, 5000));
     }
     {
         PortalThread served(bus.address(), [](const Portal::Call&) { return std::nullopt; });

@@ -69,7 +69,8 @@ TEST_F(PulseCaptureTest, UnloadingAndReloadingTheSourceDrivesTheReconfigurePath)
     pactl({"unload-module", QString::number(module)});
     // Only monitors are left: nothing records, and the state says why.
     EXPECT_TRUE(eventually([&] { return engine.state().is<speech_states::Error>(); }));
-    const auto* error = engine.state().as<speech_states::Error>();
+    const auto state = engine.state(); // a copy: the error points into it
+    const auto* error = state.as<speech_states::Error>();
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->message.startsWith(QStringLiteral("No microphone found — only the speakers' sound")))
         << error->message.toStdString();
@@ -115,7 +116,8 @@ TEST_F(PulseCaptureTest, ASourceThatBecomesAMonitorStopsListeningAndSaysWhy)
     pactl({"set-default-source", QStringLiteral("pm_virtual_speaker.monitor")});
     EXPECT_TRUE(eventually([&] { return engine.state().is<speech_states::Error>(); }));
     EXPECT_FALSE(input.isRunning());
-    const auto* error = engine.state().as<speech_states::Error>();
+    const auto state = engine.state(); // a copy: the error points into it
+    const auto* error = state.as<speech_states::Error>();
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->message.contains(QStringLiteral("Virtual_Speaker"))) << error->message.toStdString();
 

@@ -133,8 +133,9 @@ TEST_F(RuntimeFolderTest, TheLockFollowsNoLinkAndTakesNoSpecialFile)
         // Nothing was made or changed through the link.
         QFile f(target);
         ASSERT_EQ(f.open(QIODevice::ReadOnly), hadTarget);
-        if (hadTarget)
+        if (hadTarget) {
             EXPECT_EQ(f.readAll(), QByteArray("kept"));
+        }
     }
     // A plain file there is the lock.
     QFile::remove(lock);

@@ -55,7 +55,7 @@ protected:
         });
         if (!session)
             return session.error();
-        (void)QTest::qWaitFor([&] { return answered; }, 20'000);
+        (void)QTest::qWaitFor([&] { return answered; }, 120'000);
         return error;
     }
 
@@ -114,7 +114,8 @@ TEST_F(DamagedModel, IsToldWithWhatToReinstallAndNotLoadedAgain)
     const std::vector<std::int16_t> speech = test::recording(QStringLiteral("goforward.raw"), 0);
     session.value()->append(speech);
     session.value()->endAudio();
-    (void)QTest::qWaitFor([&] { return heard || error; }, 20'000);
+    // Loading the model and decoding take a while under the sanitizers on two cores.
+    (void)QTest::qWaitFor([&] { return heard || error; }, 120'000);
     EXPECT_FALSE(error) << error->toStdString();
     ASSERT_TRUE(heard);
     EXPECT_EQ(heard->text, QStringLiteral("go forward ten meters"));

@@ -1,3 +1,4 @@
+#include "EventClient.h"
 #include "actions/RealCGEventPoster.h"
 #include "base/Logger.h"
 #include "platform/linux/keys/KeyWays.h"
@@ -20,67 +21,6 @@
 namespace pm {
 namespace {
 
-// A client that prints every event its window gets, on the compositor of
-// scripts/ci-services: wev natively, xev through XWayland. A new window
-// takes the focus.
-class EventClient {
-public:
-    // wev on the Wayland display.
-    explicit EventClient(const QString& waylandDisplay) : EventClient(waylandDisplay, {}) {}
-    // xev on the X display, else wev on the Wayland one.
-    EventClient(const QString& waylandDisplay, const QString& xDisplay)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
-        env.remove(QStringLiteral("DISPLAY"));
-        if (!xDisplay.isEmpty())
-            env.insert(QStringLiteral("DISPLAY"), xDisplay);
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        // Line-buffered, so each event is read as it comes.
-        const QStringList program = xDisplay.isEmpty()
-            ? QStringList{QStringLiteral("wev")}
-            : QStringList{QStringLiteral("xev"), QStringLiteral("-event"), QStringLiteral("keyboard"),
-                QStringLiteral("-event"), QStringLiteral("focus")};
-        m_process.start(QStringLiteral("stdbuf"), QStringList{QStringLiteral("-oL")} + program);
-    }
-    ~EventClient()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-    // Waits until a line matches; false after `ms`.
-    bool waitFor(const QRegularExpression& line, int ms = 10'000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (true) {
-            m_output += QString::fromUtf8(m_process.readAll());
-            if (line.match(m_output.mid(m_searched)).hasMatch())
-                return true;
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-                return false;
-            m_process.waitForReadyRead(100);
-        }
-    }
-    // What follows from here on is searched for; the rest is kept for messages.
-    void skipSeen() { m_searched = m_output.size(); }
-    QString output() const { return m_output; }
-    QString seenSinceSkip() const { return m_output.mid(m_searched); }
-
-private:
-    QProcess m_process;
-    QString m_output;
-    qsizetype m_searched = 0;
-};
-
-// wev prints the XKB keycode, the evdev code + 8.
-QRegularExpression key(int code, bool pressed)
-{
-    return QRegularExpression(
-        QStringLiteral(R"(wl_keyboard\] key: .*key: %1; state: %2)").arg(code + 8).arg(pressed ? 1 : 0));
-}
-
 class WaylandKeys : public testing::Test {
 protected:
     void SetUp() override
@@ -90,11 +30,9 @@ protected:
             FAIL() << "no headless compositor: run under PARLOMATIC_CI_WAYLAND=1 eval \"$(scripts/ci-services start)\"";
         if (QStandardPaths::findExecutable(QStringLiteral("wev")).isEmpty())
             FAIL() << "wev is missing (run scripts/install-deps)";
-        m_client = std::make_unique<EventClient>(m_display);
-        ASSERT_TRUE(
-            m_client->waitFor(QRegularExpression(QStringLiteral("xdg_toplevel\\] configure: .*\\n.*activated"))))
-            << "wev's window never became active:\n"
-            << m_client->output().toStdString();
+        m_client = std::make_unique<test::EventClient>(m_display);
+        ASSERT_TRUE(m_client->waitForActivation()) << "wev's window never became active:\n"
+                                                   << m_client->output().toStdString();
     }
 
     // The way the program takes on this compositor: uinput cannot be had
@@ -112,7 +50,7 @@ protected:
     }
 
     QString m_display;
-    std::unique_ptr<EventClient> m_client;
+    std::unique_ptr<test::EventClient> m_client;
 };
 
 TEST_F(WaylandKeys, AShortcutReachesTheFocusedNativeWindowWithItsModifiers)
@@ -125,42 +63,7 @@ TEST_F(WaylandKeys, AShortcutReachesTheFocusedNativeWindowWithItsModifiers)
         << m_client->output().toStdString();
     m_client->skipSeen();
 
-    RealCGEventPoster poster(std::move(choice.injector));
-    ASSERT_TRUE(poster.isTrusted());
-    const ActionResult typed = poster.post(17 /* T */, ModifierSet{ModifierSet::control(), ModifierSet::shift()});
-    ASSERT_TRUE(typed.isSuccess());
-    // The last of it: Ctrl's release and the modifiers that follow it.
-    ASSERT_TRUE(m_client->waitFor(
-        QRegularExpression(key(KEY_LEFTCTRL, false).pattern() + QStringLiteral("(.|\\n)*depressed: 00000000"))))
-        << m_client->seenSinceSkip().toStdString();
-    const QString events = m_client->seenSinceSkip();
-    // In order: Ctrl, Shift, T down; T, Shift, Ctrl up.
-    const int order[][2]
-        = {{KEY_LEFTCTRL, 1}, {KEY_LEFTSHIFT, 1}, {KEY_T, 1}, {KEY_T, 0}, {KEY_LEFTSHIFT, 0}, {KEY_LEFTCTRL, 0}};
-    qsizetype at = 0;
-    for (const auto& [code, pressed] : order) {
-        const QRegularExpressionMatch m = key(code, pressed).match(events, at);
-        ASSERT_TRUE(m.hasMatch()) << "key " << code << " state " << pressed << " missing in order:\n"
-                                  << events.toStdString();
-        at = m.capturedEnd();
-    }
-    // The window saw the modifiers held: T arrived as a capital, with
-    // Control and Shift depressed; afterwards none is.
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral(R"(key: %1; state: 1.*\n.*sym: T )").arg(KEY_T + 8)).match(events).hasMatch())
-        << events.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(depressed: [0-9a-f]+: Shift Control)")).match(events).hasMatch())
-        << events.toStdString();
-    const qsizetype last = events.lastIndexOf(QLatin1String("depressed:"));
-    ASSERT_GE(last, 0);
-    EXPECT_TRUE(events.mid(last).startsWith(QLatin1String("depressed: 00000000"))) << events.mid(last).toStdString();
-
-    // A desktop chord by its keysyms goes the same way.
-    m_client->skipSeen();
-    ASSERT_TRUE(poster.postChord(QStringLiteral("Super+L")).isSuccess());
-    EXPECT_TRUE(m_client->waitFor(key(KEY_LEFTMETA, false))) << m_client->seenSinceSkip().toStdString();
-    EXPECT_TRUE(key(KEY_L, true).match(m_client->seenSinceSkip()).hasMatch())
-        << m_client->seenSinceSkip().toStdString();
+    test::expectShortcutsArrive(std::move(choice.injector), *m_client);
 }
 
 TEST_F(WaylandKeys, AKeyTheLayoutLacksIsRefusedBeforeAnythingIsPressed)
@@ -173,8 +76,8 @@ TEST_F(WaylandKeys, AKeyTheLayoutLacksIsRefusedBeforeAnythingIsPressed)
     EXPECT_FALSE(poster.postChord(QStringLiteral("Ctrl+NoSuchKey")).isSuccess());
     // A later chord still arrives, and nothing came before it.
     ASSERT_TRUE(poster.postChord(QStringLiteral("Escape")).isSuccess());
-    ASSERT_TRUE(m_client->waitFor(key(KEY_ESC, false))) << m_client->seenSinceSkip().toStdString();
-    EXPECT_FALSE(key(KEY_LEFTCTRL, true).match(m_client->seenSinceSkip()).hasMatch())
+    ASSERT_TRUE(m_client->waitFor(test::key(KEY_ESC, false))) << m_client->seenSinceSkip().toStdString();
+    EXPECT_FALSE(test::key(KEY_LEFTCTRL, true).match(m_client->seenSinceSkip()).hasMatch())
         << m_client->seenSinceSkip().toStdString();
 }
 
@@ -203,7 +106,7 @@ protected:
 
 TEST_F(XWaylandKeys, KeysReachAnX11WindowOnlyWhileItHasTheFocus)
 {
-    EventClient x11Window(m_display, m_xwayland);
+    test::EventClient x11Window(m_display, m_xwayland);
     ASSERT_TRUE(x11Window.waitFor(QRegularExpression(QStringLiteral("FocusIn event"))))
         << x11Window.output().toStdString();
     x11Window.skipSeen();
@@ -228,8 +131,8 @@ TEST_F(XWaylandKeys, KeysReachAnX11WindowOnlyWhileItHasTheFocus)
         << x11Window.seenSinceSkip().toStdString();
 
     // A native window takes the focus: nothing is typed, and the result says so.
-    EventClient native(m_display);
-    ASSERT_TRUE(native.waitFor(QRegularExpression(QStringLiteral("xdg_toplevel\\] configure: .*\\n.*activated"))));
+    test::EventClient native(m_display);
+    ASSERT_TRUE(native.waitForActivation());
     ASSERT_TRUE(x11Window.waitFor(QRegularExpression(QStringLiteral("FocusOut event"))))
         << x11Window.seenSinceSkip().toStdString();
     EXPECT_EQ(probes.x11WindowFocused(), std::optional<bool>(false));
@@ -271,6 +174,10 @@ TEST(SessionKeys, TheProgramsChooserLogsTheSessionAndTakesTheWayThatWorks)
             QStringLiteral("Wayland compositor: yes; X server: XWayland"), nativeWay},
         {"Wayland without a session type", xwayland, wayland, {},
             QStringLiteral("Wayland compositor: yes; X server: XWayland"), nativeWay},
+        // DISPLAY on Xvfb, not the compositor's XWayland: its XTest would
+        // reach none of the session's windows.
+        {"Wayland beside a stray X server", xvfb, wayland, QStringLiteral("wayland"),
+            QStringLiteral("Wayland compositor: yes; X server: X11"), nativeWay},
     };
     const QByteArray saved[3] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")};
     for (const auto& s : sessions) {

@@ -21,26 +21,41 @@ QList<moonshine::TranscribedWord> words(const QString& text)
     return out;
 }
 
-TEST(WhisperWords, TriggersMatchAsWholeWords)
+TEST(WhisperWords, TriggersMatchAsWholeWordsOrWithinTheirEdits)
 {
     struct Row {
         const char* heard;
         QStringList trigger;
+        int edits; // 0: whole words exactly
         bool holds;
     };
     const Row rows[] = {
-        {"please lock screen now", {"lock", "screen"}, true},
-        {"lock screen", {"lock", "screen"}, true},
-        {"unlock screen", {"lock", "screen"}, false}, // inside a word
-        {"lock screens", {"lock", "screen"}, false},
-        {"lock the screen", {"lock", "screen"}, false},
-        {"screen shot area", {"screenshot", "area"}, true}, // a compound written apart
-        {"take screenshot", {"take", "screen", "shot"}, true}, // or together
-        {"takes creenshot", {"take", "screenshot"}, false}, // the letters, but not the words' edges
-        {"", {"lock", "screen"}, false},
+        {"please lock screen now", {"lock", "screen"}, 0, true},
+        {"lock screen", {"lock", "screen"}, 0, true},
+        {"unlock screen", {"lock", "screen"}, 0, false}, // inside a word
+        {"lock screens", {"lock", "screen"}, 0, false},
+        {"lock the screen", {"lock", "screen"}, 0, false},
+        {"screen shot area", {"screenshot", "area"}, 0, true}, // a compound written apart
+        {"take screenshot", {"take", "screen", "shot"}, 0, true}, // or together
+        {"takes creenshot", {"take", "screenshot"}, 0, false}, // the letters, but not the words' edges
+        {"", {"lock", "screen"}, 0, false},
+        {"nute parlomatic", {"mute", "parlomatic"}, 0, false},
+        {"nute parlomatic", {"mute", "parlomatic"}, 1, true},
+        {"new to parlomatic", {"mute", "parlomatic"}, 2, false}, // an extra word costs its letters
+        {"please open cloud now", {"open", "claude"}, 2, true}, // inside a sentence
+        {"open cloud", {"open", "claude"}, 1, false},
+        {"open slack", {"open", "claude"}, 3, false}, // another trigger's word
+        {"fullscreen", {"full", "screen"}, 1, true}, // a space is one edit
+        {"takes creenshot", {"take", "screenshot"}, 2, true},
+        {"", {"lock", "screen"}, 3, false},
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(Decider::holds(words(r.heard), {r.trigger, r.trigger.join(' ')}), r.holds) << r.heard;
+    for (const Row& r : rows) {
+        const SpokenTrigger trigger{r.trigger, r.trigger.join(' ')};
+        EXPECT_EQ(Decider::nearlyHolds(words(r.heard), trigger, r.edits), r.holds) << r.heard << " " << r.edits;
+        if (r.edits == 0) {
+            EXPECT_EQ(Decider::holds(words(r.heard), trigger), r.holds) << r.heard;
+        }
+    }
 }
 
 // The unprompted transcript's likeness to a trigger: its likest stretch of

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -170,20 +171,37 @@ Result<QJsonValue> KWinWindowSystem::run(const QString& body)
     const int id = loaded.arguments().constFirst().toInt();
     if (id < 0)
         return R::failure(QStringLiteral("KWin did not load the script"));
+    // KWin 5 puts a loaded script at /<id>, KWin 6 at /Scripting/Script<id>.
+    QDBusMessage ran;
+    QString scriptPath;
+    for (const QString& path : {QStringLiteral("/%1").arg(id), QStringLiteral("/Scripting/Script%1").arg(id)}) {
+        ran = m_bus.call(QDBusMessage::createMethodCall(kwinService, path, QString(), QStringLiteral("run")),
+            QDBus::Block, callTimeoutMs);
+        if (ran.type() == QDBusMessage::ReplyMessage) {
+            scriptPath = path;
+            break;
+        }
+    }
+    // KWin numbers a script by how many are loaded and frees its path only
+    // once the unloaded one is gone, a moment after it answers: the next
+    // script, given the same number, would find its path taken and then
+    // lost. So an unload waits for that.
     auto unload = [&] {
         QDBusMessage m = QDBusMessage::createMethodCall(
             kwinService, scriptingPath, scriptingInterface, QStringLiteral("unloadScript"));
         m << name;
-        m_bus.call(m, QDBus::NoBlock);
+        m_bus.call(m, QDBus::Block, callTimeoutMs);
+        for (int i = 0; i < 100 && !scriptPath.isEmpty(); ++i) {
+            const QDBusMessage probe
+                = m_bus.call(QDBusMessage::createMethodCall(kwinService, scriptPath,
+                                 QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")),
+                    QDBus::Block, callTimeoutMs);
+            if (probe.type() == QDBusMessage::ErrorMessage
+                && probe.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownObject"))
+                return;
+            QThread::msleep(5);
+        }
     };
-    // KWin 5 puts a loaded script at /<id>, KWin 6 at /Scripting/Script<id>.
-    QDBusMessage ran;
-    for (const QString& path : {QStringLiteral("/%1").arg(id), QStringLiteral("/Scripting/Script%1").arg(id)}) {
-        ran = m_bus.call(QDBusMessage::createMethodCall(kwinService, path, QString(), QStringLiteral("run")),
-            QDBus::Block, callTimeoutMs);
-        if (ran.type() == QDBusMessage::ReplyMessage)
-            break;
-    }
     if (ran.type() != QDBusMessage::ReplyMessage) {
         unload();
         return R::failure(QStringLiteral("KWin did not run the script (%1)").arg(ran.errorMessage()));

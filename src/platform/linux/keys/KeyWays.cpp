@@ -116,7 +116,8 @@ Choice choose(const SessionProbes& probes)
             choice.injector = attempt(a, name, choice.notTaken);
         return choice.injector != nullptr;
     };
-    if (probes.xServer == XServer::own) {
+    const bool strayXServer = probes.xServer == XServer::own && probes.waylandCompositor && probes.waylandSession;
+    if (probes.xServer == XServer::own && !strayXServer) {
         // Every window is an X11 one: XTest reaches the focused window.
         if (take(probes.xtest, QStringLiteral("XTest")) || take(probes.uinput, QStringLiteral("uinput")))
             return choice;
@@ -134,6 +135,7 @@ Choice choose(const SessionProbes& probes)
         return choice;
     if (probes.waylandCompositor
         && (take(probes.virtualKeyboard, QStringLiteral("virtual keyboard"))
+            || take(probes.kwinFakeInput, QStringLiteral("KWin's fake input"))
             || take(probes.portal, QStringLiteral("RemoteDesktop portal"))))
         return choice;
     if (probes.xServer == XServer::xwayland) {
@@ -145,8 +147,8 @@ Choice choose(const SessionProbes& probes)
         choice.notTaken << QStringLiteral("XTest: %1").arg(why.isEmpty() ? QStringLiteral("not available") : why);
     }
     choice.injector = unavailable(QStringLiteral("Keys cannot reach your apps on this Wayland desktop: it offers no "
-                                                 "virtual keyboard and no RemoteDesktop portal, and /dev/uinput "
-                                                 "cannot be used. %1")
+                                                 "virtual keyboard, no fake input and no RemoteDesktop portal, and "
+                                                 "/dev/uinput cannot be used. %1")
                                       .arg(uinputAdvice()),
         QStringLiteral("No way to type keys here"));
     return choice;

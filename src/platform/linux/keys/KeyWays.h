@@ -31,9 +31,11 @@ using X11FocusProbe = std::function<std::optional<bool>()>;
 struct SessionProbes {
     XServer xServer = XServer::none;
     bool waylandCompositor = false; // a Wayland display answered
+    bool waylandSession = false; // XDG_SESSION_TYPE says the session is a Wayland one
     Attempt xtest;
     Attempt uinput;
     Attempt virtualKeyboard;
+    Attempt kwinFakeInput;
     Attempt portal;
     X11FocusProbe x11WindowFocused;
 };
@@ -44,10 +46,12 @@ struct Choice {
 };
 
 // Picks by what works: XTest on an X server of its own (uinput if XTest is
-// missing); on Wayland uinput, then the virtual-keyboard protocol, then the
-// RemoteDesktop portal, then XTest to XWayland only while an X11 window has
-// the focus. When none works the injector cannot post and says what the user
-// can do.
+// missing), unless the session is a Wayland one and that X server a stray
+// one beside it (Xvfb, Xephyr) whose XTest reaches none of its windows; on
+// Wayland uinput, then the virtual-keyboard protocol, then KWin's fake input,
+// then the RemoteDesktop portal (the one that asks the user), then XTest to
+// XWayland only while an X11 window has the focus. When none works the
+// injector cannot post and says what the user can do.
 Choice choose(const SessionProbes& probes);
 
 // XTest on XWayland reaches X11 windows only: this posts through `xtest` only

@@ -37,9 +37,12 @@ std::unique_ptr<KeyInjector> makeKeyInjector()
     keys::SessionProbes probes;
     probes.xServer = x11::probeXServer();
     probes.waylandCompositor = wayland::compositorAnswers();
+    probes.waylandSession
+        = qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
     probes.xtest = &x11::openXTestKeyInjector;
     probes.uinput = [](QString& why) { return uinput::openKeyInjector(QStringLiteral("/dev/uinput"), why); };
     probes.virtualKeyboard = [](QString& why) { return wayland::openVirtualKeyboard(why); };
+    probes.kwinFakeInput = [](QString& why) { return wayland::openKWinFakeInput(why); };
     probes.portal = [](QString& why) { return portal::openRemoteDesktopKeyboard(why); };
     probes.x11WindowFocused = x11::makeX11FocusProbe();
     keys::Choice choice = keys::choose(probes);

@@ -17,13 +17,15 @@ const QString shortcutId = QStringLiteral("globalPause");
 
 const Logger& shortcutLog() { return appLog::coordinator(); }
 
-QString boundTrigger(const QVariantMap& results)
+// The trigger the desktop bound ours to (empty when it did not say);
+// nullopt when ours is not among those it bound.
+std::optional<QString> boundTrigger(const QVariantMap& results)
 {
     const auto list = qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
     for (const PortalShortcut& s : list)
         if (s.id == shortcutId)
             return s.properties.value(QStringLiteral("trigger_description")).toString();
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
@@ -128,9 +130,14 @@ Status PortalGlobalShortcut::bind(const HotKey& hotKey)
             return failed(QStringLiteral("Your desktop did not allow the shortcut"));
         return failed(QStringLiteral("Your desktop's shortcut portal failed: %1").arg(bound.error));
     }
-    m_trigger = boundTrigger(bound.results);
-    if (m_trigger.isEmpty())
-        m_trigger = text->portalTrigger();
+    // Plasma 5.27's portal answers yes and binds nothing.
+    const std::optional<QString> trigger = boundTrigger(bound.results);
+    if (!trigger) {
+        closeSession();
+        return failed(QStringLiteral("Your desktop's shortcut portal bound no shortcut; assign one in its shortcut "
+                                     "settings"));
+    }
+    m_trigger = trigger->isEmpty() ? text->portalTrigger() : *trigger;
     shortcutLog().info(
         QStringLiteral("The desktop's shortcut portal bound the pause shortcut to %1"), {pub(m_trigger)});
     return succeeded();

@@ -1,5 +1,6 @@
 #include "platform/linux/shortcuts/ShortcutText.h"
 
+#include <QKeySequence>
 #include <QStringList>
 
 #include <memory>
@@ -80,6 +81,19 @@ std::optional<ShortcutText> shortcutText(const HotKey& hotKey, const EvdevForKey
     text.shift = hotKey.carbonModifiers & HotKey::shiftFlag;
     text.super = hotKey.carbonModifiers & HotKey::commandFlag;
     return text;
+}
+
+int ShortcutText::qtKeyCode() const
+{
+    const QKeySequence key = QKeySequence::fromString(keysym, QKeySequence::PortableText);
+    if (key.count() != 1)
+        return 0;
+    int code = key[0].key();
+    code |= control ? int(Qt::ControlModifier) : 0;
+    code |= alt ? int(Qt::AltModifier) : 0;
+    code |= shift ? int(Qt::ShiftModifier) : 0;
+    code |= super ? int(Qt::MetaModifier) : 0;
+    return code;
 }
 
 } // namespace pm::shortcuts

@@ -27,6 +27,9 @@ struct ShortcutText {
     QString gtkAccelerator() const;
     // "Ctrl+Mod1+p", as sway's bindsym takes it.
     QString swayBinding() const;
+    // Qt's key code with its modifier bits (Ctrl+Alt+P), as KDE's global
+    // shortcuts store it; 0 where Qt has no name for the key.
+    int qtKeyCode() const;
 
 private:
     // The held modifiers by these names, in this order.

@@ -34,18 +34,6 @@ struct LoopPhone {
     double acoustic = 0;
 };
 
-// What a search takes from the configuration when it is created. The later
-// passes' weights stand on their own: they are not relative to -lw.
-struct SearchSettings {
-    float languageWeight = 0;
-    float fwdflatLanguageWeight = 0;
-    float bestpathLanguageWeight = 0;
-    double beam = 0;
-    double wordBeam = 0;
-    double phoneBeam = 0;
-    double lastPhoneBeam = 0;
-};
-
 // The decoder's own log goes nowhere: it would print recognised words.
 struct QuietLog {
     QuietLog() { err_set_logfp(nullptr); }
@@ -75,6 +63,18 @@ bool modelFilesExist(const DecoderSetup& setup)
 QByteArray modelStamp(const DecoderSetup& setup) { return modelStamp(setup.acousticModel, {setup.dictionary}); }
 
 struct Decoder::Impl {
+    // What a search takes from the configuration when it is created. The later
+    // passes' weights stand on their own: they are not relative to -lw.
+    struct SearchSettings {
+        float languageWeight = 0;
+        float fwdflatLanguageWeight = 0;
+        float bestpathLanguageWeight = 0;
+        double beam = 0;
+        double wordBeam = 0;
+        double phoneBeam = 0;
+        double lastPhoneBeam = 0;
+    };
+
     DecoderSetup setup;
     ps_decoder_t* ps = nullptr;
     cmd_ln_t* config = nullptr;
@@ -294,7 +294,7 @@ void Decoder::useGeneralModel()
 {
     d->useFullDictionary();
     if (!d->generalLoaded) {
-        SearchSettings general = d->defaults;
+        Impl::SearchSettings general = d->defaults;
         general.languageWeight = d->setup.generalLanguageWeight;
         d->configure(general);
         d->generalLoaded = ps_set_lm_file(d->ps, generalSearch, d->setup.generalModel.toUtf8().constData()) == 0;

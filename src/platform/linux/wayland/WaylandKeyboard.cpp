@@ -1,5 +1,7 @@
 #include "platform/linux/wayland/WaylandKeyboard.h"
 
+#include "fake-input-client-protocol.h"
+#include "platform/linux/wayland/XkbKeymap.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 #include <cerrno>
@@ -13,8 +15,6 @@
 
 namespace pm::wayland {
 namespace {
-
-constexpr int evdevOffset = 8; // XKB keycode = evdev code + 8
 
 wl_display* connectToDisplay(const QString& display)
 {
@@ -56,7 +56,7 @@ QString displayError(wl_display* display)
         const wl_interface* interface = nullptr;
         uint32_t id = 0;
         const uint32_t code = wl_display_get_protocol_error(display, &interface, &id);
-        return QStringLiteral("The compositor refused the virtual keyboard (%1 error %2)")
+        return QStringLiteral("The compositor refused our keys (%1 error %2)")
             .arg(QString::fromLatin1(interface ? interface->name : "protocol"))
             .arg(code);
     }
@@ -64,73 +64,19 @@ QString displayError(wl_display* display)
         .arg(QString::fromLocal8Bit(strerror(error)));
 }
 
-class VirtualKeyboard final : public KeyInjector {
+// What the Wayland ways of keys share: a connection of their own to the
+// compositor, the session's keymap for key names and codes, and a round trip
+// as the flush.
+class CompositorKeys : public KeyInjector {
 public:
-    ~VirtualKeyboard() override
+    ~CompositorKeys() override
     {
-        if (m_keyboard)
-            zwp_virtual_keyboard_v1_destroy(m_keyboard);
-        if (m_manager)
-            zwp_virtual_keyboard_manager_v1_destroy(m_manager);
-        if (m_seat)
-            wl_seat_destroy(m_seat);
         if (m_registry)
             wl_registry_destroy(m_registry);
         if (m_display) {
             wl_display_flush(m_display);
             wl_display_disconnect(m_display);
         }
-        if (m_state)
-            xkb_state_unref(m_state);
-        if (m_keymap)
-            xkb_keymap_unref(m_keymap);
-        if (m_context)
-            xkb_context_unref(m_context);
-    }
-
-    // Connects, finds the manager and makes the keyboard with its keymap;
-    // false with `why` when any of it fails.
-    bool open(const QString& display, QString& why)
-    {
-        m_display = connectToDisplay(display);
-        if (!m_display) {
-            why = QStringLiteral("no Wayland compositor answers");
-            return false;
-        }
-        SeatGlobals globals;
-        m_registry = wl_display_get_registry(m_display);
-        wl_registry_add_listener(m_registry, &seatRegistryListener, &globals);
-        if (wl_display_roundtrip(m_display) < 0) {
-            why = displayError(m_display);
-            return false;
-        }
-        m_seat = globals.seat;
-        m_manager = globals.manager;
-        if (!m_manager) {
-            why = QStringLiteral("the compositor offers no virtual keyboard (zwp_virtual_keyboard_manager_v1)");
-            return false;
-        }
-        if (!m_seat) {
-            why = QStringLiteral("the compositor has no seat");
-            return false;
-        }
-        m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-        m_keymap = m_context ? xkb_keymap_new_from_names(m_context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
-        m_state = m_keymap ? xkb_state_new(m_keymap) : nullptr;
-        if (!m_state) {
-            why = QStringLiteral("no XKB keymap could be made (is xkb-data installed?)");
-            return false;
-        }
-        m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_manager, m_seat);
-        if (Status s = sendKeymap(); !s) {
-            why = s.error();
-            return false;
-        }
-        if (wl_display_roundtrip(m_display) < 0) {
-            why = displayError(m_display);
-            return false;
-        }
-        return true;
     }
 
     bool canPostEvents() override { return m_display && wl_display_get_error(m_display) == 0; }
@@ -145,39 +91,13 @@ public:
         return canPostEvents() ? QString() : QStringLiteral("Keyboard lost: restart Parlomatic");
     }
 
-    QString way() override { return QStringLiteral("the compositor's virtual keyboard (Wayland)"); }
-
-    Result<int> codeForKeysym(const QString& name) override
-    {
-        const xkb_keysym_t sym = xkb_keysym_from_name(name.toLatin1().constData(), XKB_KEYSYM_NO_FLAGS);
-        if (sym == XKB_KEY_NoSymbol)
-            return Result<int>::failure(QStringLiteral("Unknown key name \"%1\"").arg(name));
-        // Level by level over all keys of the first layout, as XTest's lookup does.
-        const xkb_keycode_t first = xkb_keymap_min_keycode(m_keymap);
-        const xkb_keycode_t last = xkb_keymap_max_keycode(m_keymap);
-        for (xkb_level_index_t level = 0; level < 4; ++level) {
-            for (xkb_keycode_t key = first; key <= last; ++key) {
-                const xkb_keysym_t* syms = nullptr;
-                const int n = xkb_keymap_key_get_syms_by_level(m_keymap, key, 0, level, &syms);
-                for (int i = 0; i < n; ++i)
-                    if (syms[i] == sym)
-                        return static_cast<int>(key) - evdevOffset;
-            }
-        }
-        return Result<int>::failure(QStringLiteral("No key types \"%1\" on this keyboard layout").arg(name));
-    }
+    Result<int> codeForKeysym(const QString& name) override { return m_keymap.codeForKeysym(name); }
 
     Status checkCode(int evdevCode) override
     {
         if (!canPostEvents())
             return failed(unavailableReason());
-        const auto key = static_cast<xkb_keycode_t>(evdevCode + evdevOffset);
-        if (evdevCode <= 0 || key < xkb_keymap_min_keycode(m_keymap) || key > xkb_keymap_max_keycode(m_keymap))
-            return failed(QStringLiteral("Key %1 is outside this keyboard's range").arg(evdevCode));
-        const xkb_keysym_t* syms = nullptr;
-        if (xkb_keymap_key_get_syms_by_level(m_keymap, key, 0, 0, &syms) <= 0)
-            return failed(QStringLiteral("Key %1 has no symbol on this keyboard layout").arg(evdevCode));
-        return succeeded();
+        return m_keymap.checkCode(evdevCode);
     }
 
     Status press(int evdevCode) override { return send(evdevCode, true); }
@@ -193,10 +113,101 @@ public:
         return succeeded();
     }
 
+protected:
+    // Connects and hands the compositor's globals to `listener`; false with
+    // `why` when that fails.
+    bool connect(const QString& display, const wl_registry_listener* listener, void* data, QString& why)
+    {
+        m_display = connectToDisplay(display);
+        if (!m_display) {
+            why = QStringLiteral("no Wayland compositor answers");
+            return false;
+        }
+        m_registry = wl_display_get_registry(m_display);
+        wl_registry_add_listener(m_registry, listener, data);
+        return roundtrip(why);
+    }
+
+    bool roundtrip(QString& why)
+    {
+        if (wl_display_roundtrip(m_display) >= 0)
+            return true;
+        why = displayError(m_display);
+        return false;
+    }
+
+    // One key, already checked, on its way to the compositor.
+    virtual void sendKey(int evdevCode, bool down) = 0;
+
+    wl_display* m_display = nullptr;
+    wl_registry* m_registry = nullptr;
+    XkbKeymap m_keymap;
+
+private:
+    Status send(int evdevCode, bool down)
+    {
+        if (Status s = checkCode(evdevCode); !s)
+            return s;
+        sendKey(evdevCode, down);
+        if (wl_display_flush(m_display) < 0 && errno != EAGAIN) {
+            return failed(QStringLiteral("Sending key %1 to the compositor failed: %2")
+                              .arg(evdevCode)
+                              .arg(QString::fromLocal8Bit(strerror(errno))));
+        }
+        return succeeded();
+    }
+};
+
+class VirtualKeyboard final : public CompositorKeys {
+public:
+    ~VirtualKeyboard() override
+    {
+        if (m_keyboard)
+            zwp_virtual_keyboard_v1_destroy(m_keyboard);
+        if (m_manager)
+            zwp_virtual_keyboard_manager_v1_destroy(m_manager);
+        if (m_seat)
+            wl_seat_destroy(m_seat);
+        if (m_state)
+            xkb_state_unref(m_state);
+    }
+
+    // Connects, finds the manager and makes the keyboard with its keymap;
+    // false with `why` when any of it fails.
+    bool open(const QString& display, QString& why)
+    {
+        SeatGlobals globals;
+        if (!connect(display, &seatRegistryListener, &globals, why))
+            return false;
+        m_seat = globals.seat;
+        m_manager = globals.manager;
+        if (!m_manager) {
+            why = QStringLiteral("the compositor offers no virtual keyboard (zwp_virtual_keyboard_manager_v1)");
+            return false;
+        }
+        if (!m_seat) {
+            why = QStringLiteral("the compositor has no seat");
+            return false;
+        }
+        m_state = m_keymap.keymap() ? xkb_state_new(m_keymap.keymap()) : nullptr;
+        if (!m_state) {
+            why = QStringLiteral("no XKB keymap could be made (is xkb-data installed?)");
+            return false;
+        }
+        m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_manager, m_seat);
+        if (Status s = sendKeymap(); !s) {
+            why = s.error();
+            return false;
+        }
+        return roundtrip(why);
+    }
+
+    QString way() override { return QStringLiteral("the compositor's virtual keyboard (Wayland)"); }
+
 private:
     Status sendKeymap()
     {
-        char* text = xkb_keymap_get_as_string(m_keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        char* text = xkb_keymap_get_as_string(m_keymap.keymap(), XKB_KEYMAP_FORMAT_TEXT_V1);
         if (!text)
             return failed(QStringLiteral("the XKB keymap could not be written out"));
         const size_t size = std::strlen(text) + 1;
@@ -222,10 +233,8 @@ private:
 
     // The compositor takes the modifier state from us, not from the keys: it
     // is sent after each key that changes it.
-    Status send(int evdevCode, bool down)
+    void sendKey(int evdevCode, bool down) override
     {
-        if (Status s = checkCode(evdevCode); !s)
-            return s;
         const auto key = static_cast<xkb_keycode_t>(evdevCode + evdevOffset);
         const xkb_state_component changed = xkb_state_update_key(m_state, key, down ? XKB_KEY_DOWN : XKB_KEY_UP);
         zwp_virtual_keyboard_v1_key(m_keyboard, nowMs(), static_cast<uint32_t>(evdevCode),
@@ -236,22 +245,75 @@ private:
                 xkb_state_serialize_mods(m_state, XKB_STATE_MODS_LOCKED),
                 xkb_state_serialize_layout(m_state, XKB_STATE_LAYOUT_EFFECTIVE));
         }
-        if (wl_display_flush(m_display) < 0 && errno != EAGAIN) {
-            return failed(QStringLiteral("Sending key %1 to the compositor failed: %2")
-                              .arg(evdevCode)
-                              .arg(QString::fromLocal8Bit(strerror(errno))));
-        }
-        return succeeded();
     }
 
-    wl_display* m_display = nullptr;
-    wl_registry* m_registry = nullptr;
     wl_seat* m_seat = nullptr;
     zwp_virtual_keyboard_manager_v1* m_manager = nullptr;
     zwp_virtual_keyboard_v1* m_keyboard = nullptr;
-    xkb_context* m_context = nullptr;
-    xkb_keymap* m_keymap = nullptr;
     xkb_state* m_state = nullptr;
+};
+
+// KWin's fake input: evdev codes that KWin passes through its own input, so
+// it keeps the modifiers from the keys themselves, and its shortcuts see them.
+class KWinFakeInput final : public CompositorKeys {
+public:
+    ~KWinFakeInput() override
+    {
+        if (m_input)
+            org_kde_kwin_fake_input_destroy(m_input);
+    }
+
+    bool open(const QString& display, QString& why)
+    {
+        if (!connect(display, &listener, this, why))
+            return false;
+        if (m_version == 0) {
+            // KWin lists it only to a program whose desktop entry asks for it.
+            why = QStringLiteral("the compositor offers no fake input (KWin gives it to a program whose installed "
+                                 "desktop entry lists org_kde_kwin_fake_input in X-KDE-Wayland-Interfaces)");
+            return false;
+        }
+        if (m_version < keyboardSince) {
+            why = QStringLiteral("KWin's fake input has no keys in version %1").arg(m_version);
+            return false;
+        }
+        if (!m_keymap.keymap()) {
+            why = QStringLiteral("no XKB keymap could be made (is xkb-data installed?)");
+            return false;
+        }
+        m_input = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(m_registry, m_name, &org_kde_kwin_fake_input_interface, keyboardSince));
+        // KWin grants it without asking the user.
+        org_kde_kwin_fake_input_authenticate(
+            m_input, "Parlomatic", "Types the keyboard shortcuts you speak into the focused window");
+        return roundtrip(why);
+    }
+
+    QString way() override { return QStringLiteral("KWin's fake input (Wayland)"); }
+
+private:
+    static constexpr uint32_t keyboardSince = 4; // keyboard_key came with version 4
+
+    static void onGlobal(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version)
+    {
+        auto* self = static_cast<KWinFakeInput*>(data);
+        if (self->m_version == 0 && std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0) {
+            self->m_name = name;
+            self->m_version = version;
+        }
+    }
+    static void onGlobalRemove(void*, wl_registry*, uint32_t) {}
+    static constexpr wl_registry_listener listener{&onGlobal, &onGlobalRemove};
+
+    void sendKey(int evdevCode, bool down) override
+    {
+        org_kde_kwin_fake_input_keyboard_key(m_input, static_cast<uint32_t>(evdevCode),
+            down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    }
+
+    org_kde_kwin_fake_input* m_input = nullptr;
+    uint32_t m_name = 0;
+    uint32_t m_version = 0;
 };
 
 } // namespace
@@ -271,6 +333,14 @@ std::unique_ptr<KeyInjector> openVirtualKeyboard(QString& why, const QString& di
     if (!keyboard->open(display, why))
         return nullptr;
     return keyboard;
+}
+
+std::unique_ptr<KeyInjector> openKWinFakeInput(QString& why, const QString& display)
+{
+    auto input = std::make_unique<KWinFakeInput>();
+    if (!input->open(display, why))
+        return nullptr;
+    return input;
 }
 
 } // namespace pm::wayland

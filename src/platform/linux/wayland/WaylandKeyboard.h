@@ -20,4 +20,12 @@ bool compositorAnswers(const QString& display = {});
 // compositor does not answer or offers no such keyboard; `why` says which.
 std::unique_ptr<KeyInjector> openVirtualKeyboard(QString& why, const QString& display = {});
 
+// Key events through KWin's fake input (org_kde_kwin_fake_input, Plasma's
+// compositor), which KWin offers only to a program whose installed desktop
+// entry lists it in X-KDE-Wayland-Interfaces, as Parlomatic's does, and
+// grants without asking. KWin passes the keys to the focused window like a
+// real keyboard's. Null when the compositor does not answer or does not offer
+// it to this program; `why` says which.
+std::unique_ptr<KeyInjector> openKWinFakeInput(QString& why, const QString& display = {});
+
 } // namespace pm::wayland

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace pm::whisper {
 
@@ -26,6 +27,25 @@ bool holdsRun(const QStringList& words, const QStringList& run)
         if (std::equal(run.begin(), run.end(), words.begin() + i))
             return true;
     return false;
+}
+
+// Letters added, dropped or changed to turn one text into the other.
+int editDistance(const QString& a, const QString& b)
+{
+    std::vector<int> row(std::size_t(b.size()) + 1);
+    for (std::size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[std::size_t(j)];
+            row[std::size_t(j)]
+                = std::min({above + 1, row[std::size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
 }
 
 } // namespace
@@ -102,6 +122,27 @@ bool Decider::holds(const QList<moonshine::TranscribedWord>& words, const Spoken
     return false;
 }
 
+bool Decider::nearlyHolds(const QList<moonshine::TranscribedWord>& words, const SpokenTrigger& trigger, int edits)
+{
+    if (holds(words, trigger))
+        return true;
+    const QString target = trigger.spokenWords.join(QLatin1Char(' '));
+    if (edits <= 0 || target.isEmpty())
+        return false;
+    // Runs of one word fewer to one more than the trigger has: a word heard
+    // split or joined ("new to" for "nute") still lines up.
+    const qsizetype n = trigger.spokenWords.size();
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString run;
+        for (qsizetype j = i; j < words.size() && j - i < n + 1; ++j) {
+            run += (j > i ? QStringLiteral(" ") : QString()) + words[j].text;
+            if (j - i + 1 >= n - 1 && editDistance(run, target) <= edits)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool Decider::transcribe(std::span<const float> audio, Transcript& out, QString* error)
 {
     if (m_wholeFits)
@@ -124,18 +165,26 @@ bool Decider::transcribe(std::span<const float> audio, Transcript& out, QString*
     return m_model->transcribe(audio, promptFor(near), out, error);
 }
 
-bool Decider::confirms(std::span<const std::int16_t> samples, const QList<int>& proposed, QString* error)
+bool Decider::confirms(std::span<const std::int16_t> samples, const QList<int>& proposed, QString* error, int edits)
 {
     std::vector<float> audio(samples.size());
     std::transform(samples.begin(), samples.end(), audio.begin(), [](std::int16_t s) { return float(s) / 32768.0f; });
-    return confirms(audio, proposed, error);
+    return confirms(audio, proposed, error, edits);
 }
 
-bool Decider::confirms(std::span<const float> audio, const QList<int>& proposed, QString* error)
+bool Decider::confirms(std::span<const float> audio, const QList<int>& proposed, QString* error, int edits)
 {
-    if (!m_model->transcribe(audio, promptFor(proposed), m_last, error) || m_last.silent())
+    if (!m_model->transcribe(audio, promptFor(proposed), m_last, error))
         return false;
-    return std::any_of(proposed.begin(), proposed.end(), [&](int i) { return holds(m_last.words, m_triggers[i]); });
+    return agrees(m_last, proposed, edits);
+}
+
+bool Decider::agrees(const Transcript& heard, const QList<int>& proposed, int edits) const
+{
+    if (heard.silent())
+        return false;
+    return std::any_of(proposed.begin(), proposed.end(),
+        [&](int i) { return i < m_triggers.size() && nearlyHolds(heard.words, m_triggers[i], edits); });
 }
 
 } // namespace pm::whisper

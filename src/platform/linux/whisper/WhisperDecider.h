@@ -31,8 +31,12 @@ public:
     QString promptFor(const QList<int>& proposed) const;
     // Whether Whisper hears one of the proposed triggers in 16 kHz audio
     // (-1..1); false when it fails (with `error` set) or hears no speech.
-    bool confirms(std::span<const float> audio, const QList<int>& proposed, QString* error);
-    bool confirms(std::span<const std::int16_t> samples, const QList<int>& proposed, QString* error);
+    // `edits`: how many letters Whisper's words may differ from the
+    // trigger's (0: the whole words exactly).
+    bool confirms(std::span<const float> audio, const QList<int>& proposed, QString* error, int edits = 0);
+    bool confirms(std::span<const std::int16_t> samples, const QList<int>& proposed, QString* error, int edits = 0);
+    // Whether a transcript holds one of the proposed triggers, as confirms() judges it.
+    bool agrees(const Transcript& heard, const QList<int>& proposed, int edits = 0) const;
     // Whisper's words for an utterance with no proposal, prompted with the
     // phrase list; where the list is longer than the prompt holds, a first
     // pass without a prompt picks the phrases sharing its words, and a
@@ -43,6 +47,9 @@ public:
 
     // Whether `words` hold `trigger`'s spoken words in a row.
     static bool holds(const QList<moonshine::TranscribedWord>& words, const SpokenTrigger& trigger);
+    // Whether a run of `words` spells the trigger's words (with a space
+    // between words) with at most `edits` letters added, dropped or changed.
+    static bool nearlyHolds(const QList<moonshine::TranscribedWord>& words, const SpokenTrigger& trigger, int edits);
 
 private:
     std::unique_ptr<WhisperModel> m_model;

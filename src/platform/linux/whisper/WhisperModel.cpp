@@ -88,7 +88,7 @@ WhisperModel::WhisperModel(std::unique_ptr<Runtime> runtime, WhisperTokenizer to
 
 WhisperModel::~WhisperModel() = default;
 
-std::unique_ptr<WhisperModel> WhisperModel::load(const ModelFiles& files, QString* error)
+std::unique_ptr<WhisperModel> WhisperModel::load(const ModelFiles& files, QString* error, int threads)
 {
     for (const QString& needed : {files.model(), files.tokenizer(), files.runtime()}) {
         if (!QFileInfo(needed).isFile()) {
@@ -123,7 +123,7 @@ std::unique_ptr<WhisperModel> WhisperModel::load(const ModelFiles& files, QStrin
         return nullptr;
     }
     std::array<char, 512> message{};
-    rt->model = load(QFile::encodeName(files.folder).constData(), 1, message.data(), message.size());
+    rt->model = load(QFile::encodeName(files.folder).constData(), threads, message.data(), message.size());
     if (!rt->model) {
         *error = QStringLiteral("cannot load the Whisper model in %1: %2")
                      .arg(files.folder, QString::fromUtf8(message.data()));

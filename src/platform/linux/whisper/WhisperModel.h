@@ -47,7 +47,8 @@ public:
     // the token that opens it).
     static constexpr int promptCapacity = 223;
 
-    static std::unique_ptr<WhisperModel> load(const ModelFiles& files, QString* error);
+    // `threads`: how many threads one decision runs on.
+    static std::unique_ptr<WhisperModel> load(const ModelFiles& files, QString* error, int threads = 1);
     ~WhisperModel();
     WhisperModel(const WhisperModel&) = delete;
     WhisperModel& operator=(const WhisperModel&) = delete;
