@@ -153,6 +153,11 @@ TEST_F(PortalKeys, AQuestionNobodyAnswersTypesNothing)
     ASSERT_TRUE(open(std::chrono::milliseconds(300)));
     EXPECT_FALSE(ctrlZChord().isSuccess());
     EXPECT_TRUE(portal.keys().isEmpty());
+    // The question is withdrawn without waiting for an answer: serve until
+    // the withdrawal arrives.
+    QDeadlineTimer deadline(5000);
+    while (portal.calls().filter(QStringLiteral("Request.Close")).isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(portal.calls().filter(QStringLiteral("Request.Close")).size(), 1) << "the open question is withdrawn";
     EXPECT_FALSE(m_poster->isTrusted());
 }
